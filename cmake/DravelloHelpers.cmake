@@ -1,0 +1,23 @@
+# Warnings every target of ours compiles with.
+add_library(dravello_warnings INTERFACE)
+add_library(dravello::warnings ALIAS dravello_warnings)
+target_compile_options(dravello_warnings INTERFACE -Wall -Wextra -Wpedantic)
+
+# dravello_add_test(NAME SOURCES file... LIBS lib... [QT])
+#   Builds one test executable from its sources, links the given libraries (and GoogleTest's main
+#   unless QT is given), and registers it with CTest. QT tests run on the offscreen platform.
+function(dravello_add_test name)
+  cmake_parse_arguments(ARG "QT" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} dravello::warnings)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  if(ARG_QT)
+    target_link_libraries(${name} PRIVATE Qt6::Test)
+    set_target_properties(${name} PROPERTIES AUTOMOC ON)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  else()
+    target_link_libraries(${name} PRIVATE GTest::gtest_main GTest::gmock)
+    add_test(NAME ${name} COMMAND ${name})
+  endif()
+endfunction()

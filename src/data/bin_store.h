@@ -1,0 +1,65 @@
+// The in-memory record store, indexed directly by BIN value.
+#ifndef DRAVELLO_DATA_BIN_STORE_H_
+#define DRAVELLO_DATA_BIN_STORE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "data/bin_record.h"
+
+namespace dravello {
+
+// 1,000,000 slots addressed by BIN value 0 to 999,999, each empty or owning one record, framed by
+// LowestBin and HighestBin. Record texts live in large blocks owned by the store; there is no
+// allocation per record. Not thread-safe; the program writes it only during the start-up load.
+class BinStore {
+ public:
+  static constexpr int32_t kSlotCount = 1'000'000;
+
+  // All slots empty; LowestBin 100,000,000 and HighestBin 0.
+  BinStore();
+  BinStore(const BinStore&) = delete;
+  BinStore& operator=(const BinStore&) = delete;
+
+  int32_t LowestBin() const { return lowest_bin_; }
+  int32_t HighestBin() const { return highest_bin_; }
+  void SetLowestBin(int32_t v) { lowest_bin_ = v; }
+  void SetHighestBin(int32_t v) { highest_bin_ = v; }
+
+  // The record owned by slot v, or nullptr when v lies outside 0 to 999,999 or the slot is
+  // empty. One table access. The pointer stays valid until the store changes.
+  const BinRecord* RecordAt(int64_t v) const {
+    if (v < 0 || v >= kSlotCount) return nullptr;
+    const uint32_t index = slots_[static_cast<size_t>(v)];
+    return index == 0 ? nullptr : &records_[index - 1];
+  }
+
+  // Stores a record at v, 1 <= v <= 999,999, from the field texts, each cut to its first 255
+  // bytes; a record already in slot v is released and replaced. Does not touch the bounds.
+  // Throws RangeError for v outside 1 to 999,999, std::bad_alloc when memory runs out.
+  void StoreRecord(int32_t v, const RecordFields& fields);
+
+  // Empties every slot and releases every record. The bounds keep their values.
+  void FreeAllRecords();
+
+  // Number of occupied slots.
+  size_t RecordCount() const { return record_count_; }
+
+ private:
+  char* Allocate(size_t n);
+
+  std::vector<uint32_t> slots_;      // 0: empty; else index + 1 into records_
+  std::vector<BinRecord> records_;   // replaced records stay here until FreeAllRecords
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  char* block_next_ = nullptr;
+  size_t block_left_ = 0;
+  size_t record_count_ = 0;
+  int32_t lowest_bin_ = 100'000'000;
+  int32_t highest_bin_ = 0;
+};
+
+}  // namespace dravello
+
+#endif  // DRAVELLO_DATA_BIN_STORE_H_

@@ -1,0 +1,41 @@
+// The lookup rules of the Bulk Lookup page.
+#ifndef DRAVELLO_DATA_BULK_LOOKUP_H_
+#define DRAVELLO_DATA_BULK_LOOKUP_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "data/bin_record.h"
+#include "data/bin_store.h"
+
+namespace dravello {
+
+// The range of key values this page looks up; records below it are never found here.
+inline constexpr int64_t kLowestLookupBin = 200000;
+inline constexpr int64_t kHighestLookupBin = 999999;
+
+// The lookup key of an input line: the line upper-cased and trimmed, cut to six characters.
+std::string LookupKey(std::string_view line);
+
+// The key's value by the BIN value rule; 0 when it does not read in full as an integer.
+int64_t LookupKeyValue(std::string_view key);
+
+enum class BulkOutcome {
+  kSkipped,   // empty key: the line goes nowhere
+  kFound,     // record holds the record to show
+  kNotFound,  // the line goes, unchanged, to the not-found list
+};
+
+struct BulkMatch {
+  BulkOutcome outcome;
+  const BinRecord* record;  // set only for kFound
+};
+
+// Classifies one input line: found when its key value lies in 200000 to 999999 and the store
+// holds a record there.
+BulkMatch MatchBulkLine(const BinStore& store, std::string_view line);
+
+}  // namespace dravello
+
+#endif  // DRAVELLO_DATA_BULK_LOOKUP_H_

@@ -1,0 +1,36 @@
+// Errors raised by the data core. Callers show what() to the user unchanged.
+#ifndef DRAVELLO_DATA_ERRORS_H_
+#define DRAVELLO_DATA_ERRORS_H_
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace dravello {
+
+// A file could not be opened for reading: "Cannot open file "<path>". <reason>".
+class FileOpenError : public std::runtime_error {
+ public:
+  FileOpenError(const std::string& path, const std::string& reason);
+};
+
+// A file could not be created or written: "Cannot create file "<path>". <reason>".
+class FileCreateError : public std::runtime_error {
+ public:
+  FileCreateError(const std::string& path, const std::string& reason);
+};
+
+// A value outside its allowed range. what() is always "Range check error"; line() is the
+// 1-based line of the input that held the value, or 0 when no line applies.
+class RangeError : public std::runtime_error {
+ public:
+  explicit RangeError(int64_t line = 0);
+  int64_t line() const { return line_; }
+
+ private:
+  int64_t line_;
+};
+
+}  // namespace dravello
+
+#endif  // DRAVELLO_DATA_ERRORS_H_

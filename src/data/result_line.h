@@ -1,0 +1,24 @@
+// The result line shown for a record on the Filter and Bulk Lookup pages and saved to .csv.
+#ifndef DRAVELLO_DATA_RESULT_LINE_H_
+#define DRAVELLO_DATA_RESULT_LINE_H_
+
+#include <string>
+
+#include "data/bin_record.h"
+#include "data/tables/brand_table.h"
+
+namespace dravello {
+
+// The eleven fields joined by ";": Bin, the brand group's Brand, Column3, Type1 and Type2 (the
+// group's where non-empty, else the record's), Country, Column7, Column8, Column9, Column10,
+// Column11. No break at the end. Never fails; the record is not changed.
+std::string FormatRecordLine(const BinRecord& record, const BrandIndex& brands);
+// The same with the built-in brand table.
+std::string FormatRecordLine(const BinRecord& record);
+
+// Appends the result line of record to *out, for loops that build many lines.
+void AppendRecordLine(const BinRecord& record, const BrandIndex& brands, std::string* out);
+
+}  // namespace dravello
+
+#endif  // DRAVELLO_DATA_RESULT_LINE_H_
