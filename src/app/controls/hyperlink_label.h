@@ -1,0 +1,56 @@
+// A label that shows a link: it changes colour under the pointer and while a button is held on
+// it, and opens its URL when a button is released over it.
+#ifndef DRAVELLO_APP_CONTROLS_HYPERLINK_LABEL_H_
+#define DRAVELLO_APP_CONTROLS_HYPERLINK_LABEL_H_
+
+#include <QColor>
+#include <QLabel>
+#include <QString>
+#include <functional>
+
+namespace dravello {
+
+class THyperLabel : public QLabel {
+  Q_OBJECT
+
+ public:
+  // Opens a URL; the default hands it to QDesktopServices::openUrl.
+  using Opener = std::function<void(const QString& url)>;
+
+  // Navy underlined text, hand cursor, HyperColour blue, PressedColour red, empty URL.
+  explicit THyperLabel(QWidget* parent = nullptr);
+
+  QColor HyperColour() const { return hyper_colour_; }
+  void SetHyperColour(const QColor& c) { hyper_colour_ = c; }
+  QColor PressedColour() const { return pressed_colour_; }
+  void SetPressedColour(const QColor& c) { pressed_colour_ = c; }
+  QString URL() const { return url_; }
+  void SetURL(const QString& url) { url_ = url; }
+
+  // The colour the caption is drawn in now.
+  QColor FontColour() const;
+  void SetFontColour(const QColor& c);
+
+  // Replaces how URLs are opened (tests, or the program's own services).
+  void SetOpener(Opener opener);
+
+ protected:
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  QColor saved_colour_{0, 0, 0};
+  QColor hyper_colour_{0, 0, 255};
+  QColor pressed_colour_{255, 0, 0};
+  QString url_;
+  bool pressed_ = false;
+  bool mouse_over_ = false;
+  Opener opener_;
+};
+
+}  // namespace dravello
+
+#endif  // DRAVELLO_APP_CONTROLS_HYPERLINK_LABEL_H_
