@@ -32,7 +32,8 @@ class BinRecord {
 
   std::string_view Get(Field f) const {
     size_t offset = 0;
-    for (int i = 0; i < f; ++i) offset += length_[i];
+    for (int i = 0; i < f; ++i)
+      offset += length_[i];
     return std::string_view(text_ + offset, length_[f]);
   }
   std::string_view Brand() const { return Get(kBrand); }
@@ -46,6 +47,17 @@ class BinRecord {
   std::string_view Type1() const { return Get(kType1); }
   std::string_view Type2() const { return Get(kType2); }
   std::string_view Column11() const { return Get(kColumn11); }
+
+  // All eleven fields at once, indexed by Field; cheaper than eleven Get calls.
+  std::array<std::string_view, kFieldCount> Fields() const {
+    std::array<std::string_view, kFieldCount> out;
+    const char* p = text_;
+    for (size_t i = 0; i < kFieldCount; ++i) {
+      out[i] = std::string_view(p, length_[i]);
+      p += length_[i];
+    }
+    return out;
+  }
 
  private:
   friend class BinStore;

@@ -2,6 +2,7 @@
 #ifndef DRAVELLO_DATA_BIN_STORE_H_
 #define DRAVELLO_DATA_BIN_STORE_H_
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -44,14 +45,25 @@ class BinStore {
   // Empties every slot and releases every record. The bounds keep their values.
   void FreeAllRecords();
 
+  // Makes room for n more records without reallocation; a hint, never required.
+  void Reserve(size_t n);
+
+  // The loader's fast path. RecordTextRoom gives room for n <= kMaxRoom bytes at which the caller
+  // writes a record's texts back to back in record order; CommitRecord then stores the record at v
+  // with those field lengths (each <= 255, summing to at most n), as StoreRecord does. The room
+  // is valid until the next call that changes the store. Throw as StoreRecord does.
+  static constexpr size_t kMaxRoom = BinRecord::kFieldCount * BinRecord::kMaxFieldLength + 64;
+  char* RecordTextRoom(size_t n);
+  void CommitRecord(int32_t v, const std::array<uint8_t, BinRecord::kFieldCount>& lengths);
+
   // Number of occupied slots.
   size_t RecordCount() const { return record_count_; }
 
  private:
   char* Allocate(size_t n);
 
-  std::vector<uint32_t> slots_;      // 0: empty; else index + 1 into records_
-  std::vector<BinRecord> records_;   // replaced records stay here until FreeAllRecords
+  std::vector<uint32_t> slots_;     // 0: empty; else index + 1 into records_
+  std::vector<BinRecord> records_;  // a replaced record's entry is reused by its successor
   std::vector<std::unique_ptr<char[]>> blocks_;
   char* block_next_ = nullptr;
   size_t block_left_ = 0;

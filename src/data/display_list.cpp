@@ -68,7 +68,8 @@ void PlainDisplayList::Add(std::string_view line) {
 std::string PlainDisplayList::Text() const {
   std::string out;
   size_t total = 0;
-  for (const uint32_t n : length_) total += n + 2;
+  for (const uint32_t n : length_)
+    total += n + 2;
   out.reserve(total);
   for (size_t i = 0; i < begin_.size(); ++i) {
     out.append(Line(i));

@@ -28,6 +28,11 @@ struct FilterCriteria {
 // Brand, an empty brand occurring nowhere; country, type 2 and type 1 equal the record's field.
 bool MatchesFilter(const BinRecord& record, const FilterCriteria& criteria);
 
+// The scan of SearchFilter without the formatting: the first matching record from *position to
+// last, or nullptr; *position moves exactly as SearchFilter moves it.
+const BinRecord* FindNextMatch(const BinStore& store, int64_t* position, int64_t last,
+                               const FilterCriteria& criteria);
+
 // Scans BIN values from *position to last, setting *position to b + 1 before each value b is
 // examined (so it is last + 1 after a scan without a match, unchanged when *position > last).
 // Returns the result line of the first matching record, or the empty text when none matches.

@@ -8,7 +8,9 @@
 namespace dravello {
 
 // a to z become A to Z; every other byte is unchanged.
-inline char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+inline char AsciiUpper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
 
 // Upper-cases a to z of *text in place.
 void AsciiUpperInPlace(std::string* text);
