@@ -1,0 +1,204 @@
+#include "cli/commands.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <new>
+#include <string_view>
+
+#include "cli/output.h"
+#include "data/bin_loader.h"
+#include "data/bin_store.h"
+#include "data/bulk_lookup.h"
+#include "data/display_list.h"
+#include "data/errors.h"
+#include "data/result_line.h"
+#include "data/tables/brand_table.h"
+#include "data/type_lists.h"
+
+namespace dravello::cli {
+namespace {
+
+// The database file as the program holds it: its lines and the record store.
+struct Database {
+  PlainDisplayList list;
+  BinStore store;
+};
+
+void PrintError(std::FILE* err, std::string_view message) {
+  std::fwrite(message.data(), 1, message.size(), err);
+  std::fputc('\n', err);
+}
+
+// Loads path into a new Database as the program's start-up load does (an empty store first).
+// Returns nullptr after writing the loader's message to err.
+std::unique_ptr<Database> LoadDatabase(const std::string& path, std::FILE* err) {
+  try {
+    auto db = std::make_unique<Database>();  // a new store is empty
+    LoadBinFile(path, db->list, db->store);
+    return db;
+  } catch (const RangeError& e) {
+    std::string message = e.what();
+    if (e.line() > 0) message += " in line " + std::to_string(e.line());
+    message += " of \"" + path + "\"";
+    PrintError(err, message);
+  } catch (const std::bad_alloc&) {
+    PrintError(err, "Out of memory");
+  } catch (const std::exception& e) {
+    PrintError(err, e.what());
+  }
+  return nullptr;
+}
+
+// Reads all of standard input into *text. On failure writes a message to err and returns false.
+bool ReadStandardInput(std::string* text, std::FILE* err) {
+  constexpr size_t kChunk = size_t{1} << 20;
+  size_t used = 0;
+  for (;;) {
+    text->resize(used + kChunk);
+    const size_t n = std::fread(text->data() + used, 1, kChunk, stdin);
+    used += n;
+    if (n < kChunk) break;
+  }
+  text->resize(used);
+  if (std::ferror(stdin)) {
+    PrintError(err, std::string("Cannot read standard input. ") + std::strerror(errno));
+    return false;
+  }
+  return true;
+}
+
+// Finishes an output; on a failed write reports it, naming the destination, and returns false.
+bool FinishOutput(OutputBuffer* output, std::string_view destination, std::FILE* err) {
+  const int error = output->Finish();
+  if (error == 0) return true;
+  PrintError(err, "Cannot write to " + std::string(destination) + ". " + std::strerror(error));
+  return false;
+}
+
+constexpr std::string_view kStandardOutput = "standard output";
+
+}  // namespace
+
+int RunLookup(const LookupOptions& options, std::FILE* out, std::FILE* err) {
+  const std::unique_ptr<Database> db = LoadDatabase(options.db, err);
+  if (!db) return kExitLoadError;
+
+  // The whole input is read before the not-found file is created, so that file may be the input.
+  std::string input;
+  if (options.input == "-") {
+    if (!ReadStandardInput(&input, err)) return kExitFailure;
+  } else {
+    try {
+      input = ReadFileBytes(options.input);
+    } catch (const FileOpenError& e) {
+      PrintError(err, e.what());
+      return kExitFailure;
+    }
+  }
+
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> not_found_file(nullptr, &std::fclose);
+  if (options.write_not_found) {
+    not_found_file.reset(std::fopen(options.not_found.c_str(), "wb"));
+    if (!not_found_file) {
+      PrintError(err, FileCreateError(options.not_found, std::strerror(errno)).what());
+      return kExitFailure;
+    }
+  }
+
+  const BrandIndex& brands = BuildBrandIndex();
+  OutputBuffer found(out);
+  OutputBuffer not_found(not_found_file.get());
+  ForEachLine(input, [&](size_t begin, size_t end) {
+    const std::string_view line(input.data() + begin, end - begin);
+    const BulkMatch match = MatchBulkLine(db->store, line);
+    if (match.outcome == BulkOutcome::kFound) {
+      AppendRecordLine(*match.record, brands, found.buffer());
+      found.Append('\n');
+      found.MaybeFlush();
+    } else if (match.outcome == BulkOutcome::kNotFound && not_found_file) {
+      not_found.AppendLine(line);
+    }
+  });
+
+  bool ok = FinishOutput(&found, kStandardOutput, err);
+  if (not_found_file) {
+    ok = FinishOutput(&not_found, "file \"" + options.not_found + "\"", err) && ok;
+    if (std::fclose(not_found_file.release()) != 0 && ok) {
+      PrintError(err,
+                 "Cannot write to file \"" + options.not_found + "\". " + std::strerror(errno));
+      ok = false;
+    }
+  }
+  return ok ? kExitOk : kExitFailure;
+}
+
+int RunFilter(const FilterOptions& options, std::FILE* out, std::FILE* err) {
+  const std::unique_ptr<Database> db = LoadDatabase(options.db, err);
+  if (!db) return kExitLoadError;
+
+  const FilterCriteria criteria{options.brand, options.type1, options.type2, options.country};
+  const BrandIndex& brands = BuildBrandIndex();
+  const BinStore& store = db->store;
+  OutputBuffer output(out);
+  // The scan of the Filter page: every slot from LowestBin to HighestBin in ascending order, each
+  // record tested by the page's criteria, each match written as its result line.
+  const int64_t first = std::max<int64_t>(store.LowestBin(), 0);
+  const int64_t last = std::min<int64_t>(store.HighestBin(), BinStore::kSlotCount - 1);
+  for (int64_t b = first; b <= last; ++b) {
+    const BinRecord* record = store.RecordAt(b);
+    if (record == nullptr || !MatchesFilter(*record, criteria)) continue;
+    AppendRecordLine(*record, brands, output.buffer());
+    output.Append('\n');
+    output.MaybeFlush();
+  }
+  return FinishOutput(&output, kStandardOutput, err) ? kExitOk : kExitFailure;
+}
+
+int RunTypes(const TypesOptions& options, std::FILE* out, std::FILE* err) {
+  const std::unique_ptr<Database> db = LoadDatabase(options.db, err);
+  if (!db) return kExitLoadError;
+
+  TypeLists lists = CollectTypeLists(db->store, options.brand);
+  OutputBuffer output(out);
+  for (const std::string& entry : SortedForSelector(std::move(lists.type1))) {
+    output.Append("TYPE1;");
+    output.AppendLine(entry);
+  }
+  for (const std::string& entry : SortedForSelector(std::move(lists.type2))) {
+    output.Append("TYPE2;");
+    output.AppendLine(entry);
+  }
+  return FinishOutput(&output, kStandardOutput, err) ? kExitOk : kExitFailure;
+}
+
+int RunBrand(const std::vector<std::string>& bin_texts, std::FILE* out, std::FILE* err) {
+  OutputBuffer output(out);
+  for (const std::string& text : bin_texts) {
+    const BrandGroup& group = LookupBrandGroup(text);
+    output.Append(text);
+    for (const std::string* field : {&group.Brand, &group.Column3, &group.Type1, &group.Type2}) {
+      output.Append(';');
+      output.Append(*field);
+    }
+    output.Append('\n');
+    output.MaybeFlush();
+  }
+  return FinishOutput(&output, kStandardOutput, err) ? kExitOk : kExitFailure;
+}
+
+int RunStats(const std::string& db_path, std::FILE* out, std::FILE* err) {
+  const std::unique_ptr<Database> db = LoadDatabase(db_path, err);
+  if (!db) return kExitLoadError;
+
+  OutputBuffer output(out);
+  output.AppendLine("lines=" + std::to_string(db->list.Count()));
+  output.AppendLine("records=" + std::to_string(db->store.RecordCount()));
+  output.AppendLine("lowest=" + std::to_string(db->store.LowestBin()));
+  output.AppendLine("highest=" + std::to_string(db->store.HighestBin()));
+  return FinishOutput(&output, kStandardOutput, err) ? kExitOk : kExitFailure;
+}
+
+}  // namespace dravello::cli

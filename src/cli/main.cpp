@@ -1,0 +1,137 @@
+// dravello-cli: looks up card numbers, filters records and lists card types of a BIN database.
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <exception>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "cli/commands.h"
+
+namespace {
+
+using dravello::cli::kExitFailure;
+using dravello::cli::kExitUsage;
+
+// "--brand=" names the empty criterion, as "--brand ''" does; the argument parser would take the
+// former for a missing value, so it becomes the latter.
+std::vector<std::string> SplitEmptyAssignments(int argc, char** argv) {
+  std::vector<std::string> args;
+  bool options_end = false;
+  for (int i = 0; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--") options_end = true;
+    if (i > 0 && !options_end && arg.size() > 3 && arg.compare(0, 2, "--") == 0 &&
+        arg.find('=') == arg.size() - 1) {
+      arg.pop_back();
+      args.push_back(std::move(arg));
+      args.emplace_back();
+    } else {
+      args.push_back(std::move(arg));
+    }
+  }
+  return args;
+}
+
+int Run(int argc, char** argv) {
+  CLI::App app{
+      "Queries a BIN database file: a semicolon-separated text file with one record per line, "
+      "the BIN in the first six characters.",
+      "dravello-cli"};
+  app.require_subcommand(1, 1);
+  app.footer(
+      "Exit status: 0 done, 1 an input or output file failed, 2 the database could not be "
+      "loaded, 64 bad usage.\nRun 'dravello-cli SUBCOMMAND --help' for the options of each.");
+
+  dravello::cli::LookupOptions lookup;
+  CLI::App* lookup_cmd = app.add_subcommand(
+      "lookup",
+      "Looks up every input line by its first six characters: the result line of each BIN found "
+      "goes to standard output, each line not found, exactly as read, to --not-found OUT. Blank "
+      "lines go nowhere; input order is kept.");
+  lookup_cmd->add_option("--db", lookup.db, "Database file")->required()->type_name("FILE");
+  CLI::Option* not_found_opt =
+      lookup_cmd
+          ->add_option("--not-found", lookup.not_found,
+                       "File that receives the lines not found (created or replaced)")
+          ->type_name("OUT");
+  lookup_cmd->add_option("INPUT", lookup.input, "Input file; standard input when absent or -")
+      ->type_name("INPUT");
+
+  dravello::cli::FilterOptions filter;
+  CLI::App* filter_cmd = app.add_subcommand(
+      "filter",
+      "Prints the result line of every record that matches all four criteria, in ascending BIN "
+      "order. \"All\" accepts every record; --brand matches text within the record's brand, the "
+      "others match the whole field, letter case included; an empty --brand matches nothing.");
+  filter_cmd->add_option("--db", filter.db, "Database file")->required()->type_name("FILE");
+  filter_cmd->add_option("--brand", filter.brand, "Card brand (default All)")->type_name("TEXT");
+  filter_cmd->add_option("--type1", filter.type1, "Card type 1 (default All)")->type_name("TEXT");
+  filter_cmd->add_option("--type2", filter.type2, "Card type 2 (default All)")->type_name("TEXT");
+  filter_cmd->add_option("--country", filter.country, "Country (default All)")->type_name("TEXT");
+
+  dravello::cli::TypesOptions types;
+  CLI::App* types_cmd = app.add_subcommand(
+      "types",
+      "Prints the card type 1 list, then the card type 2 list, that the records of a brand give, "
+      "in selector order: lines TYPE1;ENTRY, then TYPE2;ENTRY, \"All\" included.");
+  types_cmd->add_option("--db", types.db, "Database file")->required()->type_name("FILE");
+  types_cmd
+      ->add_option("--brand", types.brand,
+                   "Card brand, equal to the record's brand (default All: every record)")
+      ->type_name("TEXT");
+
+  std::vector<std::string> bin_texts;
+  CLI::App* brand_cmd =
+      app.add_subcommand("brand",
+                         "Prints, for each BIN text, the built-in brand group it resolves to: "
+                         "BIN_TEXT;Brand;Column3;Type1;Type2.");
+  brand_cmd->add_option("BIN_TEXT", bin_texts, "BIN texts such as 493600")
+      ->required()
+      ->type_name("BIN_TEXT");
+
+  std::string stats_db;
+  CLI::App* stats_cmd = app.add_subcommand(
+      "stats", "Loads the database and prints lines=N, records=N, lowest=N and highest=N.");
+  stats_cmd->add_option("--db", stats_db, "Database file")->required()->type_name("FILE");
+
+  std::vector<std::string> args = SplitEmptyAssignments(argc, argv);
+  std::vector<char*> arg_pointers;
+  for (std::string& arg : args)
+    arg_pointers.push_back(arg.data());
+  try {
+    app.parse(static_cast<int>(arg_pointers.size()), arg_pointers.data());
+  } catch (const CLI::CallForHelp&) {
+    std::fputs(app.help().c_str(), stdout);  // the help of the chosen subcommand, if any
+    return std::fflush(stdout) == 0 ? 0 : kExitFailure;
+  } catch (const CLI::CallForAllHelp&) {
+    std::fputs(app.help("", CLI::AppFormatMode::All).c_str(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : kExitFailure;
+  } catch (const CLI::ParseError& e) {
+    std::fprintf(stderr, "dravello-cli: %s\n\n%s", e.what(), app.help().c_str());
+    return kExitUsage;
+  }
+
+  if (*lookup_cmd) {
+    lookup.write_not_found = not_found_opt->count() > 0;
+    return dravello::cli::RunLookup(lookup, stdout, stderr);
+  }
+  if (*filter_cmd) return dravello::cli::RunFilter(filter, stdout, stderr);
+  if (*types_cmd) return dravello::cli::RunTypes(types, stdout, stderr);
+  if (*brand_cmd) return dravello::cli::RunBrand(bin_texts, stdout, stderr);
+  if (*stats_cmd) return dravello::cli::RunStats(stats_db, stdout, stderr);
+  return kExitUsage;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fputs("Out of memory\n", stderr);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "dravello-cli: %s\n", e.what());
+  }
+  return kExitFailure;
+}
