@@ -3,9 +3,11 @@
 #define DRAVELLO_APP_INI_FILE_H_
 
 #include <cstdint>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dravello {
 
@@ -41,7 +43,35 @@ class IniFile {
   void UpdateFile();
 
  private:
+  // One line of the cached file, as byte offsets into text_.
+  struct Line {
+    enum class Kind { kOther, kSection, kKey };
+    Kind kind = Kind::kOther;
+    size_t begin = 0;                       // first byte of the line
+    size_t end = 0;                         // end of its text, before the line break
+    size_t next = 0;                        // first byte of the following line
+    size_t name_begin = 0, name_end = 0;    // section or key name, blanks dropped
+    size_t value_begin = 0, value_end = 0;  // a key's value, blanks dropped, quotes kept
+  };
+
+  // Brings the cached copy up to date with the file on disk (re-read when its size or time
+  // changed). Returns false when the path exists but cannot be read as a file.
+  bool Refresh() const;
+  // Replaces the file's whole content safely (temporary file, then rename); throws IniWriteError.
+  void Save(const std::string& text);
+  // The first line of the named section, or npos.
+  size_t FindSection(std::string_view section) const;
+  // The first key line of that name in the section that starts at line `section`, or npos.
+  size_t FindKey(size_t section, std::string_view key) const;
+  std::string_view Name(const Line& line) const;
+
   std::string path_;
+  mutable bool cached_ = false;  // text_/lines_ reflect the file as last seen
+  mutable bool exists_ = false;  // a regular file was there
+  mutable std::uintmax_t size_ = 0;
+  mutable std::filesystem::file_time_type time_{};
+  mutable std::string text_;
+  mutable std::vector<Line> lines_;
 };
 
 }  // namespace dravello

@@ -1,0 +1,346 @@
+#include "app/ini_file.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <utility>
+
+#if defined(_WIN32)
+#include <io.h>
+#elif __has_include(<unistd.h>)
+#include <unistd.h>
+#endif
+
+namespace dravello {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr size_t kNone = static_cast<size_t>(-1);
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+char Fold(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (Fold(a[i]) != Fold(b[i])) return false;
+  }
+  return true;
+}
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front()))
+    s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back()))
+    s.remove_suffix(1);
+  return s;
+}
+
+// A value enclosed in a matching pair of quotes loses them.
+std::string_view Unquote(std::string_view v) {
+  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
+    return v.substr(1, v.size() - 2);
+  }
+  return v;
+}
+
+// The line break the file already uses (the first one in it); CR LF for a file without one.
+std::string LineBreakOf(const std::string& text) {
+  const size_t at = text.find_first_of("\r\n");
+  if (at == std::string::npos) return "\r\n";
+  if (text[at] == '\n') return "\n";
+  return (at + 1 < text.size() && text[at + 1] == '\n') ? "\r\n" : "\r";
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// "0x"/"0X" followed by at least one hex digit: up to 32 bits, taken as a signed 32-bit pattern
+// (0xFFFFFFFF is -1). Otherwise decimal with an optional sign within the signed 32-bit range.
+// Anything else, and any value beyond those ranges, gives def.
+int32_t ParseWholeNumber(std::string_view s, int32_t def) {
+  if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+    uint64_t v = 0;
+    for (char c : s.substr(2)) {
+      const int d = HexDigit(c);
+      if (d < 0) return def;
+      v = v * 16 + static_cast<uint64_t>(d);
+      if (v > 0xFFFFFFFFull) return def;
+    }
+    return static_cast<int32_t>(static_cast<uint32_t>(v));
+  }
+  size_t i = 0;
+  bool negative = false;
+  if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
+    negative = s[0] == '-';
+    i = 1;
+  }
+  if (i == s.size()) return def;
+  int64_t v = 0;
+  for (; i < s.size(); ++i) {
+    if (s[i] < '0' || s[i] > '9') return def;
+    v = v * 10 + (s[i] - '0');
+    if (v > int64_t{INT32_MAX} + 1) return def;
+  }
+  if (negative) v = -v;
+  if (v > INT32_MAX || v < INT32_MIN) return def;
+  return static_cast<int32_t>(v);
+}
+
+bool SyncToDisk(std::FILE* f) {
+#if defined(_WIN32)
+  return _commit(_fileno(f)) == 0;
+#elif __has_include(<unistd.h>)
+  return fsync(fileno(f)) == 0;
+#else
+  (void)f;
+  return true;
+#endif
+}
+
+// Names and values that would break the line structure of the file are refused.
+void CheckWritable(std::string_view section, std::string_view key, std::string_view value) {
+  auto breaks_line = [](std::string_view s) { return s.find_first_of("\r\n") != s.npos; };
+  if (section.empty() || breaks_line(section) || section.find(']') != section.npos) {
+    throw std::invalid_argument("IniFile: invalid section name \"" + std::string(section) + "\"");
+  }
+  if (key.empty() || breaks_line(key) || key.find('=') != key.npos || key.front() == ';' ||
+      key.front() == '[') {
+    throw std::invalid_argument("IniFile: invalid key name \"" + std::string(key) + "\"");
+  }
+  if (breaks_line(value)) {
+    throw std::invalid_argument("IniFile: a value may not hold a line break");
+  }
+}
+
+}  // namespace
+
+IniWriteError::IniWriteError(const std::string& path)
+    : std::runtime_error("Unable to write to " + path) {}
+
+IniFile::IniFile(std::string path) : path_(std::move(path)) {}
+
+std::string_view IniFile::Name(const Line& line) const {
+  return std::string_view(text_).substr(line.name_begin, line.name_end - line.name_begin);
+}
+
+bool IniFile::Refresh() const {
+  std::error_code ec;
+  const fs::file_status st = fs::status(path_, ec);
+  if (st.type() == fs::file_type::not_found) {
+    cached_ = true;
+    exists_ = false;
+    text_.clear();
+    lines_.clear();
+    return true;
+  }
+  if (ec || st.type() != fs::file_type::regular) return false;
+
+  const std::uintmax_t size = fs::file_size(path_, ec);
+  if (ec) return false;
+  const fs::file_time_type time = fs::last_write_time(path_, ec);
+  if (ec) return false;
+  if (cached_ && exists_ && size == size_ && time == time_) return true;
+
+  std::ifstream in(path_, std::ios::binary);
+  if (!in) return false;
+  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.bad()) return false;
+
+  text_ = std::move(text);
+  lines_.clear();
+  const size_t n = text_.size();
+  size_t pos = 0;
+  while (pos < n) {
+    Line line;
+    line.begin = pos;
+    size_t end = text_.find_first_of("\r\n", pos);
+    if (end == std::string::npos) end = n;
+    line.end = end;
+    line.next = end;
+    if (end < n) line.next += (text_[end] == '\r' && end + 1 < n && text_[end + 1] == '\n') ? 2 : 1;
+
+    size_t b = pos;
+    while (b < end && IsBlank(text_[b]))
+      ++b;
+    auto trimmed = [&](size_t from, size_t to, size_t& out_begin, size_t& out_end) {
+      while (from < to && IsBlank(text_[from]))
+        ++from;
+      while (to > from && IsBlank(text_[to - 1]))
+        --to;
+      out_begin = from;
+      out_end = to;
+    };
+    if (b < end && text_[b] == '[') {
+      const size_t close = text_.find(']', b + 1);
+      if (close != std::string::npos && close < end) {
+        line.kind = Line::Kind::kSection;
+        trimmed(b + 1, close, line.name_begin, line.name_end);
+      }
+    } else if (b < end && text_[b] != ';') {
+      const size_t eq = text_.find('=', b);
+      if (eq != std::string::npos && eq < end) {
+        line.kind = Line::Kind::kKey;
+        trimmed(b, eq, line.name_begin, line.name_end);
+        trimmed(eq + 1, end, line.value_begin, line.value_end);
+      }
+    }
+    lines_.push_back(line);
+    pos = line.next;
+  }
+  cached_ = true;
+  exists_ = true;
+  size_ = size;
+  time_ = time;
+  return true;
+}
+
+size_t IniFile::FindSection(std::string_view section) const {
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    if (lines_[i].kind == Line::Kind::kSection && SameName(Name(lines_[i]), section)) return i;
+  }
+  return kNone;
+}
+
+size_t IniFile::FindKey(size_t section, std::string_view key) const {
+  for (size_t i = section + 1; i < lines_.size(); ++i) {
+    if (lines_[i].kind == Line::Kind::kSection) break;
+    if (lines_[i].kind == Line::Kind::kKey && SameName(Name(lines_[i]), key)) return i;
+  }
+  return kNone;
+}
+
+std::string IniFile::ReadString(std::string_view section, std::string_view key,
+                                std::string_view def) const {
+  if (!Refresh() || !exists_) return std::string(def);
+  const size_t s = FindSection(Trim(section));
+  if (s == kNone) return std::string(def);
+  const size_t k = FindKey(s, Trim(key));
+  if (k == kNone) return std::string(def);
+  const Line& line = lines_[k];
+  return std::string(
+      Unquote(std::string_view(text_).substr(line.value_begin, line.value_end - line.value_begin)));
+}
+
+int32_t IniFile::ReadInteger(std::string_view section, std::string_view key, int32_t def) const {
+  if (!Refresh() || !exists_) return def;
+  const size_t s = FindSection(Trim(section));
+  if (s == kNone) return def;
+  const size_t k = FindKey(s, Trim(key));
+  if (k == kNone) return def;
+  const Line& line = lines_[k];
+  return ParseWholeNumber(
+      Unquote(std::string_view(text_).substr(line.value_begin, line.value_end - line.value_begin)),
+      def);
+}
+
+void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+  section = Trim(section);
+  key = Trim(key);
+  CheckWritable(section, key, value);
+  // A file that is there but cannot be read is never replaced: its content would be lost.
+  if (!Refresh()) throw IniWriteError(path_);
+
+  const std::string eol = LineBreakOf(text_);
+  std::string entry = std::string(key) + "=" + std::string(value);
+  std::string out;
+  const size_t s = FindSection(section);
+  if (s == kNone) {
+    // A new section goes at the end of the file.
+    out = text_;
+    if (!lines_.empty() && lines_.back().next == lines_.back().end) out += eol;
+    out += "[" + std::string(section) + "]" + eol + entry + eol;
+  } else if (const size_t k = FindKey(s, key); k != kNone) {
+    // Only the value changes; the name, the blanks around the value and the line break stay.
+    const Line& line = lines_[k];
+    if (std::string_view(text_).substr(line.value_begin, line.value_end - line.value_begin) ==
+        value) {
+      return;
+    }
+    out = text_.substr(0, line.value_begin);
+    out += value;
+    out += text_.substr(line.value_end);
+  } else {
+    // A new key goes after the last key line of its section (after the header if it has none).
+    size_t after = s;
+    for (size_t i = s + 1; i < lines_.size() && lines_[i].kind != Line::Kind::kSection; ++i) {
+      if (lines_[i].kind == Line::Kind::kKey) after = i;
+    }
+    const Line& line = lines_[after];
+    if (line.next == line.end) {  // the last line of the file, without a line break
+      out = text_.substr(0, line.end) + eol + entry + text_.substr(line.end);
+    } else {
+      out = text_.substr(0, line.next) + entry + eol + text_.substr(line.next);
+    }
+  }
+  Save(out);
+}
+
+void IniFile::WriteInteger(std::string_view section, std::string_view key, int32_t value) {
+  WriteString(section, key, std::to_string(value));
+}
+
+void IniFile::UpdateFile() {
+  // Every write has already been put on disk by Save.
+}
+
+void IniFile::Save(const std::string& text) {
+  std::error_code ec;
+  fs::path target(path_);
+  if (fs::is_symlink(fs::symlink_status(target, ec))) {
+    // Replace the file the link points to, not the link.
+    fs::path resolved = fs::weakly_canonical(target, ec);
+    if (!ec) target = std::move(resolved);
+  }
+
+  // The new content goes to a fresh file beside the target, which then replaces it in one
+  // rename: the target is either the old file or the complete new one.
+  static std::atomic<unsigned> counter{0};
+  std::FILE* f = nullptr;
+  fs::path temp;
+  for (int attempt = 0; attempt < 16 && f == nullptr; ++attempt) {
+    const auto stamp = static_cast<unsigned long long>(
+        std::chrono::steady_clock::now().time_since_epoch().count());
+    char suffix[48];
+    std::snprintf(suffix, sizeof suffix, ".%llx-%x.tmp", stamp, counter++);
+    temp = target;
+    temp += suffix;
+    errno = 0;
+    f = std::fopen(temp.string().c_str(), "wbx");
+    if (f == nullptr && errno != EEXIST) break;
+  }
+  if (f == nullptr) throw IniWriteError(path_);
+
+  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  ok = std::fflush(f) == 0 && ok;
+  ok = SyncToDisk(f) && ok;
+  ok = std::fclose(f) == 0 && ok;
+  if (ok) {
+    const fs::file_status old = fs::status(target, ec);
+    if (!ec && fs::is_regular_file(old)) fs::permissions(temp, old.permissions(), ec);
+    fs::rename(temp, target, ec);
+    ok = !ec;
+  }
+  if (!ok) {
+    fs::remove(temp, ec);
+    throw IniWriteError(path_);
+  }
+
+  // The cache now holds what was written.
+  cached_ = false;
+  Refresh();
+}
+
+}  // namespace dravello
