@@ -1,0 +1,16 @@
+// The program block: application object, main window, message loop.
+#include <QApplication>
+
+#include "app/main_window.h"
+#include "app/platform.h"
+#include "data/tables/brand_table.h"
+
+int main(int argc, char** argv) {
+  dravello::QtServices services;
+  dravello::GuardedApplication app(argc, argv, services);
+  QApplication::setApplicationName(QStringLiteral("Dravello"));
+  dravello::BuildBrandIndex();
+  dravello::TForm1 form(services);
+  form.show();
+  return QApplication::exec();
+}

@@ -1,0 +1,83 @@
+// The main window: the page control with its four pages, the 400 ms timer that keeps the Filter
+// button and the counters current, and the start-up load run by the timer's first tick.
+#ifndef DRAVELLO_APP_MAIN_WINDOW_H_
+#define DRAVELLO_APP_MAIN_WINDOW_H_
+
+#include <QCoreApplication>
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "app/app_state.h"
+#include "app/platform.h"
+#include "data/bin_store.h"
+
+class QTabWidget;
+class QTimer;
+
+namespace dravello {
+
+class AboutPage;
+class BinDatabasePage;
+class BulkLookupPage;
+class FilterPage;
+class IniFile;
+class TWaitForm;
+
+class TForm1 : public QWidget {
+  Q_OBJECT
+
+ public:
+  // program_dir is where the configuration and database files lie (the program's own directory
+  // in the program; tests give a temporary one). The timer starts counting at once.
+  explicit TForm1(Services& services,
+                  const QString& program_dir = QCoreApplication::applicationDirPath(),
+                  QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  // Timer1's handler: pumps, runs StartupLoad on the first tick, pumps, then sets B_Filter's
+  // enabled state and the four counters.
+  void Timer1Timer();
+  // Reads the configuration, loads the database behind the wait window and fills the selectors.
+  // Errors are raised to the caller; the wait window and the hourglass are gone whenever it ends.
+  void StartupLoad();
+
+  bool LoadedFlag() const { return state_.loaded_flag; }
+  int64_t TickCount() const { return tick_count_; }
+  const BinStore& Store() const { return store_; }
+  const QString& ProgramDir() const { return state_.program_dir; }
+
+  TWaitForm* WaitForm() const { return wait_form_.get(); }
+  BinDatabasePage* BinPage() const { return bin_page_; }
+  FilterPage* Filter() const { return filter_page_; }
+  BulkLookupPage* BulkLookup() const { return bulk_page_; }
+  AboutPage* About() const { return about_page_; }
+  QTimer* Timer1() const { return timer1_; }
+
+ private:
+  void BuildPages();
+  void WireSignals();
+  // Path of name within the program directory; "\" or "/" may separate folders in name.
+  QString ProgramPath(const std::string& name) const;
+
+  BinStore store_;
+  AppState state_;
+  std::unique_ptr<TWaitForm> wait_form_;
+  std::unique_ptr<IniFile> ini_;
+  QTabWidget* page_control_ = nullptr;
+  BinDatabasePage* bin_page_ = nullptr;
+  FilterPage* filter_page_ = nullptr;
+  BulkLookupPage* bulk_page_ = nullptr;
+  AboutPage* about_page_ = nullptr;
+  QTimer* timer1_ = nullptr;
+  int64_t tick_count_ = 0;
+  bool config_existed_ = false;
+  bool exiting_ = false;
+  std::string database_name_;
+};
+
+}  // namespace dravello
+
+#endif  // DRAVELLO_APP_MAIN_WINDOW_H_

@@ -1,0 +1,29 @@
+// The first page, "BIN Database": the database file's lines as read and their count.
+#ifndef DRAVELLO_APP_PAGES_BIN_DATABASE_PAGE_H_
+#define DRAVELLO_APP_PAGES_BIN_DATABASE_PAGE_H_
+
+#include <QWidget>
+
+class QLabel;
+
+namespace dravello {
+
+class Memo;
+
+class BinDatabasePage : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit BinDatabasePage(QWidget* parent = nullptr);
+
+  Memo* M_Bin() const { return m_bin_; }
+  QLabel* L_Bin() const { return l_bin_; }
+
+ private:
+  Memo* m_bin_;
+  QLabel* l_bin_;
+};
+
+}  // namespace dravello
+
+#endif  // DRAVELLO_APP_PAGES_BIN_DATABASE_PAGE_H_

@@ -1,0 +1,118 @@
+#include "app/pages/bulk_lookup_page.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <string>
+
+#include "app/controls/memo.h"
+#include "app/look.h"
+#include "data/bulk_lookup.h"
+#include "data/result_line.h"
+
+namespace dravello {
+namespace {
+
+Memo* MakeMemo(QWidget* parent, const char* name, int left, int top, int width, int height) {
+  auto* memo = new Memo(parent);
+  memo->setObjectName(QString::fromLatin1(name));
+  memo->setGeometry(left, top, width, height);
+  memo->Add("");
+  return memo;
+}
+
+// Holds the output memos' repainting between pumps; at a pump they show what has arrived.
+class OutputBatch {
+ public:
+  OutputBatch(Memo& a, Memo& b) : a_(a), b_(b) { Begin(); }
+  ~OutputBatch() { End(); }
+  OutputBatch(const OutputBatch&) = delete;
+  OutputBatch& operator=(const OutputBatch&) = delete;
+
+  void Pump() {
+    End();
+    PumpMessages();
+    Begin();
+  }
+
+ private:
+  void Begin() {
+    a_.BeginUpdate();
+    b_.BeginUpdate();
+  }
+  void End() {
+    a_.EndUpdate();
+    b_.EndUpdate();
+  }
+  Memo& a_;
+  Memo& b_;
+};
+
+}  // namespace
+
+BulkLookupPage::BulkLookupPage(AppState& state, QWidget* parent) : QWidget(parent), state_(state) {
+  setObjectName(QStringLiteral("TabSheet3"));
+  setFont(Fonts().normal);
+  auto* bevel = new TopLineBevel(this);
+  bevel->setObjectName(QStringLiteral("Bevel1"));
+  bevel->setGeometry(0, 0, 856, 9);
+  MakeLabel(this, "Label8", QStringLiteral("Print or paste BINs below"), 6, 8, font());
+  MakeLabel(this, "Label12", QStringLiteral("All characters after 6th will be ignored"), 7, 26,
+            font());
+  m_lookup_ = MakeMemo(this, "M_Lookup", 4, 48, 209, 513);
+
+  b_lookup_ = new QPushButton(QStringLiteral("Lookup!"), this);
+  b_lookup_->setObjectName(QStringLiteral("B_Lookup"));
+  b_lookup_->setFont(Fonts().bold_large);
+  b_lookup_->setGeometry(230, 10, 135, 30);
+
+  MakeLabel(this, "Label9", QStringLiteral("Found BIN records:"), 698, 19, font());
+  l_bulk_found_ = MakeLabel(this, "L_BulkFound", QStringLiteral("0"), 804, 19, font());
+  m_found_ = MakeMemo(this, "M_Found", 230, 48, 621, 233);
+
+  b_clear_all_ = new QPushButton(QStringLiteral("Clear All"), this);
+  b_clear_all_->setObjectName(QStringLiteral("B_ClearAll"));
+  b_clear_all_->setGeometry(230, 288, 169, 25);
+
+  MakeLabel(this, "Label10", QStringLiteral("Not found BIN records:"), 698, 294, font());
+  l_bulk_not_found_ = MakeLabel(this, "L_BulkNotFound", QStringLiteral("0"), 811, 294, font());
+  m_not_found_ = MakeMemo(this, "M_NotFound", 230, 320, 621, 241);
+}
+
+void BulkLookupPage::B_LookupClick() {
+  if (lookup_running_) return;  // the lookup in progress goes on
+  lookup_running_ = true;
+  stop_lookup_ = false;
+  struct Running {
+    bool& flag;
+    ~Running() { flag = false; }
+  } running{lookup_running_};
+
+  m_found_->Clear();
+  m_not_found_->Clear();
+  const size_t count = m_lookup_->Count();
+  OutputBatch batch(*m_found_, *m_not_found_);
+  std::string line_out;
+  for (size_t i = 0; i < count; ++i) {
+    if (PumpDue()) batch.Pump();
+    // "Clear All" stops the lookup; an input shortened while events ran ends it too.
+    if (stop_lookup_ || i >= m_lookup_->Count()) break;
+    const std::string_view line = m_lookup_->Line(i);
+    const BulkMatch match = MatchBulkLine(state_.store, line);
+    if (match.outcome == BulkOutcome::kFound) {
+      line_out.clear();
+      AppendRecordLine(*match.record, state_.brands, &line_out);
+      m_found_->Add(line_out);
+    } else if (match.outcome == BulkOutcome::kNotFound) {
+      m_not_found_->Add(line);
+    }
+  }
+}
+
+void BulkLookupPage::B_ClearAllClick() {
+  stop_lookup_ = true;
+  m_lookup_->Clear();
+  m_found_->Clear();
+  m_not_found_->Clear();
+}
+
+}  // namespace dravello

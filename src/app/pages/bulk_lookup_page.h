@@ -1,0 +1,54 @@
+// The "Bulk Lookup" page: pasted BINs or card numbers split into found result lines and the
+// input lines not found.
+#ifndef DRAVELLO_APP_PAGES_BULK_LOOKUP_PAGE_H_
+#define DRAVELLO_APP_PAGES_BULK_LOOKUP_PAGE_H_
+
+#include <QWidget>
+
+#include "app/app_state.h"
+
+class QLabel;
+class QPushButton;
+
+namespace dravello {
+
+class Memo;
+
+class BulkLookupPage : public QWidget {
+  Q_OBJECT
+
+ public:
+  BulkLookupPage(AppState& state, QWidget* parent = nullptr);
+
+  // "Lookup!": every line of M_Lookup to M_Found (its record's result line) or M_NotFound (the
+  // line unchanged); blank keys go nowhere. Does nothing while a lookup is in progress.
+  void B_LookupClick();
+  // "Clear All": empties M_Lookup, M_Found and M_NotFound, and stops a lookup in progress.
+  void B_ClearAllClick();
+
+  bool LookupRunning() const { return lookup_running_; }
+
+  Memo* M_Lookup() const { return m_lookup_; }
+  Memo* M_Found() const { return m_found_; }
+  Memo* M_NotFound() const { return m_not_found_; }
+  QPushButton* B_Lookup() const { return b_lookup_; }
+  QPushButton* B_ClearAll() const { return b_clear_all_; }
+  QLabel* L_BulkFound() const { return l_bulk_found_; }
+  QLabel* L_BulkNotFound() const { return l_bulk_not_found_; }
+
+ private:
+  AppState& state_;
+  Memo* m_lookup_;
+  Memo* m_found_;
+  Memo* m_not_found_;
+  QPushButton* b_lookup_;
+  QPushButton* b_clear_all_;
+  QLabel* l_bulk_found_;
+  QLabel* l_bulk_not_found_;
+  bool lookup_running_ = false;
+  bool stop_lookup_ = false;
+};
+
+}  // namespace dravello
+
+#endif  // DRAVELLO_APP_PAGES_BULK_LOOKUP_PAGE_H_

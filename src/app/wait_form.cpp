@@ -1,0 +1,34 @@
+#include "app/wait_form.h"
+
+#include <QLabel>
+
+#include "app/look.h"
+
+namespace dravello {
+
+TWaitForm::TWaitForm(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                          Qt::WindowDoesNotAcceptFocus) {
+  setObjectName(QStringLiteral("WaitForm"));
+  setFixedSize(570, 79);
+  setFont(Fonts().normal);
+  auto* panel = new Panel(this);
+  panel->setObjectName(QStringLiteral("Panel1"));
+  panel->setGeometry(0, 0, 570, 79);
+  auto* label = new QLabel(
+      QStringLiteral("Please wait while database loads. This may take up to several minutes..."),
+      panel);
+  label->setObjectName(QStringLiteral("Label1"));
+  label->setFont(Fonts().bold_large);
+  label->setGeometry(34, 31, 501, 16);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+void TWaitForm::ShowCentredOver(const QWidget& owner) {
+  const QRect frame = owner.frameGeometry();
+  move(frame.center() - QPoint(width() / 2, height() / 2));
+  show();
+  raise();
+}
+
+}  // namespace dravello
