@@ -42,6 +42,13 @@ class THyperLabel : public QLabel {
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
+  // The two pointer steps: the pointer came over the label, or went off it.
+  void PointerEntered();
+  void PointerLeft();
+  // While a button is held Qt sends no enter or leave, so the label follows the pointer's
+  // position itself; each step runs once however Qt later reports the same crossing.
+  void TrackPointer(const QPointF& pos);
+
   QColor saved_colour_{0, 0, 0};
   QColor hyper_colour_{0, 0, 255};
   QColor pressed_colour_{255, 0, 0};
