@@ -1,0 +1,163 @@
+#include "data/bin_store.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "data/errors.h"
+
+namespace dravello {
+namespace {
+
+RecordFields FieldsOf(const std::array<std::string, BinRecord::kFieldCount>& texts) {
+  RecordFields fields;
+  for (size_t i = 0; i < fields.size(); ++i)
+    fields[i] = texts[i];
+  return fields;
+}
+
+// Distinct texts per field and value, of varying lengths.
+std::array<std::string, BinRecord::kFieldCount> TextsFor(int32_t v) {
+  std::array<std::string, BinRecord::kFieldCount> texts;
+  for (size_t f = 0; f < texts.size(); ++f) {
+    texts[f] = std::string((v + f) % 7, static_cast<char>('A' + f)) + std::to_string(v);
+  }
+  return texts;
+}
+
+void ExpectRecord(const BinRecord* record,
+                  const std::array<std::string, BinRecord::kFieldCount>& t) {
+  ASSERT_NE(record, nullptr);
+  const auto fields = record->Fields();
+  for (size_t f = 0; f < t.size(); ++f) {
+    EXPECT_EQ(record->Get(static_cast<BinRecord::Field>(f)), t[f]) << "field " << f;
+    EXPECT_EQ(fields[f], t[f]) << "field " << f;
+  }
+}
+
+TEST(BinStoreTest, NewStoreIsEmptyWithStartBounds) {
+  BinStore store;
+  EXPECT_EQ(store.LowestBin(), 100'000'000);
+  EXPECT_EQ(store.HighestBin(), 0);
+  EXPECT_EQ(store.RecordCount(), 0u);
+  for (int64_t v : {int64_t{0}, int64_t{1}, int64_t{412921}, int64_t{999999}}) {
+    EXPECT_EQ(store.RecordAt(v), nullptr);
+  }
+}
+
+TEST(BinStoreTest, RecordAtOutsideTheSlotsGivesNone) {
+  BinStore store;
+  store.StoreRecord(999999, FieldsOf(TextsFor(999999)));
+  store.StoreRecord(1, FieldsOf(TextsFor(1)));
+  for (int64_t v : {int64_t{0}, int64_t{-1}, int64_t{1'000'000}, int64_t{1'000'001},
+                    std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max()}) {
+    EXPECT_EQ(store.RecordAt(v), nullptr) << v;
+  }
+  EXPECT_NE(store.RecordAt(1), nullptr);
+  EXPECT_NE(store.RecordAt(999999), nullptr);
+}
+
+TEST(BinStoreTest, StoreOutsideOneTo999999IsARangeError) {
+  BinStore store;
+  for (int32_t v : {0, -1, 1'000'000, std::numeric_limits<int32_t>::min()}) {
+    EXPECT_THROW(store.StoreRecord(v, FieldsOf(TextsFor(5))), RangeError) << v;
+  }
+  EXPECT_EQ(store.RecordCount(), 0u);
+  EXPECT_EQ(store.RecordAt(0), nullptr);
+}
+
+TEST(BinStoreTest, StoresFieldsCutTo255AndLeavesBoundsAlone) {
+  BinStore store;
+  std::array<std::string, BinRecord::kFieldCount> texts = TextsFor(412921);
+  texts[BinRecord::kBrand] = std::string(300, 'B');
+  texts[BinRecord::kColumn11] = std::string(255, 'E');
+  store.StoreRecord(412921, FieldsOf(texts));
+  texts[BinRecord::kBrand] = std::string(255, 'B');
+  ExpectRecord(store.RecordAt(412921), texts);
+  EXPECT_EQ(store.LowestBin(), 100'000'000);
+  EXPECT_EQ(store.HighestBin(), 0);
+}
+
+TEST(BinStoreTest, RecordWithEmptyTextsOccupiesItsSlot) {
+  BinStore store;
+  store.StoreRecord(7, RecordFields{});
+  ASSERT_NE(store.RecordAt(7), nullptr);
+  EXPECT_EQ(store.RecordCount(), 1u);
+  for (const std::string_view f : store.RecordAt(7)->Fields())
+    EXPECT_TRUE(f.empty());
+}
+
+TEST(BinStoreTest, LaterRecordReplacesTheEarlierOne) {
+  BinStore store;
+  store.StoreRecord(500000, FieldsOf(TextsFor(1)));
+  store.StoreRecord(500001, FieldsOf(TextsFor(2)));
+  store.StoreRecord(500000, FieldsOf(TextsFor(3)));
+  EXPECT_EQ(store.RecordCount(), 2u);
+  ExpectRecord(store.RecordAt(500000), TextsFor(3));
+  ExpectRecord(store.RecordAt(500001), TextsFor(2));
+}
+
+TEST(BinStoreTest, ManyLargeRecordsSpanSeveralBlocksIntact) {
+  // 6000 records of 11 full fields are about 17 MB: several text blocks.
+  BinStore store;
+  auto texts_for = [](int32_t v) {
+    std::array<std::string, BinRecord::kFieldCount> t;
+    for (size_t f = 0; f < t.size(); ++f) {
+      t[f] = std::string(255, static_cast<char>('A' + (v + f) % 26));
+      t[f].replace(0, std::to_string(v).size(), std::to_string(v));
+    }
+    return t;
+  };
+  for (int32_t v = 1; v <= 6000; ++v)
+    store.StoreRecord(v * 100, FieldsOf(texts_for(v)));
+  EXPECT_EQ(store.RecordCount(), 6000u);
+  for (int32_t v = 1; v <= 6000; v += 37)
+    ExpectRecord(store.RecordAt(v * 100), texts_for(v));
+  ExpectRecord(store.RecordAt(600000), texts_for(6000));
+}
+
+TEST(BinStoreTest, FreeAllRecordsEmptiesEverySlotAndKeepsBounds) {
+  BinStore store;
+  store.SetLowestBin(10);
+  store.SetHighestBin(900000);
+  for (int32_t v : {10, 11, 500000, 900000})
+    store.StoreRecord(v, FieldsOf(TextsFor(v)));
+  store.FreeAllRecords();
+  EXPECT_EQ(store.RecordCount(), 0u);
+  EXPECT_EQ(store.LowestBin(), 10);
+  EXPECT_EQ(store.HighestBin(), 900000);
+  for (int64_t v = 0; v < BinStore::kSlotCount; ++v)
+    ASSERT_EQ(store.RecordAt(v), nullptr) << v;
+  // The store is usable again afterwards.
+  store.StoreRecord(11, FieldsOf(TextsFor(42)));
+  ExpectRecord(store.RecordAt(11), TextsFor(42));
+  EXPECT_EQ(store.RecordCount(), 1u);
+}
+
+TEST(BinStoreTest, RoomAndCommitStoreLikeStoreRecord) {
+  BinStore store;
+  const std::string text = "412921VISAXY";
+  char* room = store.RecordTextRoom(text.size() + 16);
+  std::copy(text.begin(), text.end(), room);
+  std::array<uint8_t, BinRecord::kFieldCount> lengths{};
+  lengths[BinRecord::kBrand] = 6;  // "412921" stands first in record order only as Brand here
+  lengths[BinRecord::kColumn9] = 4;
+  lengths[BinRecord::kColumn7] = 2;
+  store.CommitRecord(412921, lengths);
+  const BinRecord* r = store.RecordAt(412921);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->Brand(), "412921");
+  EXPECT_EQ(r->Column9(), "VISA");
+  EXPECT_EQ(r->Column7(), "XY");
+  EXPECT_EQ(r->Bin(), "");
+  // The next record starts right after the committed texts.
+  store.StoreRecord(2, FieldsOf(TextsFor(2)));
+  EXPECT_EQ(store.RecordAt(412921)->Column7(), "XY");
+  ExpectRecord(store.RecordAt(2), TextsFor(2));
+  EXPECT_THROW(store.CommitRecord(0, lengths), RangeError);
+}
+
+}  // namespace
+}  // namespace dravello

@@ -1,0 +1,171 @@
+#include "data/display_list.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "data/errors.h"
+#include "temp_dir.h"
+
+namespace dravello {
+namespace {
+
+using testing::TempDir;
+
+std::vector<std::string> Split(std::string_view text) {
+  std::vector<std::string> lines;
+  ForEachLine(
+      text, [&](size_t begin, size_t end) { lines.emplace_back(text.substr(begin, end - begin)); });
+  return lines;
+}
+
+std::vector<std::string> Lines(const DisplayList& list) {
+  std::vector<std::string> lines;
+  for (size_t i = 0; i < list.Count(); ++i)
+    lines.emplace_back(list.Line(i));
+  return lines;
+}
+
+struct SplitCase {
+  std::string text;
+  std::vector<std::string> lines;
+};
+
+const SplitCase kSplitCases[] = {
+    {"", {}},
+    {"a", {"a"}},
+    {"a\n", {"a"}},
+    {"a\r\n", {"a"}},
+    {"a\r", {"a"}},
+    {"\n", {""}},
+    {"\r\n\r\n", {"", ""}},
+    {"a\r\nb", {"a", "b"}},
+    {"a\nb\n", {"a", "b"}},
+    {"a\rb\rc", {"a", "b", "c"}},  // CR without LF
+    {"a\n\rb", {"a", "", "b"}},    // LF CR is two breaks
+    {"a\r\r\nb", {"a", "", "b"}},
+    {"a\n\n\nb", {"a", "", "", "b"}},
+    {std::string("a\0b\nc", 5), {"a"}},  // a NUL ends the text
+    {std::string("a\nb\0c\nd", 7), {"a", "b"}},
+    {std::string("\0\0\0", 3), {}},
+    {std::string("x\n\0", 3), {"x"}},
+    {"  lead and trail  \t", {"  lead and trail  \t"}},  // lines are kept unchanged
+    {std::string(40, 'x') + "\r\n" + std::string(17, 'y') + "\n" + std::string(33, 'z'),
+     {std::string(40, 'x'), std::string(17, 'y'), std::string(33, 'z')}},
+};
+
+TEST(ForEachLineTest, SplitsAtCrLfLfCrAndStopsAtNul) {
+  for (const SplitCase& c : kSplitCases)
+    EXPECT_EQ(Split(c.text), c.lines) << c.text;
+}
+
+TEST(ForEachLineTest, BreaksAtEveryPositionOfALongLine) {
+  // Every offset of the break inside a long text, so that no chunk boundary hides a break.
+  for (size_t at = 0; at < 70; ++at) {
+    for (const char* br : {"\n", "\r", "\r\n"}) {
+      std::string text(80, 'q');
+      text.replace(at, 0, br);
+      const std::vector<std::string> lines = Split(text);
+      std::vector<std::string> expected;
+      if (at > 0)
+        expected.push_back(std::string(at, 'q'));
+      else
+        expected.push_back("");
+      expected.push_back(std::string(80 - at, 'q'));
+      EXPECT_EQ(lines, expected) << "break at " << at;
+    }
+    std::string text(80, 'q');
+    text[at] = '\0';
+    const std::vector<std::string> lines = Split(text);
+    if (at == 0) {
+      EXPECT_TRUE(lines.empty());
+    } else {
+      EXPECT_EQ(lines, std::vector<std::string>{std::string(at, 'q')}) << "NUL at " << at;
+    }
+  }
+}
+
+TEST(PlainDisplayListTest, SetTextAndLoadFromFileSplitAlike) {
+  TempDir dir;
+  for (const SplitCase& c : kSplitCases) {
+    PlainDisplayList from_text;
+    from_text.SetText(c.text);
+    EXPECT_EQ(Lines(from_text), c.lines);
+    PlainDisplayList from_file;
+    from_file.LoadFromFile(dir.Write("f.csv", c.text));
+    EXPECT_EQ(Lines(from_file), c.lines);
+  }
+}
+
+TEST(PlainDisplayListTest, AddClearAndText) {
+  PlainDisplayList list;
+  EXPECT_EQ(list.Count(), 0u);
+  EXPECT_EQ(list.Text(), "");
+  list.Add("first");
+  list.Add("");
+  list.Add("third;x");
+  EXPECT_EQ(list.Count(), 3u);
+  EXPECT_EQ(list.Line(1), "");
+  EXPECT_EQ(list.Text(), "first\r\n\r\nthird;x\r\n");
+  list.Clear();
+  EXPECT_EQ(list.Count(), 0u);
+  EXPECT_EQ(list.Text(), "");
+}
+
+TEST(PlainDisplayListTest, SetTextFromItsOwnText) {
+  PlainDisplayList list;
+  list.SetText("a\nbb\nccc");
+  list.SetText(list.Line(1));
+  EXPECT_EQ(Lines(list), std::vector<std::string>{"bb"});
+}
+
+TEST(PlainDisplayListTest, KeepsEveryByteOtherThanBreaksAndNul) {
+  std::string text;
+  for (int c = 1; c < 256; ++c) {
+    if (c != '\r' && c != '\n') text.push_back(static_cast<char>(c));
+  }
+  PlainDisplayList list;
+  list.SetText(text);
+  ASSERT_EQ(list.Count(), 1u);
+  EXPECT_EQ(list.Line(0), text);
+}
+
+TEST(PlainDisplayListTest, FailedLoadLeavesTheListEmpty) {
+  TempDir dir;
+  PlainDisplayList list;
+  list.SetText("old\nlines");
+  const std::string missing = (dir.path() / "missing.csv").string();
+  try {
+    list.LoadFromFile(missing);
+    FAIL() << "no error";
+  } catch (const FileOpenError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Cannot open file \"" + missing + "\". No such file or directory");
+  }
+  EXPECT_EQ(list.Count(), 0u);
+}
+
+TEST(ReadFileBytesTest, DirectoryAndMissingFileAreOpenErrors) {
+  TempDir dir;
+  const std::string path = dir.path().string();
+  try {
+    ReadFileBytes(path);
+    FAIL() << "no error";
+  } catch (const FileOpenError& e) {
+    EXPECT_EQ(std::string(e.what()), "Cannot open file \"" + path + "\". Is a directory");
+  }
+  EXPECT_THROW(ReadFileBytes(path + "/nothing/here"), FileOpenError);
+}
+
+TEST(ReadFileBytesTest, ReadsEveryByte) {
+  TempDir dir;
+  std::string bytes;
+  for (int i = 0; i < 200000; ++i)
+    bytes.push_back(static_cast<char>((i * 7919) & 0xff));
+  EXPECT_EQ(ReadFileBytes(dir.Write("bin", bytes)), bytes);
+  EXPECT_EQ(ReadFileBytes(dir.Write("empty", "")), "");
+}
+
+}  // namespace
+}  // namespace dravello
