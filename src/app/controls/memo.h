@@ -5,13 +5,29 @@
 #define DRAVELLO_APP_CONTROLS_MEMO_H_
 
 #include <QAbstractScrollArea>
+#include <QBasicTimer>
+#include <QFont>
+#include <QPoint>
+#include <QRect>
+#include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "app/controls/memo_line_buffer.h"
+#include "app/controls/memo_selection.h"
 #include "data/display_list.h"
+
+class QMenu;
 
 namespace dravello {
 
+// The text is a list of lines as the user sees them; the last one may be empty. That empty last
+// line is where a final line break leads, and the line list does not count it: Count() of an
+// empty memo is 0, of a memo holding one empty line 1, and "abc" and "abc" + CR LF both count 1.
+// Line text never holds CR, LF or NUL. Calls (Clear, Add, SetText, LoadFromFile) change the lines
+// whether or not the memo is read-only; read-only blocks the user's edits only. Every change by a
+// call drops the undo step.
 class Memo : public QAbstractScrollArea, public DisplayList {
   Q_OBJECT
 
@@ -24,6 +40,8 @@ class Memo : public QAbstractScrollArea, public DisplayList {
   void LoadFromFile(const std::string& path) override;
   size_t Count() const override;
   std::string_view Line(size_t i) const override;
+  // Appends line; CR LF, LF or CR inside it start further lines and a NUL ends it. The caret
+  // goes to the end of the text and is scrolled into view (once, at EndUpdate, during an update).
   void Add(std::string_view line) override;
   // While an update is open nothing is repainted; EndUpdate catches the view up once.
   void BeginUpdate() override;
@@ -40,10 +58,124 @@ class Memo : public QAbstractScrollArea, public DisplayList {
   void SetReadOnly(bool read_only);
   bool IsReadOnly() const;
 
+  // Selection and caret, in line and byte positions of the text the user sees.
+  MemoSelection Selection() const { return selection_; }
+  // Clamps both ends into the text and scrolls the caret into view.
+  void SetSelection(const MemoSelection& selection);
+  TextPosition CaretPosition() const { return selection_.caret(); }
+  // The selected bytes, lines joined by CR LF.
+  std::string SelectedText() const;
+  void SelectAll();
+
+  // The user's editing commands, as the keys and the context menu give them. Cut, Paste, Delete
+  // and Undo do nothing while read-only. Errors are not thrown: a failed edit leaves the text as
+  // it was and beeps.
+  void Cut();
+  void Copy() const;
+  void Paste();
+  void DeleteSelection();
+  // Takes back the last edit; a second Undo takes back the Undo.
+  void Undo();
+  bool CanUndo() const;
+  // Replaces the selection with text (CR LF, LF or CR breaks; a NUL ends it) as typing would.
+  // Does nothing while read-only. Throws std::bad_alloc (the text unchanged) when memory runs out.
+  void InsertText(std::string_view text);
+
+  // The context menu with Undo, Cut, Copy, Paste, Delete and Select All; the caller owns it.
+  QMenu* CreateStandardContextMenu();
+
+  // Where position p is drawn: the caret's rectangle in viewport coordinates.
+  QRect CaretRect(TextPosition p) const;
+  // The position nearest to a point of the viewport.
+  TextPosition PositionAt(QPoint viewport_point) const;
+  // Index of the first line shown.
+  size_t FirstVisibleLine() const;
+  // Pixel height of one line.
+  int LineHeight() const { return line_height_; }
+
  signals:
   // Emitted after every change of the lines, by the user or by a call (once per EndUpdate).
   void changed();
 
+ protected:
+  bool event(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void timerEvent(QTimerEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+
+ private:
+  // The last edit, for Undo: the text between start and end replaced `removed`.
+  struct UndoStep {
+    enum class Kind { kNone, kTyping, kBackspace, kDelete, kOther };
+    Kind kind = Kind::kNone;
+    TextPosition start;
+    TextPosition end;
+    std::string removed;
+  };
+
+  // The one way the user's edits change the text: replaces the selection with text.
+  void Edit(std::string_view text, UndoStep::Kind kind);
+  // Replaces [from, to) with text, keeps the widths and the undo step; returns the end of text.
+  TextPosition ReplaceRange(TextPosition from, TextPosition to, std::string_view text);
+  // Runs a user command; an error leaves the text as it was, beeps and goes no further.
+  template <typename F>
+  void Guarded(F&& command) const noexcept;
+  void Changed();
+  void ResetView();
+  void MoveCaret(TextPosition p, bool extend, bool keep_desired_x = false);
+  void EnsureCaretVisible();
+  void UpdateScrollBars();
+  void UpdateMetrics();
+  void RecomputeMaxWidth();
+  void RestartBlink();
+  void NoteWidth(size_t first_line, size_t last_line);
+  bool HandleKey(QKeyEvent* event);
+  bool IsEditKey(QKeyEvent* event) const;
+
+  // Widths in 1/64 pixel.
+  int64_t Width64(std::string_view bytes) const;
+  int64_t ColumnX64(size_t line, size_t column) const;
+  size_t ColumnAt(size_t line, int64_t x64) const;
+  int VisibleLineCount() const;
+  int TextLeft() const;
+  TextPosition WordStart(TextPosition p) const;
+  TextPosition WordEnd(TextPosition p) const;
+  TextPosition NextChar(TextPosition p) const;
+  TextPosition PreviousChar(TextPosition p) const;
+
+  LineBuffer lines_;
+  MemoSelection selection_;
+  UndoStep undo_;
+  bool undo_open_ = false;  // the next edit of the same kind joins the undo step
+  bool read_only_ = false;
+  int update_depth_ = 0;
+  bool changed_in_update_ = false;
+  bool reveal_caret_pending_ = false;  // scroll the caret into view at EndUpdate
+
+  QFont draw_font_;  // the widget's font without shaping, so advances add up exactly
+  std::array<int32_t, 256> advance64_{};
+  int64_t max_width64_ = 0;
+  int line_height_ = 1;
+  int ascent_ = 0;
+  int64_t desired_x64_ = -1;  // where Up and Down aim; -1 when not set
+
+  QBasicTimer blink_timer_;
+  bool caret_shown_ = true;
+  QBasicTimer drag_timer_;
+  bool dragging_ = false;
+  QPoint drag_point_;
 };
 
 }  // namespace dravello
