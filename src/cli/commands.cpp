@@ -7,8 +7,10 @@
 #include <memory>
 #include <new>
 #include <string_view>
+#include <vector>
 
 #include "cli/output.h"
+#include "cli/parallel.h"
 #include "data/bin_loader.h"
 #include "data/bin_store.h"
 #include "data/bulk_lookup.h"
@@ -80,6 +82,30 @@ bool FinishOutput(OutputBuffer* output, std::string_view destination, std::FILE*
 
 constexpr std::string_view kStandardOutput = "standard output";
 
+// Input bytes per chunk of a lookup, and BIN values per chunk of a filter scan.
+constexpr size_t kLookupChunkBytes = size_t{256} << 10;
+constexpr int64_t kFilterChunkBins = 16384;
+
+// Splits text, up to its first NUL (which ends the text), into chunks of about
+// kLookupChunkBytes that end just after a line feed or at the end. Splitting a chunk with
+// ForEachLine gives the same lines as splitting the whole text: a line feed always ends a line,
+// and a CR LF pair is never cut.
+std::vector<std::string_view> SplitAtLineBreaks(std::string_view text) {
+  const void* nul = std::memchr(text.data(), '\0', text.size());
+  if (nul != nullptr) text = text.substr(0, static_cast<const char*>(nul) - text.data());
+  std::vector<std::string_view> chunks;
+  while (!text.empty()) {
+    size_t end = text.size();
+    if (end > kLookupChunkBytes) {
+      const void* lf = std::memchr(text.data() + kLookupChunkBytes, '\n', end - kLookupChunkBytes);
+      if (lf != nullptr) end = static_cast<size_t>(static_cast<const char*>(lf) - text.data()) + 1;
+    }
+    chunks.push_back(text.substr(0, end));
+    text.remove_prefix(end);
+  }
+  return chunks;
+}
+
 }  // namespace
 
 int RunLookup(const LookupOptions& options, std::FILE* out, std::FILE* err) {
@@ -111,17 +137,30 @@ int RunLookup(const LookupOptions& options, std::FILE* out, std::FILE* err) {
   const BrandIndex& brands = BuildBrandIndex();
   OutputBuffer found(out);
   OutputBuffer not_found(not_found_file.get());
-  ForEachLine(input, [&](size_t begin, size_t end) {
-    const std::string_view line(input.data() + begin, end - begin);
-    const BulkMatch match = MatchBulkLine(db->store, line);
-    if (match.outcome == BulkOutcome::kFound) {
-      AppendRecordLine(*match.record, brands, found.buffer());
-      found.Append('\n');
-      found.MaybeFlush();
-    } else if (match.outcome == BulkOutcome::kNotFound && not_found_file) {
-      not_found.AppendLine(line);
-    }
-  });
+  const bool keep_not_found = options.write_not_found;
+  const std::vector<std::string_view> chunks = SplitAtLineBreaks(input);
+  ForEachChunkInOrder(
+      chunks.size(), 2,
+      [&](size_t i, std::vector<std::string>* parts) {
+        const std::string_view chunk = chunks[i];
+        std::string& found_lines = (*parts)[0];
+        std::string& lines_not_found = (*parts)[1];
+        ForEachLine(chunk, [&](size_t begin, size_t end) {
+          const std::string_view line = chunk.substr(begin, end - begin);
+          const BulkMatch match = MatchBulkLine(db->store, line);
+          if (match.outcome == BulkOutcome::kFound) {
+            AppendRecordLine(*match.record, brands, &found_lines);
+            found_lines.push_back('\n');
+          } else if (match.outcome == BulkOutcome::kNotFound && keep_not_found) {
+            lines_not_found.append(line);
+            lines_not_found.push_back('\n');
+          }
+        });
+      },
+      [&](const std::vector<std::string>& parts) {
+        found.Write(parts[0]);
+        if (keep_not_found) not_found.Write(parts[1]);
+      });
 
   bool ok = FinishOutput(&found, kStandardOutput, err);
   if (not_found_file) {
@@ -144,16 +183,26 @@ int RunFilter(const FilterOptions& options, std::FILE* out, std::FILE* err) {
   const BinStore& store = db->store;
   OutputBuffer output(out);
   // The scan of the Filter page: every slot from LowestBin to HighestBin in ascending order, each
-  // record tested by the page's criteria, each match written as its result line.
+  // record tested by the page's criteria (MatchesFilter, the test of SearchFilter), each match
+  // written as its result line. Stretches of BINs are formatted in parallel, written in order.
   const int64_t first = std::max<int64_t>(store.LowestBin(), 0);
   const int64_t last = std::min<int64_t>(store.HighestBin(), BinStore::kSlotCount - 1);
-  for (int64_t b = first; b <= last; ++b) {
-    const BinRecord* record = store.RecordAt(b);
-    if (record == nullptr || !MatchesFilter(*record, criteria)) continue;
-    AppendRecordLine(*record, brands, output.buffer());
-    output.Append('\n');
-    output.MaybeFlush();
-  }
+  const size_t chunk_count =
+      last < first ? 0 : static_cast<size_t>((last - first) / kFilterChunkBins + 1);
+  ForEachChunkInOrder(
+      chunk_count, 1,
+      [&](size_t i, std::vector<std::string>* parts) {
+        std::string& lines = (*parts)[0];
+        const int64_t begin = first + static_cast<int64_t>(i) * kFilterChunkBins;
+        const int64_t end = std::min(begin + kFilterChunkBins - 1, last);
+        for (int64_t b = begin; b <= end; ++b) {
+          const BinRecord* record = store.RecordAt(b);
+          if (record == nullptr || !MatchesFilter(*record, criteria)) continue;
+          AppendRecordLine(*record, brands, &lines);
+          lines.push_back('\n');
+        }
+      },
+      [&](const std::vector<std::string>& parts) { output.Write(parts[0]); });
   return FinishOutput(&output, kStandardOutput, err) ? kExitOk : kExitFailure;
 }
 

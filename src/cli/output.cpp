@@ -16,6 +16,14 @@ void OutputBuffer::Flush() {
   buffer_.clear();
 }
 
+void OutputBuffer::Write(std::string_view text) {
+  Flush();
+  if (error_ == 0 && !text.empty() &&
+      std::fwrite(text.data(), 1, text.size(), stream_) != text.size()) {
+    error_ = errno != 0 ? errno : EIO;
+  }
+}
+
 int OutputBuffer::Finish() {
   Flush();
   if (error_ == 0 && std::fflush(stream_) != 0) error_ = errno != 0 ? errno : EIO;

@@ -32,6 +32,8 @@ class OutputBuffer {
   void MaybeFlush() {
     if (buffer_.size() >= kFlushSize) Flush();
   }
+  // Writes what is buffered, then text, without copying text into the buffer.
+  void Write(std::string_view text);
   // Writes what is buffered.
   void Flush();
   // Writes the rest and flushes the stream. Returns 0 when everything was written, else the errno
