@@ -35,35 +35,42 @@ std::vector<std::string> SplitEmptyAssignments(int argc, char** argv) {
 
 int Run(int argc, char** argv) {
   CLI::App app{
-      "Queries a BIN database file: a semicolon-separated text file with one record per line, "
+      "Queries a BIN database file: semicolon-separated single-byte text, one record per line, "
       "the BIN in the first six characters.",
       "dravello-cli"};
   app.require_subcommand(1, 1);
-  app.footer(
+  const std::string exit_status =
       "Exit status: 0 done, 1 an input or output file failed, 2 the database could not be "
-      "loaded, 64 bad usage.\nRun 'dravello-cli SUBCOMMAND --help' for the options of each.");
+      "loaded, 64 bad usage. Output lines end with LF; texts are written byte for byte.";
 
   dravello::cli::LookupOptions lookup;
-  CLI::App* lookup_cmd = app.add_subcommand(
-      "lookup",
-      "Looks up every input line by its first six characters: the result line of each BIN found "
-      "goes to standard output, each line not found, exactly as read, to --not-found OUT. Blank "
-      "lines go nowhere; input order is kept.");
+  CLI::App* lookup_cmd = app.add_subcommand("lookup", "Look up BINs or card numbers");
+  lookup_cmd->footer(
+      "Each input line is looked up by its first six characters (upper-cased, after blanks and "
+      "control characters at both ends are removed). The result line of each BIN found goes to "
+      "standard output; each line not found goes, exactly as read, to OUT. Blank lines go "
+      "nowhere; input order is kept. Lines end at CR LF, LF or CR; a NUL byte ends the input. "
+      "Only BINs from 200000 to 999999 are found.\n" +
+      exit_status);
   lookup_cmd->add_option("--db", lookup.db, "Database file")->required()->type_name("FILE");
   CLI::Option* not_found_opt =
       lookup_cmd
           ->add_option("--not-found", lookup.not_found,
-                       "File that receives the lines not found (created or replaced)")
+                       "Write the lines not found to OUT (created or replaced)")
           ->type_name("OUT");
   lookup_cmd->add_option("INPUT", lookup.input, "Input file; standard input when absent or -")
-      ->type_name("INPUT");
+      ->type_name("");
 
   dravello::cli::FilterOptions filter;
-  CLI::App* filter_cmd = app.add_subcommand(
-      "filter",
-      "Prints the result line of every record that matches all four criteria, in ascending BIN "
-      "order. \"All\" accepts every record; --brand matches text within the record's brand, the "
-      "others match the whole field, letter case included; an empty --brand matches nothing.");
+  CLI::App* filter_cmd =
+      app.add_subcommand("filter", "List the records that match a brand, card types and country");
+  filter_cmd->footer(
+      "Prints the result line of every record that passes all four criteria, in ascending BIN "
+      "order. A criterion \"All\" (exactly so) accepts every record. --brand matches when its "
+      "text occurs within the record's brand (\"MAESTRO\" matches \"SWITCH/MAESTRO\"); the "
+      "others must equal the record's field. Letter case counts, and records hold capitals only. "
+      "An empty --brand matches no record.\n" +
+      exit_status);
   filter_cmd->add_option("--db", filter.db, "Database file")->required()->type_name("FILE");
   filter_cmd->add_option("--brand", filter.brand, "Card brand (default All)")->type_name("TEXT");
   filter_cmd->add_option("--type1", filter.type1, "Card type 1 (default All)")->type_name("TEXT");
@@ -71,29 +78,34 @@ int Run(int argc, char** argv) {
   filter_cmd->add_option("--country", filter.country, "Country (default All)")->type_name("TEXT");
 
   dravello::cli::TypesOptions types;
-  CLI::App* types_cmd = app.add_subcommand(
-      "types",
-      "Prints the card type 1 list, then the card type 2 list, that the records of a brand give, "
-      "in selector order: lines TYPE1;ENTRY, then TYPE2;ENTRY, \"All\" included.");
+  CLI::App* types_cmd = app.add_subcommand("types", "List the card types of a brand's records");
+  types_cmd->footer(
+      "Prints the card type 1 list, then the card type 2 list, that the records of the brand "
+      "give (a record's brand must equal --brand; \"All\" takes every record), each in the "
+      "order of a sorted selector, \"All\" included: lines TYPE1;ENTRY, then TYPE2;ENTRY.\n" +
+      exit_status);
   types_cmd->add_option("--db", types.db, "Database file")->required()->type_name("FILE");
-  types_cmd
-      ->add_option("--brand", types.brand,
-                   "Card brand, equal to the record's brand (default All: every record)")
-      ->type_name("TEXT");
+  types_cmd->add_option("--brand", types.brand, "Card brand (default All)")->type_name("TEXT");
 
   std::vector<std::string> bin_texts;
-  CLI::App* brand_cmd =
-      app.add_subcommand("brand",
-                         "Prints, for each BIN text, the built-in brand group it resolves to: "
-                         "BIN_TEXT;Brand;Column3;Type1;Type2.");
+  CLI::App* brand_cmd = app.add_subcommand("brand", "Show the built-in brand group of BIN texts");
+  brand_cmd->footer(
+      "Prints one line per BIN text: the text, then the Brand, Column3, Type1 and Type2 of the "
+      "brand group it resolves to, joined by \";\". A text that is no BIN from 200000 to 999999, "
+      "or that no range covers, gives UNKNOWN BRAND.\n" +
+      exit_status);
   brand_cmd->add_option("BIN_TEXT", bin_texts, "BIN texts such as 493600")
       ->required()
-      ->type_name("BIN_TEXT");
+      ->type_name("");
 
   std::string stats_db;
-  CLI::App* stats_cmd = app.add_subcommand(
-      "stats", "Loads the database and prints lines=N, records=N, lowest=N and highest=N.");
+  CLI::App* stats_cmd = app.add_subcommand("stats", "Load the database and show its counts");
+  stats_cmd->footer(
+      "Prints lines=N (lines of the file), records=N (records stored), lowest=N and highest=N "
+      "(the lowest and highest stored BIN; 1000000000 and 0 when none is stored).\n" +
+      exit_status);
   stats_cmd->add_option("--db", stats_db, "Database file")->required()->type_name("FILE");
+  app.footer(exit_status + "\nRun 'dravello-cli SUBCOMMAND --help' for the options of each.");
 
   std::vector<std::string> args = SplitEmptyAssignments(argc, argv);
   std::vector<char*> arg_pointers;
