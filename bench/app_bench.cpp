@@ -1,0 +1,181 @@
+// app_bench: drives the program's main window offscreen on a generated database and reports
+//   - the start-up load, from the first timer tick to LoadedFlag, and its peak memory;
+//   - a filter run that lists every record ("All" everywhere, "??" sorted before "All");
+//   - a lookup of 1,000,000 card numbers;
+//   - for each, the longest stretch in which the window handled no events.
+// Usage: app_bench [--lines N] [--lookups N] [--keep DIR]
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "app/controls/memo.h"
+#include "app/main_window.h"
+#include "app/pages/bulk_lookup_page.h"
+#include "app/pages/filter_page.h"
+#include "app/platform.h"
+
+namespace {
+
+class QuietServices : public dravello::Services {
+ public:
+  void ShowMessage(QWidget*, const QString& text) override {
+    std::fprintf(stderr, "message: %s\n", qPrintable(text));
+  }
+  void ShowError(QWidget*, const QString& text) override {
+    std::fprintf(stderr, "error: %s\n", qPrintable(text));
+  }
+  std::optional<QString> ChooseSaveFile(QWidget*, const dravello::SaveFileRequest&) override {
+    return std::nullopt;
+  }
+  void OpenUrl(const QString&) override {}
+  void Exit(int code) override { std::exit(code); }
+};
+
+// Kilobytes of a /proc/self/status field (VmRSS, VmHWM).
+long StatusKb(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  while (status >> key) {
+    if (key == std::string(field) + ":") {
+      long kb = 0;
+      status >> kb;
+      return kb;
+    }
+    status.ignore(1 << 16, '\n');
+  }
+  return -1;
+}
+
+void ResetPeakMemory() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// Measures the longest gap between two handlings of events, through a 1 ms timer.
+class GapMeter {
+ public:
+  GapMeter() {
+    timer_.setInterval(1);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      if (clock_.isValid()) longest_ = std::max(longest_, clock_.nsecsElapsed());
+      clock_.restart();
+    });
+  }
+  void Start() {
+    longest_ = 0;
+    clock_.invalidate();
+    timer_.start();
+  }
+  double StopMs() {
+    timer_.stop();
+    return static_cast<double>(longest_) / 1e6;
+  }
+
+ private:
+  QTimer timer_;
+  QElapsedTimer clock_;
+  qint64 longest_ = 0;
+};
+
+bool Run(const std::string& command) {
+  std::fprintf(stderr, "$ %s\n", command.c_str());
+  return std::system(command.c_str()) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  long lines = 900000;
+  long lookups = 1000000;
+  std::string keep;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string option = argv[i];
+    if (option == "--lines") lines = std::atol(argv[i + 1]);
+    if (option == "--lookups") lookups = std::atol(argv[i + 1]);
+    if (option == "--keep") keep = argv[i + 1];
+  }
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+
+  QTemporaryDir temp;
+  const QString dir = keep.empty() ? temp.path() : QString::fromStdString(keep);
+  const std::string db = (dir + "/bins_iso_demo.csv").toStdString();
+  const std::string input = (dir + "/lookup.txt").toStdString();
+  if (!QFileInfo::exists(QString::fromStdString(db)) &&
+      !Run(std::string(DRAVELLO_GEN_BIN_DB) + " --lines " + std::to_string(lines) + " --out '" +
+           db + "'")) {
+    return 1;
+  }
+  if (!QFileInfo::exists(QString::fromStdString(input)) &&
+      !Run(std::string(DRAVELLO_GEN_LOOKUP_INPUT) + " --db '" + db + "' --lines " +
+           std::to_string(lookups) + " --crlf --out '" + input + "'")) {
+    return 1;
+  }
+  {
+    std::ofstream ini((dir + "/Dravello.ini").toStdString(), std::ios::binary | std::ios::trunc);
+    ini << "[BASE]\r\nKorvessa=bins_iso_demo.csv\r\n[BRANDS]\r\nNumOfBrands=2\r\nBrand1=All\r\n"
+           "Brand2=??\r\n[TYPE1]\r\nNumOfTypes=1\r\nType1=All\r\n[TYPE2]\r\nNumOfTypes=1\r\n"
+           "Type1=All\r\n";
+  }
+  const double file_mb = static_cast<double>(QFileInfo(QString::fromStdString(db)).size()) / 1e6;
+
+  QuietServices services;
+  dravello::TForm1 form(services, dir);
+  form.Timer1()->stop();
+  form.show();
+  QCoreApplication::processEvents();
+  GapMeter gaps;
+
+  // Start-up load.
+  const long rss_before_kb = StatusKb("VmRSS");
+  ResetPeakMemory();
+  QElapsedTimer clock;
+  clock.start();
+  QMetaObject::invokeMethod(form.Timer1(), "timeout", Qt::DirectConnection);
+  const double load_s = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+  const long peak_kb = StatusKb("VmHWM");
+  if (!form.LoadedFlag()) return 1;
+  std::printf("database: %ld lines, %.1f MB; %zu records loaded\n", lines, file_mb,
+              form.Store().RecordCount());
+  std::printf("start-up load (first tick to LoadedFlag): %.3f s\n", load_s);
+  std::printf(
+      "peak memory: %.1f MB in all (%.2fx the file), %.1f MB above the window before "
+      "the load (%.2fx)\n",
+      peak_kb / 1e3, peak_kb / 1e3 / file_mb, (peak_kb - rss_before_kb) / 1e3,
+      (peak_kb - rss_before_kb) / 1e3 / file_mb);
+
+  // Filter run listing every record.
+  dravello::FilterPage& filter = *form.Filter();
+  QMetaObject::invokeMethod(form.Timer1(), "timeout", Qt::DirectConnection);
+  if (!filter.B_Filter()->isEnabled()) return 1;
+  gaps.Start();
+  clock.restart();
+  filter.B_Filter()->click();
+  const double filter_s = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+  std::printf(
+      "filter run listing every record: %.3f s, %zu lines, longest gap without "
+      "handling events %.1f ms\n",
+      filter_s, filter.M_Filtr()->Count(), gaps.StopMs());
+
+  // Lookup.
+  dravello::BulkLookupPage& bulk = *form.BulkLookup();
+  bulk.M_Lookup()->LoadFromFile(input);
+  gaps.Start();
+  clock.restart();
+  bulk.B_Lookup()->click();
+  const double lookup_s = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+  std::printf(
+      "lookup of %zu lines: %.3f s, %zu found, %zu not found, longest gap without "
+      "handling events %.1f ms\n",
+      bulk.M_Lookup()->Count(), lookup_s, bulk.M_Found()->Count(), bulk.M_NotFound()->Count(),
+      gaps.StopMs());
+  return 0;
+}

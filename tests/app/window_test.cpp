@@ -1,0 +1,152 @@
+// The main window's frame, pages, control names and places, and the About page's links.
+#include <QEnterEvent>
+#include <QTabWidget>
+#include <QtTest>
+
+#include "app/controls/hyperlink_label.h"
+#include "app/wait_form.h"
+#include "app_test_support.h"
+
+namespace dravello::testing {
+
+class WindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void FrameIsAFixedDialogWithCloseBoxOnly() {
+    Program p;
+    p.Start();
+    TForm1& form = p.form();
+    QCOMPARE(form.windowTitle(), QStringLiteral("Dravello Database"));
+    QCOMPARE(form.size(), QSize(864, 594));
+    QCOMPARE(form.minimumSize(), QSize(864, 594));
+    QCOMPARE(form.maximumSize(), QSize(864, 594));
+    const Qt::WindowFlags flags = form.windowFlags();
+    QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+  }
+
+  void PageControlHasFourPagesOpeningOnTheFirst() {
+    Program p;
+    p.Start();
+    auto* pages = p.Find<QTabWidget>("PageControl1");
+    QVERIFY(pages);
+    QCOMPARE(pages->count(), 4);
+    const QStringList captions = {"BIN Database", "Filter", "Bulk Lookup", "About Dravello"};
+    for (int i = 0; i < 4; ++i)
+      QCOMPARE(pages->tabText(i), captions[i]);
+    QCOMPARE(pages->currentIndex(), 0);
+    QCOMPARE(pages->currentWidget()->objectName(), QStringLiteral("TabSheet1"));
+    QVERIFY(pages->font().bold());
+  }
+
+  void ControlsSitAtTheirPlaces_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("geometry");
+    QTest::newRow("Bevel2") << "Bevel2" << QRect(0, 0, 856, 5);
+    QTest::newRow("M_Bin") << "M_Bin" << QRect(0, 40, 852, 521);
+    QTest::newRow("Panel2") << "Panel2" << QRect(0, 0, 856, 105);
+    QTest::newRow("C_CardName") << "C_CardName" << QRect(7, 34, 154, 21);
+    QTest::newRow("C_Type1") << "C_Type1" << QRect(179, 34, 133, 21);
+    QTest::newRow("C_Type2") << "C_Type2" << QRect(335, 34, 182, 21);
+    QTest::newRow("C_Country") << "C_Country" << QRect(540, 34, 301, 21);
+    QTest::newRow("B_Filter") << "B_Filter" << QRect(8, 66, 77, 31);
+    QTest::newRow("B_Save") << "B_Save" << QRect(336, 66, 209, 31);
+    QTest::newRow("M_Filtr") << "M_Filtr" << QRect(0, 105, 856, 456);
+    QTest::newRow("Bevel1") << "Bevel1" << QRect(0, 0, 856, 9);
+    QTest::newRow("M_Lookup") << "M_Lookup" << QRect(4, 48, 209, 513);
+    QTest::newRow("B_Lookup") << "B_Lookup" << QRect(230, 10, 135, 30);
+    QTest::newRow("M_Found") << "M_Found" << QRect(230, 48, 621, 233);
+    QTest::newRow("B_ClearAll") << "B_ClearAll" << QRect(230, 288, 169, 25);
+    QTest::newRow("M_NotFound") << "M_NotFound" << QRect(230, 320, 621, 241);
+  }
+  void ControlsSitAtTheirPlaces() {
+    QFETCH(QString, name);
+    QFETCH(QRect, geometry);
+    Program p;
+    p.Start();
+    QWidget* w = p.Find<QWidget>(name.toLatin1().constData());
+    QVERIFY(w);
+    QCOMPARE(w->geometry(), geometry);
+  }
+
+  void CaptionsAreExactAndFitTheirRoom() {
+    Program p;
+    p.Start();
+    const std::pair<const char*, const char*> captions[] = {
+        {"Label6", "Records in BIN Database:"},
+        {"Label2", "Card Brand"},
+        {"Label3", "Card Type 1"},
+        {"Label4", "Card Type 2"},
+        {"Label5", "Country"},
+        {"Label7", "Records found: "},
+        {"Label8", "Print or paste BINs below"},
+        {"Label12", "All characters after 6th will be ignored"},
+        {"Label9", "Found BIN records:"},
+        {"Label10", "Not found BIN records:"},
+        {"Label14", "E-Mail:"},
+        {"Label15", "Website:"},
+    };
+    for (const auto& [name, caption] : captions) {
+      QCOMPARE(p.Label(name)->text(), QString::fromLatin1(caption));
+    }
+    QCOMPARE(p.Button("B_Filter")->text(), QStringLiteral("Filter!"));
+    QCOMPARE(p.Button("B_Save")->text(), QStringLiteral("Save found records to file . . ."));
+    QCOMPARE(p.Button("B_Lookup")->text(), QStringLiteral("Lookup!"));
+    QCOMPARE(p.Button("B_ClearAll")->text(), QStringLiteral("Clear All"));
+    // A label ends before the counter beside it starts.
+    const std::pair<const char*, const char*> neighbours[] = {{"Label6", "L_Bin"},
+                                                              {"Label7", "L_Filtr"},
+                                                              {"Label9", "L_BulkFound"},
+                                                              {"Label10", "L_BulkNotFound"}};
+    for (const auto& [label, counter] : neighbours) {
+      QVERIFY2(p.Label(label)->geometry().right() < p.Label(counter)->x(), label);
+    }
+    for (const char* name : {"B_Filter", "B_Save", "B_Lookup", "B_ClearAll"}) {
+      QPushButton* b = p.Button(name);
+      QVERIFY2(b->fontMetrics().horizontalAdvance(b->text()) <= b->width() - 6, name);
+    }
+    auto* wait_label = p.form().WaitForm()->findChild<QLabel*>(QStringLiteral("Label1"));
+    QCOMPARE(
+        wait_label->text(),
+        QStringLiteral("Please wait while database loads. This may take up to several minutes..."));
+    QVERIFY(wait_label->fontMetrics().horizontalAdvance(wait_label->text()) <= wait_label->width());
+    QCOMPARE(p.form().WaitForm()->size(), QSize(570, 79));
+    QVERIFY(!p.form().WaitForm()->isVisible());
+  }
+
+  void AboutPageLinksOpenTheirUrls_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QString>("url");
+    QTest::newRow("e-mail") << "HyperLabel1" << int(Qt::LeftButton)
+                            << "mailto:support@dravello.example";
+    QTest::newRow("website") << "HyperLabel2" << int(Qt::LeftButton)
+                             << "https://www.dravello.example/";
+    QTest::newRow("right button") << "HyperLabel2" << int(Qt::RightButton)
+                                  << "https://www.dravello.example/";
+  }
+  void AboutPageLinksOpenTheirUrls() {
+    QFETCH(QString, name);
+    QFETCH(int, button);
+    QFETCH(QString, url);
+    Program p;
+    p.Start();
+    p.Find<QTabWidget>("PageControl1")->setCurrentIndex(3);
+    QCOMPARE(p.Label("Label1")->text(), QStringLiteral("Korvessa Filtering and Lookup Software"));
+    auto* link = p.Find<THyperLabel>(name.toLatin1().constData());
+    QVERIFY(link);
+    QCOMPARE(link->URL(), url);
+    const QPoint inside(2, 2);
+    QEnterEvent enter(inside, link->mapTo(link->window(), inside), link->mapToGlobal(inside));
+    QApplication::sendEvent(link, &enter);
+    QTest::mouseClick(link, Qt::MouseButton(button), Qt::NoModifier, inside);
+    QCOMPARE(p.services.Texts(FakeServices::Kind::kOpen), std::vector<QString>{url});
+  }
+};
+
+}  // namespace dravello::testing
+
+QTEST_MAIN(dravello::testing::WindowTest)
+#include "window_test.moc"
