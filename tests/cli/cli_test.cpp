@@ -1,0 +1,636 @@
+// End-to-end tests of dravello-cli: the built program run on small fixture files.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "data/bin_loader.h"
+#include "data/bin_store.h"
+#include "data/display_list.h"
+#include "data/filter.h"
+#include "data/tables/brand_table.h"
+#include "data/tables/iso_countries.h"
+#include "gmock/gmock.h"
+#include "gtest/gtest.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+
+constexpr int kLoadError = 2;
+
+struct Result {
+  int status = -1;  // exit status, or 128 + signal
+  std::string out;
+  std::string err;
+};
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteAll(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  ASSERT_TRUE(out.good()) << path;
+}
+
+// Lines joined with the given break, each line followed by it.
+std::string Join(const std::vector<std::string>& lines, const std::string& lf = "\n") {
+  std::string text;
+  for (const std::string& line : lines)
+    text += line + lf;
+  return text;
+}
+
+class CliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = ::testing::TempDir() + "dravello_cli_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    const std::string command = "rm -rf '" + dir_ + "'";
+    (void)std::system(command.c_str());
+  }
+
+  std::string PathOf(const std::string& name) const { return dir_ + "/" + name; }
+
+  std::string WriteFile(const std::string& name, const std::string& bytes) {
+    const std::string path = PathOf(name);
+    WriteAll(path, bytes);
+    return path;
+  }
+
+  // Runs dravello-cli with args; stdin_text, when given, is its standard input (else /dev/null).
+  Result Run(const std::vector<std::string>& args, const std::string* stdin_text = nullptr) {
+    const std::string in_path = stdin_text ? WriteFile("stdin.txt", *stdin_text) : "/dev/null";
+    const std::string out_path = PathOf("stdout.txt");
+    const std::string err_path = PathOf("stderr.txt");
+    std::vector<std::string> argv_strings = {DRAVELLO_CLI_PATH};
+    argv_strings.insert(argv_strings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : argv_strings)
+      argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int in = open(in_path.c_str(), O_RDONLY);
+      const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (in < 0 || out < 0 || err < 0) _exit(125);
+      dup2(in, 0);
+      dup2(out, 1);
+      dup2(err, 2);
+      execv(argv[0], argv.data());
+      _exit(126);
+    }
+    Result result;
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return result;
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.out = ReadAll(out_path);
+    result.err = ReadAll(err_path);
+    return result;
+  }
+  Result RunWithInput(const std::vector<std::string>& args, const std::string& stdin_text) {
+    return Run(args, &stdin_text);
+  }
+
+  std::string dir_;
+};
+
+// ---- the fixture database and what its records look like as result lines ----------------------
+
+// Line 1 a heading, line 5 blank, line 10 repeats the BIN of line 3 (the later line wins), line 11
+// holds BIN 000000; the others are records. Lower-case text, a Windows-1252 byte, a Column9 with a
+// leading zero and overriding brand groups are among them.
+const std::vector<std::string> kFixtureLines = {
+    "BIN;BRAND;BANK;TYPE1;TYPE2;COUNTRY;A2;A3;NUM;PHONE;URL",
+    "493600;SWITCH/MAESTRO;EXAMPLE BANK;CREDIT;CLASSIC;UNITED KINGDOM;GB;GBR;826;;",
+    "448400;VISA;EXAMPLE BANK;CREDIT;CORPORATE;CANADA;CA;CAN;124;;",
+    "200000;PRIVATE LABEL;;CREDIT;;UNITED STATES;US;USA;840;;",
+    "",
+    "560000;Maestro;Lower Bank;debit;;GERMANY;DE;DEU;276;+4912345;http://www.lower.example",
+    "150000;LOCAL BRAND;LOW BIN BANK;DEBIT;ATM CARD;FRANCE;FR;FRA;250;;",
+    "352800;JCB;BANQUE \xC9TOILE;DEBIT;GOLD;JAPAN;JP;JPN;392;;",
+    "490300;VISA;;DEBIT;;;;;;;",
+    "448400;VISA;LATER BANK;DEBIT;BUSINESS;CANADA;CA;CAN;124;;",
+    "000000;NOTHING",
+    "601100;DISCOVER;;CREDIT;;BRAZIL;BR;BRA;076;;",
+};
+
+// Result lines by BIN, in ascending BIN order.
+const std::string k150000 = "150000;UNKNOWN BRAND;LOW BIN BANK;DEBIT;ATM CARD;FRANCE;FR;FRA;250;;";
+const std::string k200000 = "200000;UNKNOWN BRAND;;CREDIT;;UNITED STATES;US;USA;840;;";
+const std::string k352800 = "352800;JCB;BANQUE \xC9TOILE;CREDIT;GOLD;JAPAN;JP;JPN;392;;";
+const std::string k448400 = "448400;VISA;LATER BANK;DEBIT;PURCHASING;CANADA;CA;CAN;124;;";
+const std::string k490300 = "490300;VISA;;DEBIT;ATM ONLY;;;;;;";
+const std::string k493600 =
+    "493600;SWITCH/MAESTRO;EXAMPLE BANK;DEBIT;CLASSIC;UNITED KINGDOM;GB;GBR;826;;";
+const std::string k560000 =
+    "560000;MAESTRO;LOWER BANK;DEBIT;;GERMANY;DE;DEU;276;+4912345;HTTP://WWW.LOWER.EXAMPLE";
+const std::string k601100 = "601100;DISCOVER;;CREDIT;;BRAZIL;BR;BRA;76;;";
+
+class FixtureTest : public CliTest {
+ protected:
+  void SetUp() override {
+    CliTest::SetUp();
+    db_ = WriteFile("bins.csv", Join(kFixtureLines, "\r\n"));
+  }
+  std::string db_;
+};
+
+// ---- stats --------------------------------------------------------------------------------------
+
+TEST_F(FixtureTest, StatsCountsLinesRecordsAndBounds) {
+  const Result r = Run({"stats", "--db", db_});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "lines=12\nrecords=8\nlowest=150000\nhighest=601100\n");
+  EXPECT_THAT(r.err, IsEmpty());
+}
+
+TEST_F(CliTest, StatsOfFilesWithoutRecords) {
+  struct Case {
+    std::string bytes;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"", "lines=0\nrecords=0\nlowest=1000000000\nhighest=0\n"},
+      {"BIN;BRAND\r\n\r\n000000;X\r\n", "lines=3\nrecords=0\nlowest=1000000000\nhighest=0\n"},
+      // A NUL ends the text: the record after it is neither a line nor stored.
+      {std::string("400000;VISA\n\0"
+                   "500000;X\n",
+                   22),
+       "lines=1\nrecords=1\nlowest=400000\nhighest=400000\n"},
+      // CR alone and LF alone end lines too.
+      {"400000;A\r500000;B\n600000;C", "lines=3\nrecords=3\nlowest=400000\nhighest=600000\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string db = WriteFile("db.csv", c.bytes);
+    const Result r = Run({"stats", "--db", db});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, c.expected) << "file: " << ::testing::PrintToString(c.bytes);
+  }
+}
+
+// ---- load errors --------------------------------------------------------------------------------
+
+TEST_F(CliTest, LoadErrorsGiveTheLoadersMessageAndStatus2ForEveryCommand) {
+  const std::string missing = PathOf("no-such-file.csv");
+  const std::string directory = PathOf("folder");
+  ASSERT_EQ(mkdir(directory.c_str(), 0755), 0);
+  const std::string negative =
+      WriteFile("negative.csv", "BIN;X\r\n400000;VISA\r\n-12345;BAD\r\n500000;MC\r\n");
+  const std::string too_big = WriteFile("hex.csv", "400000;VISA\n$FFFFF;BAD\n");
+  const std::string input = WriteFile("input.txt", "400000\n");
+
+  struct Case {
+    std::string db;
+    std::vector<std::string> expected_parts;
+  };
+  const std::vector<Case> cases = {
+      {missing, {"Cannot open file \"" + missing + "\". No such file or directory"}},
+      {directory, {"Cannot open file \"" + directory + "\". Is a directory"}},
+      {negative, {"Range check error", "line 3"}},
+      {too_big, {"Range check error", "line 2"}},
+  };
+  const std::vector<std::vector<std::string>> commands = {
+      {"stats"}, {"filter"}, {"types"}, {"lookup", input}};
+  for (const Case& c : cases) {
+    for (std::vector<std::string> args : commands) {
+      args.insert(args.begin() + 1, {"--db", c.db});
+      const Result r = Run(args);
+      EXPECT_EQ(r.status, kLoadError) << args[0] << " " << c.db;
+      EXPECT_THAT(r.out, IsEmpty()) << args[0] << " " << c.db;
+      for (const std::string& part : c.expected_parts) {
+        EXPECT_THAT(r.err, HasSubstr(part)) << args[0] << " " << c.db;
+      }
+    }
+  }
+}
+
+// ---- bad usage and help -------------------------------------------------------------------------
+
+TEST_F(FixtureTest, BadUsageShowsUsageOnStandardErrorWithAStatusOtherThan2) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"bogus"},
+      {"stats"},
+      {"stats", "--db"},
+      {"stats", "--db", db_, "extra"},
+      {"filter", "--db", db_, "--unknown", "X"},
+      {"filter", "--db", db_, "--brand"},
+      {"types", "--db", db_, "--type1", "DEBIT"},
+      {"brand"},
+      {"lookup", "--db", db_, "a.txt", "b.txt"},
+      {"lookup", "--not-found", "x.txt"},
+      {"--db", db_},
+  };
+  for (const std::vector<std::string>& args : cases) {
+    const std::string shown = ::testing::PrintToString(args);
+    const Result r = Run(args);
+    EXPECT_NE(r.status, 0) << shown;
+    EXPECT_NE(r.status, kLoadError) << shown;
+    EXPECT_LT(r.status, 128) << shown;  // no crash
+    EXPECT_THAT(r.out, IsEmpty()) << shown;
+    EXPECT_THAT(r.err, HasSubstr("Usage: dravello-cli")) << shown;
+  }
+}
+
+TEST_F(CliTest, HelpOnEverySubcommand) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> expected_parts;
+  };
+  const std::vector<Case> cases = {
+      {{"--help"}, {"Usage: dravello-cli", "lookup", "filter", "types", "brand", "stats"}},
+      {{"lookup", "--help"}, {"Usage: dravello-cli lookup", "--db", "--not-found", "INPUT"}},
+      {{"filter", "--help"},
+       {"Usage: dravello-cli filter", "--brand", "--type1", "--type2", "--country"}},
+      {{"types", "-h"}, {"Usage: dravello-cli types", "--db", "--brand"}},
+      {{"brand", "--help"}, {"Usage: dravello-cli brand", "BIN_TEXT"}},
+      {{"stats", "--help"}, {"Usage: dravello-cli stats", "--db"}},
+  };
+  for (const Case& c : cases) {
+    const Result r = Run(c.args);
+    EXPECT_EQ(r.status, 0) << c.args[0];
+    EXPECT_THAT(r.err, IsEmpty()) << c.args[0];
+    for (const std::string& part : c.expected_parts) {
+      EXPECT_THAT(r.out, HasSubstr(part)) << ::testing::PrintToString(c.args);
+    }
+  }
+}
+
+// ---- filter -------------------------------------------------------------------------------------
+
+TEST_F(FixtureTest, FilterCriteria) {
+  struct Case {
+    std::vector<std::string> criteria;
+    std::vector<std::string> expected;
+  };
+  const std::vector<std::string> all = {k150000, k200000, k352800, k448400,
+                                        k490300, k493600, k560000, k601100};
+  const std::vector<Case> cases = {
+      {{}, all},
+      {{"--brand", "All", "--type1", "All", "--type2", "All", "--country", "All"}, all},
+      // The brand is found within the record's brand: MAESTRO also lists SWITCH/MAESTRO.
+      {{"--brand", "MAESTRO"}, {k493600, k560000}},
+      {{"--brand", "SWITCH"}, {k493600}},
+      // The empty brand is a real criterion that no record passes, in either spelling.
+      {{"--brand", ""}, {}},
+      {{"--brand="}, {}},
+      // Letter case counts; records hold capitals only.
+      {{"--brand", "maestro"}, {}},
+      // "ALL" is a brand text, not the wildcard.
+      {{"--brand", "ALL"}, {}},
+      // The tests look at the loaded fields, not at what the result line shows: 352800 is
+      // listed as DEBIT although its line shows CREDIT.
+      {{"--type1", "DEBIT"}, {k150000, k352800, k448400, k490300, k560000}},
+      {{"--type1", "CREDIT"}, {k200000, k493600, k601100}},
+      {{"--type2", ""}, {k200000, k490300, k560000, k601100}},
+      {{"--type2", "PURCHASING"}, {}},
+      {{"--country", "CANADA"}, {k448400}},
+      {{"--country", "Canada"}, {}},
+      {{"--country", ""}, {k490300}},
+      {{"--brand", "VISA", "--type1", "DEBIT", "--country", "CANADA", "--type2", "BUSINESS"},
+       {k448400}},
+      {{"--brand=VISA", "--type2=BUSINESS"}, {k448400}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"filter", "--db", db_};
+    args.insert(args.end(), c.criteria.begin(), c.criteria.end());
+    const Result r = Run(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, Join(c.expected)) << ::testing::PrintToString(c.criteria);
+    EXPECT_THAT(r.err, IsEmpty());
+  }
+}
+
+// ---- types --------------------------------------------------------------------------------------
+
+TEST_F(FixtureTest, TypesListsInSelectorOrder) {
+  struct Case {
+    std::vector<std::string> brand;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      // "All" sorts among the entries ignoring letter case: before "ATM CARD".
+      {{},
+       {"TYPE1;All", "TYPE1;CREDIT", "TYPE1;DEBIT", "TYPE2;All", "TYPE2;ATM CARD", "TYPE2;BUSINESS",
+        "TYPE2;CLASSIC", "TYPE2;GOLD"}},
+      {{"--brand", "VISA"}, {"TYPE1;All", "TYPE1;DEBIT", "TYPE2;All", "TYPE2;BUSINESS"}},
+      // Here the brand must equal the record's: SWITCH/MAESTRO does not count for MAESTRO.
+      {{"--brand", "MAESTRO"}, {"TYPE1;All", "TYPE1;DEBIT", "TYPE2;All"}},
+      {{"--brand", "NO SUCH BRAND"}, {"TYPE1;All", "TYPE2;All"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"types", "--db", db_};
+    args.insert(args.end(), c.brand.begin(), c.brand.end());
+    const Result r = Run(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, Join(c.expected)) << ::testing::PrintToString(c.brand);
+  }
+}
+
+// ---- brand --------------------------------------------------------------------------------------
+
+TEST_F(CliTest, BrandOfBinTexts) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"199999", "199999;UNKNOWN BRAND;;;"},
+      {"201400", "201400;DINERS CLUB ENROUTE(INACTIVE);;;"},
+      {"490300", "490300;VISA;;;ATM ONLY"},
+      {"490302", "490302;SWITCH/MAESTRO;;DEBIT;"},
+      {"490599", "490599;VISA;;;ATM ONLY"},
+      {"400626", "400626;VISA;;DEBIT;"},
+      {"400000", "400000;VISA;;;"},
+      {"352800", "352800;JCB;;CREDIT;"},
+      {"448400", "448400;VISA;;;PURCHASING"},
+      {"560221", "560221;BANKCARD(INACTIVE);;;"},
+      {"707665", "707665;RED LIQUID FUEL CARD;;;"},
+      {"982614", "982614;UNKNOWN BRAND;;;"},
+      {"982615", "982615;GE CAPITAL;;;"},
+      {"999999", "999999;UNKNOWN BRAND;;;"},
+      {"$78820", "$78820;SWITCH/MAESTRO;;DEBIT;"},
+      {"1000000", "1000000;UNKNOWN BRAND;;;"},
+      {"abc", "abc;UNKNOWN BRAND;;;"},
+      {"", ";UNKNOWN BRAND;;;"},
+  };
+  std::vector<std::string> args = {"brand"};
+  std::string expected;
+  for (const auto& [text, line] : cases) {
+    args.push_back(text);
+    expected += line + "\n";
+  }
+  const Result r = Run(args);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, expected);
+}
+
+// ---- lookup -------------------------------------------------------------------------------------
+
+// Input lines and where each goes: found (its result line), not found (exactly as read), or
+// nowhere (blank).
+struct LookupLine {
+  std::string text;
+  std::string found;  // the expected result line, or empty
+  bool not_found;
+};
+
+const std::vector<LookupLine> kLookupLines = {
+    {"4936001234567890", k493600, false},
+    {"", "", false},
+    {"   448400", k448400, false},         // blanks before the number
+    {"abc", "", true},                     // small letters stay small in the not-found output
+    {"150000", "", true},                  // stored, but below 200000
+    {"  12 3456", "", true},               // a blank within the first six: leading blanks kept
+    {"999999  ", "", true},                // no record; trailing blanks kept
+    {"4936001111111111", k493600, false},  // the same BIN again
+    {" \t ", "", false},                   // blanks only
+    {"$78820", k493600, false},            // hexadecimal
+    {"x78820", k493600, false},            // hexadecimal, small x
+    {"352800xyz", k352800, false},         // only six characters count
+    {"+49360", "", true},                  // a sign leaves too few digits
+    {"601100", k601100, false},
+};
+
+TEST_F(FixtureTest, LookupSortsLinesIntoFoundAndNotFound) {
+  const std::string not_found_path = PathOf("not-found.txt");
+  for (const std::string lf : {"\n", "\r\n", "\r"}) {
+    std::string input;
+    std::string expected_found;
+    std::string expected_not_found;
+    for (const LookupLine& line : kLookupLines) {
+      input += line.text + lf;
+      if (!line.found.empty()) expected_found += line.found + "\n";
+      if (line.not_found) expected_not_found += line.text + "\n";
+    }
+    struct Mode {
+      std::string name;
+      std::vector<std::string> input_args;
+      bool use_stdin;
+    };
+    const std::string input_path = WriteFile("input.txt", input);
+    const std::vector<Mode> modes = {
+        {"file", {input_path}, false}, {"stdin", {}, true}, {"dash", {"-"}, true}};
+    for (const Mode& mode : modes) {
+      std::vector<std::string> args = {"lookup", "--db", db_, "--not-found", not_found_path};
+      args.insert(args.end(), mode.input_args.begin(), mode.input_args.end());
+      const Result r = mode.use_stdin ? RunWithInput(args, input) : Run(args);
+      const std::string shown = mode.name + " with " + ::testing::PrintToString(lf);
+      EXPECT_EQ(r.status, 0) << shown << ": " << r.err;
+      EXPECT_EQ(r.out, expected_found) << shown;
+      EXPECT_EQ(ReadAll(not_found_path), expected_not_found) << shown;
+      EXPECT_THAT(r.err, IsEmpty()) << shown;
+    }
+  }
+}
+
+TEST_F(FixtureTest, LookupWithoutNotFoundFileWritesFoundLinesOnly) {
+  const Result r = RunWithInput({"lookup", "--db", db_}, "abc\n493600\n\n150000\n601100");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, Join({k493600, k601100}));
+}
+
+TEST_F(FixtureTest, LookupInputEndsAtNul) {
+  const Result r = RunWithInput({"lookup", "--db", db_, "--not-found", PathOf("nf.txt")},
+                                std::string("493600\nab\0"
+                                            "601100\nxyz\n",
+                                            21));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, Join({k493600}));
+  EXPECT_EQ(ReadAll(PathOf("nf.txt")), "ab\n");
+}
+
+TEST_F(FixtureTest, LookupOfAnEmptyInputCreatesAnEmptyNotFoundFile) {
+  WriteFile("nf.txt", "old contents\n");
+  const Result r = RunWithInput({"lookup", "--db", db_, "--not-found", PathOf("nf.txt")}, "\n\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out, IsEmpty());
+  EXPECT_EQ(ReadAll(PathOf("nf.txt")), "");
+}
+
+// A long input is handled in pieces; the output must keep the input's order across them.
+TEST_F(FixtureTest, LookupKeepsOrderInALongInput) {
+  std::string input;
+  std::string expected_found;
+  std::string expected_not_found;
+  for (int i = 0; i < 120000; ++i) {
+    const LookupLine& line = kLookupLines[static_cast<size_t>(i) % kLookupLines.size()];
+    // Numbered lines make any reordering visible in the not-found output.
+    const std::string text = line.not_found ? line.text + " #" + std::to_string(i) : line.text;
+    input += text + (i % 3 == 0 ? "\r\n" : "\n");
+    if (!line.found.empty()) expected_found += line.found + "\n";
+    if (line.not_found) expected_not_found += text + "\n";
+  }
+  ASSERT_GT(input.size(), size_t{1} << 20);
+  const std::string input_path = WriteFile("long.txt", input);
+  const Result r = Run({"lookup", "--db", db_, "--not-found", PathOf("nf.txt"), input_path});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.out == expected_found) << "found lines differ";
+  EXPECT_TRUE(ReadAll(PathOf("nf.txt")) == expected_not_found) << "not-found lines differ";
+}
+
+TEST_F(FixtureTest, LookupFileErrors) {
+  const std::string folder = PathOf("folder");
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  const std::string input = WriteFile("input.txt", "493600\nabc\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> expected_parts;
+  };
+  const std::string missing_input = PathOf("missing.txt");
+  const std::string no_dir = PathOf("no-dir/nf.txt");
+  const std::vector<Case> cases = {
+      {{missing_input}, {"Cannot open file \"" + missing_input + "\". No such file or directory"}},
+      {{folder}, {"Cannot open file \"" + folder + "\". Is a directory"}},
+      {{"--not-found", folder, input}, {"Cannot create file \"" + folder + "\". Is a directory"}},
+      {{"--not-found", no_dir, input},
+       {"Cannot create file \"" + no_dir + "\". No such file or directory"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"lookup", "--db", db_};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Result r = Run(args);
+    const std::string shown = ::testing::PrintToString(c.args);
+    EXPECT_NE(r.status, 0) << shown;
+    EXPECT_NE(r.status, kLoadError) << shown;
+    EXPECT_LT(r.status, 128) << shown;
+    EXPECT_THAT(r.out, IsEmpty()) << shown;
+    for (const std::string& part : c.expected_parts)
+      EXPECT_THAT(r.err, HasSubstr(part)) << shown;
+  }
+}
+
+TEST_F(FixtureTest, LookupNotFoundFileMayBeTheInput) {
+  const std::string path = WriteFile("both.txt", "abc\n493600\ndef\n");
+  const Result r = Run({"lookup", "--db", db_, "--not-found", path, path});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, Join({k493600}));
+  EXPECT_EQ(ReadAll(path), "abc\ndef\n");
+}
+
+TEST_F(FixtureTest, WriteErrorOnStandardOutputIsReported) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int full = open("/dev/full", O_WRONLY);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(full, 1);
+    dup2(null, 2);
+    execl(DRAVELLO_CLI_PATH, DRAVELLO_CLI_PATH, "filter", "--db", db_.c_str(),
+          static_cast<char*>(nullptr));
+    _exit(126);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_NE(WEXITSTATUS(status), 0);
+  EXPECT_NE(WEXITSTATUS(status), kLoadError);
+}
+
+// ---- the demo database --------------------------------------------------------------------------
+
+class DemoDatabaseTest : public CliTest {};
+
+TEST_F(DemoDatabaseTest, LoadsWithRecordsOfEveryBrandGroup) {
+  const std::string demo = DRAVELLO_DEMO_DB_PATH;
+  const Result r = Run({"stats", "--db", demo});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.err, IsEmpty());
+  std::istringstream stats(r.out);
+  long lines = -1, records = -1, lowest = -1, highest = -1;
+  std::string line;
+  while (std::getline(stats, line)) {
+    std::sscanf(line.c_str(), "lines=%ld", &lines);
+    std::sscanf(line.c_str(), "records=%ld", &records);
+    std::sscanf(line.c_str(), "lowest=%ld", &lowest);
+    std::sscanf(line.c_str(), "highest=%ld", &highest);
+  }
+  EXPECT_GE(records, 1000);
+  EXPECT_LE(records, 20000);
+  EXPECT_GE(lines, records + 1);  // a heading line at least
+  EXPECT_GE(lowest, 100000);
+  EXPECT_LE(highest, 999999);
+  EXPECT_LT(lowest, highest);
+
+  // The first line is a heading, the file has CR LF breaks and is fully loaded by the core.
+  const std::string bytes = ReadAll(demo);
+  EXPECT_EQ(bytes.rfind("BIN;", 0), 0u);
+  EXPECT_EQ(bytes.find('\n'), bytes.find("\r\n") + 1);
+  dravello::PlainDisplayList list;
+  dravello::BinStore store;
+  dravello::LoadBinFile(demo, list, store);
+  const dravello::BrandIndex& brands = dravello::BuildBrandIndex();
+  std::set<int> groups;
+  std::set<std::string> countries;
+  std::set<std::string> listed;
+  for (const dravello::TypeIsoRecord& row : dravello::IsoCountries) {
+    listed.insert(std::string(row.CountryName));
+  }
+  for (int v = store.LowestBin(); v <= store.HighestBin(); ++v) {
+    const dravello::BinRecord* record = store.RecordAt(v);
+    if (record == nullptr) continue;
+    groups.insert(brands.GroupNumberOf(v));
+    const std::string country(record->Country());
+    if (listed.count(country) != 0) countries.insert(country);
+  }
+  for (int g = 0; g <= brands.GroupCount(); ++g)
+    EXPECT_EQ(groups.count(g), 1u) << "group " << g;
+  EXPECT_GE(countries.size(), 24u);
+}
+
+// The filter of the CLI lists exactly the lines that SearchFilter finds one after the other.
+TEST_F(DemoDatabaseTest, FilterAgreesWithSearchFilter) {
+  const std::string demo = DRAVELLO_DEMO_DB_PATH;
+  dravello::PlainDisplayList list;
+  dravello::BinStore store;
+  dravello::LoadBinFile(demo, list, store);
+  const dravello::BrandIndex& brands = dravello::BuildBrandIndex();
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"--brand", "MAESTRO"},
+      {"--brand", "VISA", "--type1", "DEBIT"},
+      {"--country", "UNITED STATES", "--type2", ""},
+      {"--type2", "CLASSIC", "--country", "CANADA"},
+  };
+  for (const std::vector<std::string>& criteria_args : cases) {
+    dravello::FilterCriteria criteria;
+    for (size_t i = 0; i + 1 < criteria_args.size(); i += 2) {
+      const std::string_view value = criteria_args[i + 1];
+      if (criteria_args[i] == "--brand") criteria.brand = value;
+      if (criteria_args[i] == "--type1") criteria.type1 = value;
+      if (criteria_args[i] == "--type2") criteria.type2 = value;
+      if (criteria_args[i] == "--country") criteria.country = value;
+    }
+    std::string expected;
+    int64_t position = store.LowestBin();
+    for (;;) {
+      const std::string line =
+          dravello::SearchFilter(store, brands, &position, store.HighestBin(), criteria);
+      if (line.empty()) break;
+      expected += line + "\n";
+    }
+    std::vector<std::string> args = {"filter", "--db", demo};
+    args.insert(args.end(), criteria_args.begin(), criteria_args.end());
+    const Result r = Run(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(expected, Not(IsEmpty())) << ::testing::PrintToString(criteria_args);
+    EXPECT_TRUE(r.out == expected) << ::testing::PrintToString(criteria_args);
+  }
+}
+
+}  // namespace
