@@ -22,7 +22,7 @@ build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	cd $(BUILD)/bin && ./dravello-cli stats --db bins_iso_demo.csv
+	cd $(BUILD)/bin && ./Dravello
 
 test: build test-asan
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
