@@ -418,6 +418,12 @@ class MemoEditingTest : public QObject {
     QCOMPARE(TextOf(*w.memo), QByteArray());
     QTest::mouseClick(w.memo->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
     QVERIFY(w.memo->hasFocus());
+    // The focus frame: the frame's edge is drawn in the highlight colour only while focused.
+    const QColor highlight = w.memo->palette().color(QPalette::Highlight);
+    const QPoint edge(0, w.memo->height() / 2);
+    QCOMPARE(w.memo->grab().toImage().pixelColor(edge), highlight);
+    w.next->setFocus();
+    QVERIFY(w.memo->grab().toImage().pixelColor(edge) != highlight);
     w.memo->setObjectName("M_Lookup");
     QCOMPARE(w.memo->accessibleName(), QString("M_Lookup"));
   }

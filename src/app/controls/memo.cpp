@@ -37,7 +37,10 @@ constexpr size_t kSaveBatch = size_t{1} << 20;
 // Below this much text the widest line is measured again after every removal.
 constexpr uint64_t kExactWidthBytes = uint64_t{1} << 20;
 
-// What a byte is drawn as: control bytes as their control pictures, so none is invisible.
+constexpr int kTabSpaces = 4;  // a tab shows as this many blanks
+
+// What a byte is drawn as: control bytes as their control pictures, so none is invisible. A tab
+// is measured apart (kTabSpaces blanks) and not drawn.
 QChar DisplayChar(unsigned char b) {
   if (b < 0x20) return QChar(static_cast<char16_t>(0x2400 + b));
   if (b == 0x7F) return QChar(static_cast<char16_t>(0x2421));
@@ -461,6 +464,7 @@ void Memo::UpdateMetrics() {
     advance64_[static_cast<size_t>(b)] = static_cast<int32_t>(
         qRound(metrics.horizontalAdvance(DisplayChar(static_cast<unsigned char>(b))) * 64));
   }
+  advance64_['\t'] = advance64_[' '] * kTabSpaces;
   const QFontMetrics whole(draw_font_);
   line_height_ = std::max(1, whole.lineSpacing());
   ascent_ = whole.ascent();
@@ -808,6 +812,16 @@ bool Memo::HandleKey(QKeyEvent* event) {
 }
 
 bool Memo::event(QEvent* event) {
+  if (event->type() == QEvent::Paint) {
+    // The frame, then the focus frame over it while the memo has the keyboard focus.
+    const bool result = QAbstractScrollArea::event(event);
+    if (hasFocus() && frameWidth() > 0) {
+      QPainter painter(this);
+      painter.setPen(palette().color(QPalette::Highlight));
+      painter.drawRect(frameRect().adjusted(0, 0, -1, -1));
+    }
+    return result;
+  }
   if (event->type() == QEvent::ShortcutOverride) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (IsEditKey(key)) {
@@ -910,7 +924,19 @@ void Memo::paintEvent(QPaintEvent* event) {
         painter.fillRect(QRectF(piece_x / 64.0, y, width / 64.0, line_height_), highlight);
       }
       painter.setPen(selected ? selected_color : text_color);
-      painter.drawText(QPointF(piece_x / 64.0, y + ascent_), DisplayString(piece));
+      // Runs between tabs are drawn one by one; a tab only moves the pen.
+      int64_t run_x = piece_x;
+      size_t run = 0;
+      while (run < piece.size()) {
+        const size_t tab = std::min(piece.find('\t', run), piece.size());
+        if (tab > run) {
+          const std::string_view part = piece.substr(run, tab - run);
+          painter.drawText(QPointF(run_x / 64.0, y + ascent_), DisplayString(part));
+          run_x += Width64(part);
+        }
+        if (tab < piece.size()) run_x += advance64_['\t'];
+        run = tab + 1;
+      }
       piece_x += width;
     }
     if (span.break_selected && e == bytes.size()) {
