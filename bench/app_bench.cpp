@@ -18,6 +18,7 @@
 #include <string>
 
 #include "app/controls/memo.h"
+#include "app/drop_down_list.h"
 #include "app/main_window.h"
 #include "app/pages/bulk_lookup_page.h"
 #include "app/pages/filter_page.h"
@@ -164,6 +165,18 @@ int main(int argc, char** argv) {
       "filter run listing every record: %.3f s, %zu lines, longest gap without "
       "handling events %.1f ms\n",
       filter_s, filter.M_Filtr()->Count(), gaps.StopMs());
+
+  // Type lists rebuilt after the user picks the brand "All".
+  const int all = filter.C_CardName()->Find("All");
+  gaps.Start();
+  clock.restart();
+  filter.C_CardName()->setCurrentIndex(all);
+  emit filter.C_CardName()->activated(all);
+  const double types_s = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+  std::printf(
+      "type lists after a brand change: %.3f s, %d and %d entries, longest gap without "
+      "handling events %.1f ms\n",
+      types_s, filter.C_Type1()->Count(), filter.C_Type2()->Count(), gaps.StopMs());
 
   // Lookup.
   dravello::BulkLookupPage& bulk = *form.BulkLookup();

@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QtTest>
+#include <chrono>
+#include <thread>
 
 #include "app_test_support.h"
 
@@ -164,6 +166,18 @@ class FilterPageTest : public QObject {
     p.Pick("C_CardName", "switch");
     QCOMPARE(Entries(p.Selector("C_Type1")), (std::vector<std::string>{"All"}));
     QCOMPARE(p.Selector("C_Type1")->ItemIndex(), 0);
+  }
+
+  void BrandPickedDuringRebuildWins() {
+    Program p;
+    StartLoaded(p);
+    QTimer::singleShot(0, [&] { p.Pick("C_CardName", "MAESTRO"); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(15));  // the rebuild's first pump is due
+    p.Pick("C_CardName", "VISA");
+    QCOMPARE(p.Selector("C_CardName")->Text(), std::string("MAESTRO"));
+    QCOMPARE(Entries(p.Selector("C_Type1")), (std::vector<std::string>{"All", "DEBIT"}));
+    QCOMPARE(Entries(p.Selector("C_Type2")), (std::vector<std::string>{"All", "GOLD"}));
+    QCOMPARE(p.Selector("C_Type1")->Text(), std::string("All"));
   }
 
   void KeyboardChoiceOfBrandRebuildsTypeLists() {
