@@ -4,7 +4,9 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -406,6 +408,25 @@ class MemoEditingTest : public QObject {
                       QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(w.memo->viewport(), &wheel);
     QCOMPARE(w.memo->FirstVisibleLine(), static_cast<size_t>(QApplication::wheelScrollLines()));
+  }
+
+  // Keys the memo does not use reach the window: Alt mnemonics and Ctrl shortcuts.
+  void windowShortcutsStillWork() {
+    Window w;
+    QVERIFY(QTest::qWaitForWindowActive(&w.top));
+    auto* button = new QPushButton("&Go", &w.top);
+    button->show();
+    int clicks = 0;
+    connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    auto* shortcut = new QShortcut(QKeySequence("Ctrl+B"), &w.top);
+    int shortcuts = 0;
+    connect(shortcut, &QShortcut::activated, [&] { ++shortcuts; });
+    w.memo->setFocus();
+    QTest::keyClick(w.memo, Qt::Key_G, Qt::AltModifier);
+    QTest::keyClick(w.memo, Qt::Key_B, Qt::ControlModifier);
+    QTRY_COMPARE(clicks, 1);  // a mnemonic clicks the button after a short animation
+    QCOMPARE(shortcuts, 1);
+    QCOMPARE(TextOf(*w.memo), QByteArray());
   }
 
   void focusAndNamesWorkLikeOtherWidgets() {

@@ -68,12 +68,13 @@ CharClass ClassOf(char byte) {
   return CharClass::kOther;
 }
 
-// Printable text that a key gives without a command modifier (Ctrl+Alt is AltGr on Windows).
+// Printable text that a key gives without a command modifier: Ctrl, Alt (menu mnemonics) and
+// Meta keep their keys for shortcuts; Ctrl+Alt together is AltGr on Windows and types.
 bool IsTypedText(const QKeyEvent* event) {
   const Qt::KeyboardModifiers mods = event->modifiers();
-  if ((mods & Qt::MetaModifier) || ((mods & Qt::ControlModifier) && !(mods & Qt::AltModifier))) {
-    return false;
-  }
+  const bool ctrl = (mods & Qt::ControlModifier) != 0;
+  const bool alt = (mods & Qt::AltModifier) != 0;
+  if ((mods & Qt::MetaModifier) || ctrl != alt) return false;
   const QString text = event->text();
   return !text.isEmpty() &&
          std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); });
@@ -880,7 +881,10 @@ void Memo::paintEvent(QPaintEvent* event) {
   QPainter painter(viewport());
   const QRect area = event->rect();
   const QPalette& pal = palette();
-  painter.fillRect(area, pal.brush(QPalette::Base));
+  const QPalette::ColorGroup group = !isEnabled()       ? QPalette::Disabled
+                                     : isActiveWindow() ? QPalette::Active
+                                                        : QPalette::Inactive;
+  painter.fillRect(area, pal.brush(group, QPalette::Base));
   painter.setFont(draw_font_);
 
   const size_t top = FirstVisibleLine();
@@ -889,9 +893,9 @@ void Memo::paintEvent(QPaintEvent* event) {
   const int64_t left64 = int64_t{TextLeft()} * 64;
   const int64_t clip_left64 = int64_t{area.left()} * 64;
   const int64_t clip_right64 = int64_t{area.right() + 1} * 64;
-  const QColor text_color = pal.color(QPalette::Text);
-  const QColor selected_color = pal.color(QPalette::HighlightedText);
-  const QBrush highlight = pal.brush(QPalette::Highlight);
+  const QColor text_color = pal.color(group, QPalette::Text);
+  const QColor selected_color = pal.color(group, QPalette::HighlightedText);
+  const QBrush highlight = pal.brush(group, QPalette::Highlight);
 
   for (int row = first_row; row <= last_row; ++row) {
     const size_t i = top + static_cast<size_t>(row);

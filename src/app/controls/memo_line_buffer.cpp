@@ -1,5 +1,6 @@
 #include "app/controls/memo_line_buffer.h"
 
+#include <algorithm>
 #include <limits>
 #include <new>
 #include <stdexcept>
@@ -52,8 +53,12 @@ void LineBuffer::Assign(std::string text) {
   block->data = block->text.data();
   block->capacity = block->used = block->text.size();
 
+  // One entry per LF is close enough for the reserve (CR-only text grows as it goes), plus a
+  // gap for the lines that edits will add.
+  const size_t breaks =
+      static_cast<size_t>(std::count(block->text.begin(), block->text.end(), '\n'));
   std::vector<Entry> entries;
-  entries.reserve(block->text.size() / 48 + 16);
+  entries.reserve(breaks + breaks / 16 + 1024);
   uint64_t live = 0;
   size_t last_end = 0;
   char* const base = block->data;
