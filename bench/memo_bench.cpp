@@ -219,6 +219,38 @@ void MemoTyping(const std::string& db) {
   if (memo.Count() != 1000000) std::abort();
 }
 
+// Bad input: one line of 50 MB. Load + paint, End, then typing at its end.
+void MemoLongLine(const std::string&) {
+  QTemporaryDir dir;
+  const std::string path = dir.filePath("long.csv").toStdString();
+  {
+    std::ofstream out(path, std::ios::binary);
+    const std::string block(1 << 20, 'w');
+    for (int i = 0; i < 50; ++i)
+      out << block;
+  }
+  dravello::Memo memo;
+  Shown shown(&memo);
+  memo.setFocus();
+  const auto t0 = Clock::now();
+  memo.LoadFromFile(path);
+  memo.viewport()->repaint();
+  const auto t1 = Clock::now();
+  QTest::keyClick(&memo, Qt::Key_End);
+  memo.viewport()->repaint();
+  const auto t2 = Clock::now();
+  QTest::keyClick(&memo, Qt::Key_K);
+  memo.viewport()->repaint();
+  const auto t3 = Clock::now();
+  QTest::keyClick(&memo, Qt::Key_K);
+  memo.viewport()->repaint();
+  const auto t4 = Clock::now();
+  Report("long_load_s", Seconds(t0, t1));
+  Report("long_end_s", Seconds(t1, t2));
+  Report("long_type_first_s", Seconds(t2, t3));
+  Report("long_type_next_s", Seconds(t3, t4));
+}
+
 void PlainLoad(const std::string& db) {
   QPlainTextEdit edit;
   edit.setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -314,6 +346,7 @@ int main(int argc, char** argv) {
   run(MemoAdds);
   run(MemoPaste);
   run(MemoTyping);
+  run(MemoLongLine);
   if (baseline) {
     run(PlainLoad);
     run(PlainAdds);
@@ -351,6 +384,10 @@ int main(int argc, char** argv) {
   std::printf("%-52s %9.4f ms\n", "Backspace joining lines: first", ms("memo_backspace_first_s"));
   std::printf("%-52s %9.4f ms\n", "  mean of 500", ms("memo_backspace_mean_s"));
   std::printf("%-52s %9.4f ms\n", "  worst of 500", ms("memo_backspace_max_s"));
+  std::printf("%-52s %9.1f ms\n", "one 50 MB line: load + paint", ms("long_load_s"));
+  std::printf("%-52s %9.1f ms\n", "  End + paint", ms("long_end_s"));
+  std::printf("%-52s %9.1f ms\n", "  typing at its end + paint: first", ms("long_type_first_s"));
+  std::printf("%-52s %9.1f ms\n", "  next", ms("long_type_next_s"));
   if (baseline) {
     std::printf("\n%-52s %12s %12s\n", "QPlainTextEdit (same run)", "measured", "memo faster");
     std::printf("%-52s %9.1f ms %10.1f x\n", "setPlainText + first paint", ms("plain_load_s"),

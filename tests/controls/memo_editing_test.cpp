@@ -385,6 +385,23 @@ class MemoEditingTest : public QObject {
     QCOMPARE(w.memo->FirstVisibleLine(), size_t{0});
   }
 
+  void draggingPastTheEdgeScrolls() {
+    Window w;
+    for (int i = 0; i < 200; ++i)
+      w.memo->Add("line " + std::to_string(i));
+    w.memo->SetSelection(MemoSelection(TextPosition{}));
+    QWidget* view = w.memo->viewport();
+    QTest::mousePress(view, Qt::LeftButton, {}, QPoint(0, 5));
+    QTest::mouseMove(view, QPoint(5, view->height() + 20));
+    QTRY_VERIFY(w.memo->FirstVisibleLine() > 10);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(5, view->height() + 20));
+    const size_t top = w.memo->FirstVisibleLine();
+    QTest::qWait(120);
+    QCOMPARE(w.memo->FirstVisibleLine(), top);  // released: the scrolling stops
+    QCOMPARE(w.memo->Selection().anchor(), (TextPosition{0, 0}));
+    QVERIFY(w.memo->CaretPosition().line >= top);
+  }
+
   void longLinesScrollSideways() {
     Window w;
     w.memo->SetText("short\r\n");
