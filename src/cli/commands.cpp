@@ -145,17 +145,35 @@ int RunLookup(const LookupOptions& options, std::FILE* out, std::FILE* err) {
         const std::string_view chunk = chunks[i];
         std::string& found_lines = (*parts)[0];
         std::string& lines_not_found = (*parts)[1];
-        ForEachLine(chunk, [&](size_t begin, size_t end) {
-          const std::string_view line = chunk.substr(begin, end - begin);
-          const BulkMatch match = MatchBulkLine(db->store, line);
-          if (match.outcome == BulkOutcome::kFound) {
-            AppendRecordLine(*match.record, brands, &found_lines);
-            found_lines.push_back('\n');
-          } else if (match.outcome == BulkOutcome::kNotFound && keep_not_found) {
-            lines_not_found.append(line);
-            lines_not_found.push_back('\n');
+        // Lines are matched in small batches, and the texts of a batch's records fetched ahead
+        // of formatting: the records lie scattered over the store, and waiting for each in turn
+        // would cost most of the time.
+        constexpr size_t kBatch = 16;
+        std::string_view lines[kBatch];
+        BulkMatch matches[kBatch];
+        size_t pending = 0;
+        auto flush_batch = [&] {
+          for (size_t k = 0; k < pending; ++k) {
+            if (matches[k].record != nullptr) __builtin_prefetch(matches[k].record->Brand().data());
           }
+          for (size_t k = 0; k < pending; ++k) {
+            if (matches[k].outcome == BulkOutcome::kFound) {
+              AppendRecordLine(*matches[k].record, brands, &found_lines);
+              found_lines.push_back('\n');
+            } else if (matches[k].outcome == BulkOutcome::kNotFound && keep_not_found) {
+              lines_not_found.append(lines[k]);
+              lines_not_found.push_back('\n');
+            }
+          }
+          pending = 0;
+        };
+        ForEachLine(chunk, [&](size_t begin, size_t end) {
+          lines[pending] = chunk.substr(begin, end - begin);
+          matches[pending] = MatchBulkLine(db->store, lines[pending]);
+          if (matches[pending].record != nullptr) __builtin_prefetch(matches[pending].record);
+          if (++pending == kBatch) flush_batch();
         });
+        flush_batch();
       },
       [&](const std::vector<std::string>& parts) {
         found.Write(parts[0]);
