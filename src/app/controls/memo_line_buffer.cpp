@@ -53,12 +53,9 @@ void LineBuffer::Assign(std::string text) {
   block->data = block->text.data();
   block->capacity = block->used = block->text.size();
 
-  // One entry per LF is close enough for the reserve (CR-only text grows as it goes), plus a
-  // gap for the lines that edits will add.
-  const size_t breaks =
-      static_cast<size_t>(std::count(block->text.begin(), block->text.end(), '\n'));
+  // Room for lines of 64 bytes on average; a text of shorter lines grows the vector as it goes.
   std::vector<Entry> entries;
-  entries.reserve(breaks + breaks / 16 + 1024);
+  entries.reserve(block->text.size() / 64 + 1024);
   uint64_t live = 0;
   size_t last_end = 0;
   char* const base = block->data;
@@ -70,6 +67,14 @@ void LineBuffer::Assign(std::string text) {
   const std::string_view all = block->text;
   if (entries.empty() || (last_end < all.size() && IsBreak(all[last_end]))) {
     entries.push_back(Entry{kNoBytes, 0});
+  }
+  // Longer lines than guessed leave much room unused: keep a gap of 1/16 for edits.
+  const size_t keep = entries.size() + entries.size() / 16 + 1024;
+  if (entries.capacity() > keep + entries.size() / 8) {
+    std::vector<Entry> trimmed;
+    trimmed.reserve(keep);
+    trimmed.assign(entries.begin(), entries.end());
+    entries.swap(trimmed);
   }
 
   lines_.Adopt(std::move(entries));
