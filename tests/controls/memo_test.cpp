@@ -1,6 +1,10 @@
 // The memo's line list: counting, splitting, saving and the byte round trip.
 #include "app/controls/memo.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -244,6 +248,27 @@ class MemoTest : public QObject {
     }
     QCOMPARE(LinesOf(memo), (QList<QByteArray>{"one", "two"}));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 0);
+  }
+
+  // A pipe (or a device) takes the text directly; a finished copy renamed over it would put a
+  // plain file in its place.
+  void saveToAPipeWritesThroughIt() {
+    QTemporaryDir dir;
+    const QByteArray fifo = QFile::encodeName(dir.filePath("pipe"));
+    QCOMPARE(mkfifo(fifo.constData(), 0600), 0);
+    const int reader = open(fifo.constData(), O_RDONLY | O_NONBLOCK);
+    QVERIFY(reader >= 0);
+    Memo memo;
+    memo.SetText("one\r\ntwo");
+    memo.SaveToFile(fifo.toStdString());
+    char buffer[64];
+    const ssize_t n = read(reader, buffer, sizeof buffer);
+    close(reader);
+    QCOMPARE(QByteArray(buffer, n > 0 ? static_cast<qsizetype>(n) : 0),
+             QByteArray("one\r\ntwo\r\n"));
+    struct stat info;
+    QCOMPARE(stat(fifo.constData(), &info), 0);
+    QVERIFY(S_ISFIFO(info.st_mode));
   }
 };
 

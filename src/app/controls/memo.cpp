@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QFontMetricsF>
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <climits>
 #include <exception>
+#include <functional>
 
 #include "app/controls/ansi_text.h"
 #include "data/errors.h"
@@ -211,28 +213,44 @@ std::string Memo::Text() const {
 }
 
 void Memo::SaveToFile(const std::string& path) const {
-  QSaveFile file(QFile::decodeName(QByteArray::fromStdString(path)));
+  const QString name = QFile::decodeName(QByteArray::fromStdString(path));
+  auto write_lines = [&](QFileDevice& file, const std::function<void()>& give_up) {
+    std::string batch;
+    batch.reserve(kSaveBatch + 4096);
+    auto flush = [&] {
+      if (file.write(batch.data(), static_cast<qint64>(batch.size())) !=
+          static_cast<qint64>(batch.size())) {
+        const std::string reason = file.errorString().toStdString();
+        give_up();
+        throw FileCreateError(path, reason);
+      }
+      batch.clear();
+    };
+    const size_t n = Count();
+    for (size_t i = 0; i < n; ++i) {
+      batch.append(lines_[i]);
+      batch.append("\r\n");
+      if (batch.size() >= kSaveBatch) flush();
+    }
+    flush();
+  };
+
+  const QFileInfo info(name);
+  if (info.exists() && !info.isFile() && !info.isDir()) {
+    // A device or a pipe cannot be replaced by a finished copy: it takes the bytes directly
+    // (replacing it would put a plain file in its place).
+    QFile file(name);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+      throw FileCreateError(path, file.errorString().toStdString());
+    }
+    write_lines(file, [&] { file.close(); });
+    return;
+  }
+  QSaveFile file(name);
   if (!file.open(QIODevice::WriteOnly)) {
     throw FileCreateError(path, file.errorString().toStdString());
   }
-  std::string batch;
-  batch.reserve(kSaveBatch + 4096);
-  auto flush = [&] {
-    if (file.write(batch.data(), static_cast<qint64>(batch.size())) !=
-        static_cast<qint64>(batch.size())) {
-      const std::string reason = file.errorString().toStdString();
-      file.cancelWriting();
-      throw FileCreateError(path, reason);
-    }
-    batch.clear();
-  };
-  const size_t n = Count();
-  for (size_t i = 0; i < n; ++i) {
-    batch.append(lines_[i]);
-    batch.append("\r\n");
-    if (batch.size() >= kSaveBatch) flush();
-  }
-  flush();
+  write_lines(file, [&] { file.cancelWriting(); });
   if (!file.commit()) throw FileCreateError(path, file.errorString().toStdString());
 }
 
