@@ -870,6 +870,12 @@ void Memo::inputMethodEvent(QInputMethodEvent* event) {
 }
 
 QVariant Memo::inputMethodQuery(Qt::InputMethodQuery query) const {
+  QVariant answer;
+  Guarded([&] { answer = InputMethodAnswer(query); });
+  return answer;
+}
+
+QVariant Memo::InputMethodAnswer(Qt::InputMethodQuery query) const {
   const TextPosition c = selection_.caret();
   switch (query) {
     case Qt::ImEnabled:
@@ -896,8 +902,11 @@ QVariant Memo::inputMethodQuery(Qt::InputMethodQuery query) const {
 }
 
 void Memo::paintEvent(QPaintEvent* event) {
+  Guarded([&] { PaintLines(event->rect()); });
+}
+
+void Memo::PaintLines(const QRect& area) {
   QPainter painter(viewport());
-  const QRect area = event->rect();
   const QPalette& pal = palette();
   const QPalette::ColorGroup group = !isEnabled()       ? QPalette::Disabled
                                      : isActiveWindow() ? QPalette::Active
@@ -1068,9 +1077,11 @@ void Memo::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void Memo::contextMenuEvent(QContextMenuEvent* event) {
-  QMenu* menu = CreateStandardContextMenu();
-  menu->setAttribute(Qt::WA_DeleteOnClose);
-  menu->popup(event->globalPos());
+  Guarded([&] {
+    QMenu* menu = CreateStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+  });
   event->accept();
 }
 

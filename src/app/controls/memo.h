@@ -142,6 +142,8 @@ class Memo : public QAbstractScrollArea, public DisplayList {
   void RestartBlink();
   void NoteWidth(size_t first_line, size_t last_line);
   bool HandleKey(QKeyEvent* event);
+  void PaintLines(const QRect& area);
+  QVariant InputMethodAnswer(Qt::InputMethodQuery query) const;
   bool IsEditKey(QKeyEvent* event) const;
 
   // Widths in 1/64 pixel.
