@@ -27,7 +27,9 @@ namespace dravello {
 // empty memo is 0, of a memo holding one empty line 1, and "abc" and "abc" + CR LF both count 1.
 // Line text never holds CR, LF or NUL. Calls (Clear, Add, SetText, LoadFromFile) change the lines
 // whether or not the memo is read-only; read-only blocks the user's edits only. Every change by a
-// call drops the undo step.
+// call drops the undo step. Calls that take text throw std::bad_alloc when memory runs out, and
+// std::length_error "Text exceeds memo capacity" for a line of 4 GB or more; LoadFromFile
+// throws FileOpenError. The lines are then empty (LoadFromFile) or as they were (the others).
 class Memo : public QAbstractScrollArea, public DisplayList {
   Q_OBJECT
 
@@ -51,8 +53,9 @@ class Memo : public QAbstractScrollArea, public DisplayList {
   void SetText(std::string_view text);
   // Every line followed by CR LF.
   std::string Text() const;
-  // Writes Text() to path through a temporary file that replaces path only when complete.
-  // Throws FileCreateError naming path and the system's reason; the lines stay as they are.
+  // Writes Text() to path through a temporary file that replaces path only when complete (a
+  // device or a pipe takes the bytes directly). Throws FileCreateError naming path and the
+  // system's reason; the lines stay as they are.
   void SaveToFile(const std::string& path) const;
 
   void SetReadOnly(bool read_only);
