@@ -29,7 +29,8 @@ namespace dravello {
 // whether or not the memo is read-only; read-only blocks the user's edits only. Every change by a
 // call drops the undo step. Calls that take text throw std::bad_alloc when memory runs out, and
 // std::length_error "Text exceeds memo capacity" for a line of 4 GB or more; LoadFromFile
-// throws FileOpenError. The lines are then empty (LoadFromFile) or as they were (the others).
+// throws FileOpenError. The lines are then empty (LoadFromFile) or as they were (the others; an
+// Add of a text with breaks may have appended its first lines).
 class Memo : public QAbstractScrollArea, public DisplayList {
   Q_OBJECT
 
