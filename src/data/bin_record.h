@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace dravello {
@@ -31,9 +32,11 @@ class BinRecord {
   static constexpr size_t kMaxFieldLength = 255;
 
   std::string_view Get(Field f) const {
+    if (f == kBin) return BinText();
     size_t offset = 0;
     for (int i = 0; i < f; ++i)
       offset += length_[i];
+    if (f > kBin) offset -= length_[kBin];
     return std::string_view(text_ + offset, length_[f]);
   }
   std::string_view Brand() const { return Get(kBrand); }
@@ -53,6 +56,10 @@ class BinRecord {
     std::array<std::string_view, kFieldCount> out;
     const char* p = text_;
     for (size_t i = 0; i < kFieldCount; ++i) {
+      if (i == kBin) {
+        out[i] = BinText();
+        continue;
+      }
       out[i] = std::string_view(p, length_[i]);
       p += length_[i];
     }
@@ -61,8 +68,23 @@ class BinRecord {
 
  private:
   friend class BinStore;
-  const char* text_ = nullptr;  // the fields' bytes, back to back in record order
+  // A Bin of up to this many bytes is kept in the record itself; a longer one (never from a file,
+  // whose Bin has at most six) lives in the store, and bin_ holds a pointer to it.
+  static constexpr size_t kInlineBin = 13;
+
+  std::string_view BinText() const {
+    const size_t n = length_[kBin];
+    if (n <= kInlineBin) return std::string_view(bin_, n);
+    const char* p;
+    std::memcpy(&p, bin_, sizeof p);
+    return std::string_view(p, n);
+  }
+
+  // Every field but Bin, back to back in record order. Records whose texts are the same (lines
+  // that differ only in their BIN, as neighbouring lines of one issuer often do) share them.
+  const char* text_ = nullptr;
   std::array<uint8_t, kFieldCount> length_{};
+  char bin_[kInlineBin] = {};
 };
 
 // The eleven texts of a record to be stored, indexed by BinRecord::Field.

@@ -4,51 +4,76 @@
 #include <cstring>
 
 #include "data/errors.h"
+#include "data/prefault.h"
 
 namespace dravello {
 
 namespace {
 
-// Record texts are packed into blocks of this size; a record never spans two blocks.
-constexpr size_t kBlockSize = size_t{4} << 20;
+// Record texts are packed into blocks; a record's texts never span two blocks. Blocks start
+// small and double up to the largest size, so small stores stay small and large ones need few
+// blocks.
+constexpr size_t kFirstBlockSize = size_t{64} << 10;
+constexpr size_t kLargestBlockSize = size_t{8} << 20;
 
 }  // namespace
 
 BinStore::BinStore() : slots_(kSlotCount, 0) {}
 
-char* BinStore::Allocate(size_t n) {
-  if (n > block_left_) {
-    const size_t size = std::max(kBlockSize, n);
-    blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
-    block_next_ = blocks_.back().get();
-    block_left_ = size;
-  }
+char* BinStore::NewBlock(size_t n) {
+  const size_t shift = std::min<size_t>(blocks_.size(), 7);
+  const size_t size = std::max(std::min(kFirstBlockSize << shift, kLargestBlockSize), n);
+  blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
+  PrefaultForWrite(blocks_.back().get(), size);
+  block_next_ = blocks_.back().get();
+  block_left_ = size;
   return block_next_;
 }
 
-char* BinStore::RecordTextRoom(size_t n) {
-  return Allocate(n);
-}
-
-void BinStore::CommitRecord(int32_t v, const std::array<uint8_t, BinRecord::kFieldCount>& lengths) {
-  if (v < 1 || v >= kSlotCount) throw RangeError();
+const char* BinStore::TakeRoomText(const std::array<uint8_t, BinRecord::kFieldCount>& lengths) {
   size_t used = 0;
-  for (const uint8_t n : lengths)
-    used += n;
-  BinRecord record;
-  record.text_ = block_next_;
-  record.length_ = lengths;
+  bool same = last_text_ != nullptr;
+  for (size_t i = 0; i < BinRecord::kFieldCount; ++i) {
+    if (i == BinRecord::kBin) continue;
+    used += lengths[i];
+    same &= lengths[i] == last_lengths_[i];
+  }
+  if (same && std::memcmp(block_next_, last_text_, used) == 0) return last_text_;
+  const char* text = block_next_;
   block_next_ += used;
   block_left_ -= used;
+  last_text_ = text;
+  last_lengths_ = lengths;
+  return text;
+}
+
+void BinStore::CommitRecord(int32_t v, const std::array<uint8_t, BinRecord::kFieldCount>& lengths,
+                            std::string_view bin) {
+  if (v < 1 || v >= kSlotCount) throw RangeError();
+  const char* const text = TakeRoomText(lengths);
 
   uint32_t& slot = slots_[static_cast<size_t>(v)];
+  BinRecord* record;
   if (slot != 0) {
-    records_[slot - 1] = record;  // the later line wins; the old text stays unused in its block
-    return;
+    record = &records_[slot - 1];  // the later line wins; the old texts stay unused in their block
+  } else {
+    record = &records_.emplace_back();
+    slot = static_cast<uint32_t>(records_.size());
+    ++record_count_;
   }
-  records_.push_back(record);
-  slot = static_cast<uint32_t>(records_.size());
-  ++record_count_;
+  record->text_ = text;
+  // Byte by byte: the caller has just written the lengths one by one.
+  for (size_t i = 0; i < BinRecord::kFieldCount; ++i)
+    record->length_[i] = lengths[i];
+  if (bin.size() <= BinRecord::kInlineBin) {
+    if (!bin.empty()) std::memcpy(record->bin_, bin.data(), bin.size());
+  } else {
+    char* copy = RecordTextRoom(bin.size());
+    std::memcpy(copy, bin.data(), bin.size());
+    block_next_ += bin.size();
+    block_left_ -= bin.size();
+    std::memcpy(record->bin_, &copy, sizeof copy);
+  }
 }
 
 void BinStore::StoreRecord(int32_t v, const RecordFields& fields) {
@@ -58,18 +83,20 @@ void BinStore::StoreRecord(int32_t v, const RecordFields& fields) {
   for (size_t i = 0; i < BinRecord::kFieldCount; ++i) {
     const size_t n = std::min(fields[i].size(), BinRecord::kMaxFieldLength);
     lengths[i] = static_cast<uint8_t>(n);
-    total += n;
+    if (i != BinRecord::kBin) total += n;
   }
-  char* out = Allocate(total);
+  char* out = RecordTextRoom(total);
   for (size_t i = 0; i < BinRecord::kFieldCount; ++i) {
-    if (lengths[i] != 0) std::memcpy(out, fields[i].data(), lengths[i]);
+    if (i == BinRecord::kBin || lengths[i] == 0) continue;
+    std::memcpy(out, fields[i].data(), lengths[i]);
     out += lengths[i];
   }
-  CommitRecord(v, lengths);
+  CommitRecord(v, lengths, fields[BinRecord::kBin].substr(0, lengths[BinRecord::kBin]));
 }
 
 void BinStore::Reserve(size_t n) {
   records_.reserve(records_.size() + n);
+  PrefaultForWrite(records_.data() + records_.size(), n * sizeof(BinRecord));
 }
 
 void BinStore::FreeAllRecords() {
@@ -78,6 +105,7 @@ void BinStore::FreeAllRecords() {
   std::vector<std::unique_ptr<char[]>>().swap(blocks_);
   block_next_ = nullptr;
   block_left_ = 0;
+  last_text_ = nullptr;
   record_count_ = 0;
 }
 

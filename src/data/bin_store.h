@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "data/bin_record.h"
@@ -49,24 +50,30 @@ class BinStore {
   void Reserve(size_t n);
 
   // The loader's fast path. RecordTextRoom gives room for n <= kMaxRoom bytes at which the caller
-  // writes a record's texts back to back in record order; CommitRecord then stores the record at v
-  // with those field lengths (each <= 255, summing to at most n), as StoreRecord does. The room
-  // is valid until the next call that changes the store. Throw as StoreRecord does.
+  // writes a record's texts back to back in record order, Bin left out; CommitRecord then stores
+  // the record at v with those field lengths (each <= 255, summing to at most n without Bin's)
+  // and the Bin text bin (lengths[kBin] == bin.size()), as StoreRecord does. The room is valid
+  // until the next call that changes the store. Throw as StoreRecord does.
   static constexpr size_t kMaxRoom = BinRecord::kFieldCount * BinRecord::kMaxFieldLength + 64;
-  char* RecordTextRoom(size_t n);
-  void CommitRecord(int32_t v, const std::array<uint8_t, BinRecord::kFieldCount>& lengths);
+  char* RecordTextRoom(size_t n) { return n <= block_left_ ? block_next_ : NewBlock(n); }
+  void CommitRecord(int32_t v, const std::array<uint8_t, BinRecord::kFieldCount>& lengths,
+                    std::string_view bin);
 
   // Number of occupied slots.
   size_t RecordCount() const { return record_count_; }
 
  private:
-  char* Allocate(size_t n);
+  char* NewBlock(size_t n);
+  // The texts just written at the room, unless they equal the last record's, which are shared.
+  const char* TakeRoomText(const std::array<uint8_t, BinRecord::kFieldCount>& lengths);
 
   std::vector<uint32_t> slots_;     // 0: empty; else index + 1 into records_
   std::vector<BinRecord> records_;  // a replaced record's entry is reused by its successor
   std::vector<std::unique_ptr<char[]>> blocks_;
   char* block_next_ = nullptr;
   size_t block_left_ = 0;
+  const char* last_text_ = nullptr;  // the texts of the record stored last, and their lengths
+  std::array<uint8_t, BinRecord::kFieldCount> last_lengths_{};
   size_t record_count_ = 0;
   int32_t lowest_bin_ = 100'000'000;
   int32_t highest_bin_ = 0;

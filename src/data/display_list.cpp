@@ -1,77 +1,384 @@
 #include "data/display_list.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <memory>
 
 #include "data/errors.h"
+#include "data/prefault.h"
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 namespace dravello {
 
-std::string ReadFileBytes(const std::string& path) {
-  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!file) throw FileOpenError(path, std::strerror(errno));
-  struct stat info;
-  if (fstat(fileno(file.get()), &info) != 0) throw FileOpenError(path, std::strerror(errno));
-  if (S_ISDIR(info.st_mode)) throw FileOpenError(path, std::strerror(EISDIR));
-
-  std::string bytes;
-  if (S_ISREG(info.st_mode) && info.st_size > 0) bytes.reserve(static_cast<size_t>(info.st_size));
-  char chunk[1 << 16];
-  for (;;) {
-    const size_t n = std::fread(chunk, 1, sizeof chunk, file.get());
-    bytes.append(chunk, n);
-    if (n < sizeof chunk) break;
+const char* FindLineBreak(const char* p, const char* end) {
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i nul = _mm_setzero_si128();
+  auto mask_of = [&](const char* at) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
+                                     _mm_cmpeq_epi8(v, nul));
+    return static_cast<unsigned>(_mm_movemask_epi8(hit));
+  };
+  while (end - p >= 32) {
+    const unsigned low = mask_of(p);
+    const unsigned high = mask_of(p + 16);
+    if ((low | high) != 0) {
+      return low != 0 ? p + __builtin_ctz(low) : p + 16 + __builtin_ctz(high);
+    }
+    p += 32;
   }
-  if (std::ferror(file.get())) throw FileOpenError(path, std::strerror(errno));
+  if (end - p >= 16) {
+    const unsigned m = mask_of(p);
+    if (m != 0) return p + __builtin_ctz(m);
+    p += 16;
+  }
+#endif
+  for (; p != end; ++p) {
+    if (*p == '\r' || *p == '\n' || *p == '\0') return p;
+  }
+  return end;
+}
+
+namespace {
+
+constexpr size_t kBatch = 256;
+
+// Bit k of a block mask is set where byte k of a 64-byte block may be a break: every byte of
+// code 0 to 13, so CR, LF and NUL and a few other controls, which Splitter::Break passes over.
+#if defined(__x86_64__) || defined(__i386__)
+#define DRAVELLO_HAVE_AVX2_PATH 1
+__attribute__((target("avx2"))) inline uint64_t CandidateMask64Avx2(const char* p) {
+  const __m256i thirteen = _mm256_set1_epi8(13);
+  const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+  const __m256i ha = _mm256_cmpeq_epi8(_mm256_min_epu8(a, thirteen), a);
+  const __m256i hb = _mm256_cmpeq_epi8(_mm256_min_epu8(b, thirteen), b);
+  return static_cast<uint32_t>(_mm256_movemask_epi8(ha)) |
+         (static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(hb))) << 32);
+}
+#endif
+
+#if defined(__SSE2__)
+inline uint64_t CandidateMask64Sse2(const char* p) {
+  const __m128i thirteen = _mm_set1_epi8(13);
+  uint64_t mask = 0;
+  for (int i = 0; i < 4; ++i) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    const __m128i hit = _mm_cmpeq_epi8(_mm_min_epu8(v, thirteen), v);
+    mask |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hit))) << (16 * i);
+  }
+  return mask;
+}
+#endif
+
+// Splits a text into lines as it arrives: Scan handles the whole 64-byte blocks of what is there
+// so far, Finish the rest. Lines go to the sink in batches.
+class Splitter {
+ public:
+  Splitter(LineBatchSink sink, void* context) : sink_(sink), context_(context) {}
+
+  // Splits the blocks below available; base may move between calls (a buffer that grew).
+  // Returns false once a NUL has ended the text.
+  bool Scan(const char* base, size_t available);
+  // Splits what is left of [0, size) and hands out the last lines. Returns where the text ends:
+  // size, or the first NUL.
+  size_t Finish(const char* base, size_t size) {
+    base_ = base;
+    if (!ended_) {
+      end_ = size;
+      for (size_t i = pos_; i < size; ++i) {
+        const char c = base_[i];
+        if ((c == '\r' || c == '\n' || c == '\0') && !Break(i)) break;
+      }
+    }
+    // The last line needs no break; a final break adds no empty line.
+    if (line_ < end_) Emit(line_, end_);
+    Flush();
+    return end_;
+  }
+
+  // The block loop; public for the instruction-set variants below.
+  template <uint64_t (*kMask)(const char*)>
+  __attribute__((always_inline)) void ScanBlocks(size_t available) {
+    size_t i = pos_;
+    for (; i + 64 <= available; i += 64) {
+      uint64_t mask = kMask(base_ + i);
+      while (mask != 0) {
+        const size_t q = i + static_cast<size_t>(__builtin_ctzll(mask));
+        if (!Break(q)) {
+          pos_ = q;
+          return;
+        }
+        mask &= mask - 1;
+      }
+    }
+    pos_ = i;
+  }
+
+ private:
+  void Emit(size_t begin, size_t end) {
+    pairs_[2 * count_] = begin;
+    pairs_[2 * count_ + 1] = end;
+    if (++count_ == kBatch) Flush();
+  }
+  void Flush() {
+    if (count_ != 0) sink_(context_, pairs_, count_);
+    count_ = 0;
+  }
+  // Handles the byte at q, a break or another control; returns false at a NUL, which ends the
+  // text.
+  bool Break(size_t q) {
+    const char c = base_[q];
+    if (c == '\0') {
+      ended_ = true;
+      end_ = q;
+      return false;
+    }
+    if (c != '\n' && c != '\r') return true;
+    if (c == '\n' && q == skip_lf_) {  // the LF of a CR LF
+      line_ = q + 1;
+      return true;
+    }
+    Emit(line_, q);
+    line_ = q + 1;
+    if (c == '\r') skip_lf_ = q + 1;
+    return true;
+  }
+
+  LineBatchSink sink_;
+  void* context_;
+  const char* base_ = nullptr;
+  size_t pos_ = 0;   // the next byte to examine
+  size_t line_ = 0;  // where the current line began
+  size_t skip_lf_ = static_cast<size_t>(-1);
+  size_t end_ = 0;
+  bool ended_ = false;
+  size_t count_ = 0;
+  size_t pairs_[2 * kBatch];
+};
+
+#if defined(DRAVELLO_HAVE_AVX2_PATH)
+__attribute__((target("avx2"))) void ScanBlocksAvx2(Splitter* s, size_t available) {
+  s->ScanBlocks<CandidateMask64Avx2>(available);
+}
+#endif
+#if defined(__SSE2__)
+void ScanBlocksSse2(Splitter* s, size_t available) {
+  s->ScanBlocks<CandidateMask64Sse2>(available);
+}
+#endif
+
+bool Splitter::Scan(const char* base, size_t available) {
+  base_ = base;
+  if (ended_) return false;
+#if defined(DRAVELLO_HAVE_AVX2_PATH)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) {
+    ScanBlocksAvx2(this, available);
+    return !ended_;
+  }
+#endif
+#if defined(__SSE2__)
+  ScanBlocksSse2(this, available);
+#else
+  (void)available;
+#endif
+  return !ended_;
+}
+
+}  // namespace
+
+void ScanLines(std::string_view text, LineBatchSink sink, void* context) {
+  Splitter splitter(sink, context);
+  splitter.Scan(text.data(), text.size());
+  splitter.Finish(text.data(), text.size());
+}
+
+namespace {
+
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+[[noreturn]] void ThrowOpenError(const std::string& path, int error) {
+  throw FileOpenError(path, std::strerror(error));
+}
+
+// Reads the whole file at path through buffer, which offers data(), capacity(), Grow(n),
+// SetSize(n) and Arrived(size): the bytes [0, size) are there; false stops the reading. Regular
+// files are read into a buffer of their size in steps of a few hundred kilobytes, so that the
+// caller can look at each step while it is still in the cache; other files (pipes, devices) in
+// growing steps.
+template <typename Buffer>
+void ReadWholeFile(const std::string& path, Buffer& buffer) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) ThrowOpenError(path, errno);
+  struct stat info;
+  if (::fstat(fd.get(), &info) != 0) ThrowOpenError(path, errno);
+  if (S_ISDIR(info.st_mode)) ThrowOpenError(path, EISDIR);
+
+  const size_t expected = S_ISREG(info.st_mode) ? static_cast<size_t>(info.st_size) : 0;
+  // One byte more than the file's size, so that the final read sees the end without a new step.
+  buffer.Grow(std::max<size_t>(expected + 1, 1 << 16));
+  constexpr size_t kStep = size_t{256} << 10;
+  size_t size = 0;
+  for (;;) {
+    if (size == buffer.capacity()) buffer.Grow(buffer.capacity() * 2);
+    const size_t want = std::min(buffer.capacity() - size, kStep);
+    const ssize_t n = ::read(fd.get(), buffer.data() + size, want);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ThrowOpenError(path, errno);
+    }
+    if (n == 0) break;
+    size += static_cast<size_t>(n);
+    if (!buffer.Arrived(size)) break;
+  }
+  buffer.SetSize(size);
+}
+
+// A std::string as ReadWholeFile's buffer.
+class StringBuffer {
+ public:
+  explicit StringBuffer(std::string* s) : s_(s) {}
+  char* data() { return s_->data(); }
+  size_t capacity() const { return s_->size(); }
+  void Grow(size_t n) { s_->resize(n); }
+  bool Arrived(size_t) { return true; }
+  void SetSize(size_t n) {
+    s_->resize(n);
+    if (s_->capacity() > n + n / 8 + 4096) s_->shrink_to_fit();
+  }
+
+ private:
+  std::string* s_;
+};
+
+}  // namespace
+
+std::string ReadFileBytes(const std::string& path) {
+  std::string bytes;
+  StringBuffer buffer(&bytes);
+  ReadWholeFile(path, buffer);
   return bytes;
 }
 
+void PlainDisplayList::AppendBatch(void* list, const size_t* pairs, size_t count) {
+  PlainDisplayList* self = static_cast<PlainDisplayList*>(list);
+  if (self->entries_.capacity() == 0) self->entries_.reserve(self->capacity_ / 48 + 2);
+  for (size_t k = 0; k < count; ++k)
+    self->AppendLine(pairs[2 * k], pairs[2 * k + 1]);
+}
+
+void PlainDisplayList::Split() {
+  entries_.clear();
+  Splitter splitter(&AppendBatch, this);
+  splitter.Scan(text_.get(), size_);
+  // The text ends at its end or at a NUL; bytes after a NUL are dropped.
+  size_ = splitter.Finish(text_.get(), size_);
+}
+
 void PlainDisplayList::Clear() {
-  text_.clear();
-  text_.shrink_to_fit();
-  begin_.clear();
-  begin_.shrink_to_fit();
-  length_.clear();
-  length_.shrink_to_fit();
+  text_.reset();
+  size_ = 0;
+  capacity_ = 0;
+  std::vector<uint64_t>().swap(entries_);
 }
 
 void PlainDisplayList::SetText(std::string_view text) {
-  std::string copy(text);  // text may view our own buffer
-  Clear();
+  auto copy = std::make_unique_for_overwrite<char[]>(text.size() + kPadding);  // text may view ours
+  if (!text.empty()) std::memcpy(copy.get(), text.data(), text.size());
+  entries_.clear();
   text_ = std::move(copy);
-  ForEachLine(text_, [this](size_t begin, size_t end) {
-    begin_.push_back(begin);
-    length_.push_back(static_cast<uint32_t>(end - begin));
-  });
+  size_ = capacity_ = text.size();
+  Split();
 }
+
+namespace {
+
+// The list's own storage as ReadWholeFile's buffer; growth keeps what was read. Each step that
+// arrives is split into lines at once.
+class ListBuffer {
+ public:
+  ListBuffer(std::unique_ptr<char[]>* text, size_t* capacity, size_t padding, Splitter* splitter)
+      : text_(text), capacity_(capacity), padding_(padding), splitter_(splitter) {}
+  char* data() { return text_->get(); }
+  size_t capacity() const { return *capacity_; }
+  void Grow(size_t n) {
+    if (n <= *capacity_) return;
+    auto bigger = std::make_unique_for_overwrite<char[]>(n + padding_);
+    PrefaultForWrite(bigger.get(), n + padding_);
+    if (*capacity_ != 0) std::memcpy(bigger.get(), text_->get(), *capacity_);
+    *text_ = std::move(bigger);
+    *capacity_ = n;
+  }
+  // A NUL ends the text: what follows it is not needed.
+  bool Arrived(size_t size) { return splitter_->Scan(text_->get(), size); }
+  void SetSize(size_t n) { size_ = n; }
+  size_t size() const { return size_; }
+
+ private:
+  std::unique_ptr<char[]>* text_;
+  size_t* capacity_;
+  size_t padding_;
+  Splitter* splitter_;
+  size_t size_ = 0;
+};
+
+}  // namespace
 
 void PlainDisplayList::LoadFromFile(const std::string& path) {
   Clear();
-  std::string bytes = ReadFileBytes(path);
-  text_ = std::move(bytes);
-  ForEachLine(text_, [this](size_t begin, size_t end) {
-    begin_.push_back(begin);
-    length_.push_back(static_cast<uint32_t>(end - begin));
-  });
+  Splitter splitter(&AppendBatch, this);
+  ListBuffer buffer(&text_, &capacity_, kPadding, &splitter);
+  try {
+    ReadWholeFile(path, buffer);
+    size_ = splitter.Finish(text_.get(), buffer.size());
+  } catch (...) {
+    Clear();
+    throw;
+  }
 }
 
 void PlainDisplayList::Add(std::string_view line) {
-  begin_.push_back(text_.size());
-  length_.push_back(static_cast<uint32_t>(line.size()));
-  text_.append(line.data(), line.size());
+  if (size_ + line.size() > capacity_) {
+    const size_t capacity = std::max(size_ + line.size(), 2 * capacity_ + 64);
+    auto bigger = std::make_unique_for_overwrite<char[]>(capacity + kPadding);
+    if (size_ != 0) std::memcpy(bigger.get(), text_.get(), size_);
+    text_ = std::move(bigger);
+    capacity_ = capacity;
+  }
+  const size_t begin = size_;
+  if (!line.empty()) std::memcpy(text_.get() + begin, line.data(), line.size());
+  size_ += line.size();
+  AppendLine(begin, size_);
 }
 
 std::string PlainDisplayList::Text() const {
   std::string out;
-  size_t total = 0;
-  for (const uint32_t n : length_)
-    total += n + 2;
-  out.reserve(total);
-  for (size_t i = 0; i < begin_.size(); ++i) {
+  const size_t count = Count();
+  if (count == 0) return out;
+  out.reserve((entries_.back() >> 2) + 2 * count);
+  for (size_t i = 0; i < count; ++i) {
     out.append(Line(i));
     out.append("\r\n");
   }

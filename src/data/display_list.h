@@ -4,35 +4,36 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace dravello {
+
+// The first CR, LF or NUL byte in [p, end), or end when there is none.
+const char* FindLineBreak(const char* p, const char* end);
+
+// The line splitter behind ForEachLine: hands the lines of text to sink in batches, each line as
+// its begin and end offsets (pairs[2k], pairs[2k + 1]).
+using LineBatchSink = void (*)(void* context, const size_t* pairs, size_t count);
+void ScanLines(std::string_view text, LineBatchSink sink, void* context);
 
 // Calls add(begin, end) with the byte offsets of each line of text, in order. Lines end at CR LF,
 // a lone LF or a lone CR; the last line needs no break, and a final break adds no empty line. A
 // NUL byte ends the text: nothing after it is a line.
 template <typename AddLine>
 void ForEachLine(std::string_view text, AddLine&& add) {
-  const char* const base = text.data();
-  const char* p = base;
-  const char* const end = base + text.size();
-  const char* line = p;
-  while (p != end) {
-    const char c = *p;
-    if (c == '\n' || c == '\r') {
-      add(static_cast<size_t>(line - base), static_cast<size_t>(p - base));
-      ++p;
-      if (c == '\r' && p != end && *p == '\n') ++p;
-      line = p;
-    } else if (c == '\0') {
-      break;
-    } else {
-      ++p;
-    }
-  }
-  if (p != line) add(static_cast<size_t>(line - base), static_cast<size_t>(p - base));
+  using Add = std::remove_reference_t<AddLine>;
+  ScanLines(
+      text,
+      [](void* context, const size_t* pairs, size_t count) {
+        Add& f = *static_cast<Add*>(context);
+        for (size_t k = 0; k < count; ++k)
+          f(pairs[2 * k], pairs[2 * k + 1]);
+      },
+      const_cast<void*>(static_cast<const void*>(&add)));
 }
 
 // A list of single-byte text lines. The program's memo is one; PlainDisplayList is the core's.
@@ -54,6 +55,9 @@ class DisplayList {
   // Brackets a batch of changes; lists that show their lines repaint once at EndUpdate.
   virtual void BeginUpdate() {}
   virtual void EndUpdate() {}
+  // How many bytes past the end of every Line() view may be read (their values unspecified),
+  // for scanners that load wide words. 0 unless a list promises more.
+  virtual size_t ReadablePastLineEnd() const { return 0; }
 };
 
 // A DisplayList held in one buffer plus line offsets; no object per line.
@@ -61,11 +65,15 @@ class PlainDisplayList final : public DisplayList {
  public:
   void Clear() override;
   void LoadFromFile(const std::string& path) override;
-  size_t Count() const override { return begin_.size(); }
+  size_t Count() const override { return entries_.empty() ? 0 : entries_.size() - 1; }
   std::string_view Line(size_t i) const override {
-    return std::string_view(text_.data() + begin_[i], length_[i]);
+    const uint64_t next = entries_[i + 1];
+    const size_t begin = static_cast<size_t>(entries_[i] >> 2);
+    const size_t end = static_cast<size_t>((next >> 2) - (next & 3));
+    return std::string_view(text_.get() + begin, end - begin);
   }
   void Add(std::string_view line) override;
+  size_t ReadablePastLineEnd() const override { return kPadding; }
 
   // Replaces the lines with those of text, split as ForEachLine does.
   void SetText(std::string_view text);
@@ -73,9 +81,29 @@ class PlainDisplayList final : public DisplayList {
   std::string Text() const;
 
  private:
-  std::string text_;
-  std::vector<size_t> begin_;
-  std::vector<uint32_t> length_;
+  // The text buffer always holds this many bytes beyond size_.
+  static constexpr size_t kPadding = 64;
+
+  void Split();
+  static void AppendBatch(void* list, const size_t* pairs, size_t count);
+  void AppendLine(size_t begin, size_t end) {
+    const uint64_t gap = entries_.empty() ? 0 : begin - (entries_.back() >> 2);
+    if (entries_.empty()) {
+      entries_.push_back(uint64_t{begin} << 2);
+    } else {
+      entries_.back() = (uint64_t{begin} << 2) | gap;
+    }
+    entries_.push_back(uint64_t{end} << 2);
+  }
+
+  // The lines' bytes, as read or added, breaks included, then kPadding bytes; not zero-filled.
+  std::unique_ptr<char[]> text_;
+  size_t size_ = 0;
+  size_t capacity_ = 0;  // bytes of text_ less kPadding
+  // Count() + 1 entries (none when empty). Entry i holds the start of line i shifted left by two
+  // and, in its low two bits, the length of the break that ended line i - 1; the last entry
+  // holds the end of the last line. Line i ends where entry i + 1 starts, minus that break.
+  std::vector<uint64_t> entries_;
 };
 
 // The whole content of the file at path. Throws FileOpenError with the system's reason when the

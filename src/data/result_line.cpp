@@ -31,7 +31,7 @@ void AppendRecordLine(const BinRecord& record, const BrandIndex& brands, std::st
   char* p = out->data() + old_size;
   for (size_t i = 0; i < BinRecord::kFieldCount; ++i) {
     if (i != 0) *p++ = ';';
-    std::memcpy(p, parts[i].data(), parts[i].size());
+    if (!parts[i].empty()) std::memcpy(p, parts[i].data(), parts[i].size());
     p += parts[i].size();
   }
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <string>
 #include <vector>
@@ -138,25 +139,61 @@ TEST(BinStoreTest, FreeAllRecordsEmptiesEverySlotAndKeepsBounds) {
 
 TEST(BinStoreTest, RoomAndCommitStoreLikeStoreRecord) {
   BinStore store;
-  const std::string text = "412921VISAXY";
+  const std::string text = "VISA0042XY";  // Brand, Column9, Column7 in record order
   char* room = store.RecordTextRoom(text.size() + 16);
   std::copy(text.begin(), text.end(), room);
   std::array<uint8_t, BinRecord::kFieldCount> lengths{};
-  lengths[BinRecord::kBrand] = 6;  // "412921" stands first in record order only as Brand here
+  lengths[BinRecord::kBrand] = 4;
   lengths[BinRecord::kColumn9] = 4;
   lengths[BinRecord::kColumn7] = 2;
-  store.CommitRecord(412921, lengths);
+  lengths[BinRecord::kBin] = 6;
+  store.CommitRecord(412921, lengths, "412921");
   const BinRecord* r = store.RecordAt(412921);
   ASSERT_NE(r, nullptr);
-  EXPECT_EQ(r->Brand(), "412921");
-  EXPECT_EQ(r->Column9(), "VISA");
+  EXPECT_EQ(r->Brand(), "VISA");
+  EXPECT_EQ(r->Column9(), "0042");
   EXPECT_EQ(r->Column7(), "XY");
-  EXPECT_EQ(r->Bin(), "");
-  // The next record starts right after the committed texts.
+  EXPECT_EQ(r->Bin(), "412921");
+  EXPECT_EQ(r->Column8(), "");
+  // The next record starts after the committed texts.
   store.StoreRecord(2, FieldsOf(TextsFor(2)));
   EXPECT_EQ(store.RecordAt(412921)->Column7(), "XY");
   ExpectRecord(store.RecordAt(2), TextsFor(2));
-  EXPECT_THROW(store.CommitRecord(0, lengths), RangeError);
+  EXPECT_THROW(store.CommitRecord(0, lengths, "000000"), RangeError);
+}
+
+TEST(BinStoreTest, RecordsThatDifferOnlyInBinStayApart) {
+  // Neighbouring records with the same texts but their Bin may share storage; each must still
+  // read back as stored, also when one of them is replaced later.
+  BinStore store;
+  std::array<std::string, BinRecord::kFieldCount> texts = TextsFor(7);
+  for (int32_t v = 100; v < 110; ++v) {
+    texts[BinRecord::kBin] = std::to_string(v);
+    store.StoreRecord(v, FieldsOf(texts));
+  }
+  std::array<std::string, BinRecord::kFieldCount> other = texts;
+  other[BinRecord::kColumn11] = "CHANGED";
+  other[BinRecord::kBin] = "105";
+  store.StoreRecord(105, FieldsOf(other));
+  texts[BinRecord::kBin] = "110";
+  store.StoreRecord(110, FieldsOf(texts));  // same as 109 but its Bin, after a different record
+  for (int32_t v = 100; v <= 110; ++v) {
+    std::array<std::string, BinRecord::kFieldCount> want = v == 105 ? other : texts;
+    want[BinRecord::kBin] = std::to_string(v);
+    ExpectRecord(store.RecordAt(v), want);
+  }
+  EXPECT_EQ(store.RecordCount(), 11u);
+}
+
+TEST(BinStoreTest, LongBinTextsAreKept) {
+  BinStore store;
+  for (const size_t n : {size_t{0}, size_t{6}, size_t{13}, size_t{14}, size_t{255}, size_t{300}}) {
+    std::array<std::string, BinRecord::kFieldCount> texts = TextsFor(static_cast<int32_t>(n));
+    texts[BinRecord::kBin] = std::string(n, 'N');
+    store.StoreRecord(static_cast<int32_t>(n) + 1, FieldsOf(texts));
+    texts[BinRecord::kBin] = std::string(std::min<size_t>(n, 255), 'N');
+    ExpectRecord(store.RecordAt(static_cast<int32_t>(n) + 1), texts);
+  }
 }
 
 }  // namespace

@@ -113,6 +113,40 @@ TEST(PlainDisplayListTest, AddClearAndText) {
   EXPECT_EQ(list.Text(), "");
 }
 
+TEST(PlainDisplayListTest, AddAfterSetTextAndLoad) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> lines;  // after Add("new")
+  };
+  const Case cases[] = {
+      {"", {"new"}},
+      {"a", {"a", "new"}},
+      {"a\r\n", {"a", "new"}},
+      {"a\r\nb\r", {"a", "b", "new"}},
+      {"a\n\r", {"a", "", "new"}},
+      {std::string("a\n\0zzz\r\n", 9), {"a", "new"}},
+      {std::string("a\0zzz", 5), {"a", "new"}},
+      {std::string("\0zzz", 4), {"new"}},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    PlainDisplayList list;
+    list.SetText(c.text);
+    list.Add("new");
+    EXPECT_EQ(Lines(list), c.lines) << c.text;
+    PlainDisplayList loaded;
+    loaded.LoadFromFile(dir.Write("a.csv", c.text));
+    loaded.Add("new");
+    EXPECT_EQ(Lines(loaded), c.lines) << c.text;
+  }
+  PlainDisplayList many;
+  for (int i = 0; i < 5000; ++i)
+    many.Add(std::string(static_cast<size_t>(i % 300), 'x'));
+  ASSERT_EQ(many.Count(), 5000u);
+  for (int i = 0; i < 5000; ++i)
+    ASSERT_EQ(many.Line(static_cast<size_t>(i)).size(), i % 300u);
+}
+
 TEST(PlainDisplayListTest, SetTextFromItsOwnText) {
   PlainDisplayList list;
   list.SetText("a\nbb\nccc");
