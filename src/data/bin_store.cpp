@@ -52,6 +52,8 @@ void BinStore::CommitRecord(int32_t v, const std::array<uint8_t, BinRecord::kFie
   if (v < 1 || v >= kSlotCount) throw RangeError();
   const char* const text = TakeRoomText(lengths);
 
+  lowest_slot_ = std::min(lowest_slot_, v);
+  highest_slot_ = std::max(highest_slot_, v);
   uint32_t& slot = slots_[static_cast<size_t>(v)];
   BinRecord* record;
   if (slot != 0) {
@@ -100,7 +102,12 @@ void BinStore::Reserve(size_t n) {
 }
 
 void BinStore::FreeAllRecords() {
-  std::fill(slots_.begin(), slots_.end(), 0);
+  // Slots outside the stretch that was filled are empty already.
+  if (lowest_slot_ <= highest_slot_) {
+    std::fill(slots_.begin() + lowest_slot_, slots_.begin() + highest_slot_ + 1, 0);
+  }
+  lowest_slot_ = kSlotCount;
+  highest_slot_ = 0;
   std::vector<BinRecord>().swap(records_);
   std::vector<std::unique_ptr<char[]>>().swap(blocks_);
   block_next_ = nullptr;

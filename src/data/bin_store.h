@@ -75,6 +75,8 @@ class BinStore {
   const char* last_text_ = nullptr;  // the texts of the record stored last, and their lengths
   std::array<uint8_t, BinRecord::kFieldCount> last_lengths_{};
   size_t record_count_ = 0;
+  int32_t lowest_slot_ = kSlotCount;  // the stretch of slots filled since the last emptying
+  int32_t highest_slot_ = 0;
   int32_t lowest_bin_ = 100'000'000;
   int32_t highest_bin_ = 0;
 };

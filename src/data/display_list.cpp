@@ -17,37 +17,6 @@
 
 namespace dravello {
 
-const char* FindLineBreak(const char* p, const char* end) {
-#if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i nul = _mm_setzero_si128();
-  auto mask_of = [&](const char* at) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
-                                     _mm_cmpeq_epi8(v, nul));
-    return static_cast<unsigned>(_mm_movemask_epi8(hit));
-  };
-  while (end - p >= 32) {
-    const unsigned low = mask_of(p);
-    const unsigned high = mask_of(p + 16);
-    if ((low | high) != 0) {
-      return low != 0 ? p + __builtin_ctz(low) : p + 16 + __builtin_ctz(high);
-    }
-    p += 32;
-  }
-  if (end - p >= 16) {
-    const unsigned m = mask_of(p);
-    if (m != 0) return p + __builtin_ctz(m);
-    p += 16;
-  }
-#endif
-  for (; p != end; ++p) {
-    if (*p == '\r' || *p == '\n' || *p == '\0') return p;
-  }
-  return end;
-}
-
 namespace {
 
 constexpr size_t kBatch = 256;

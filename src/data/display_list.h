@@ -12,9 +12,6 @@
 
 namespace dravello {
 
-// The first CR, LF or NUL byte in [p, end), or end when there is none.
-const char* FindLineBreak(const char* p, const char* end);
-
 // The line splitter behind ForEachLine: hands the lines of text to sink in batches, each line as
 // its begin and end offsets (pairs[2k], pairs[2k + 1]).
 using LineBatchSink = void (*)(void* context, const size_t* pairs, size_t count);

@@ -456,5 +456,48 @@ TEST(LoadBinFileTest, ParsesTheLinesOfAnyDisplayList) {
   EXPECT_EQ(store.RecordAt(400000)->Column10(), "B");
 }
 
+TEST(LoadBinFileTest, PaddedAndUnpaddedListsLoadAlike) {
+  // PlainDisplayList lets the loader read past each line's end; other lists make it copy the
+  // end of each line first. Both must store the same records, for lines of every length.
+  std::mt19937 random(42);
+  const std::string alphabet = "0123456789;;;;   \t$Xxab AB\x01\x80\xff;0";
+  std::string text;
+  for (int i = 0; i < 20000; ++i) {
+    std::string line;
+    if (random() % 10 < 7) line = std::to_string(100000 + random() % 900000);
+    const size_t n = random() % 300;
+    for (size_t k = 0; k < n; ++k)
+      line.push_back(alphabet[random() % alphabet.size()]);
+    text += line + "\r\n";
+  }
+  TempDir dir;
+  const std::string path = dir.Write("random.csv", text);
+  PlainDisplayList padded;
+  BinStore direct;
+  LoadBinFile(path, padded, direct);
+  ASSERT_GE(padded.ReadablePastLineEnd(), 64u);
+
+  std::vector<std::string> lines;
+  for (size_t i = 0; i < padded.Count(); ++i)
+    lines.emplace_back(padded.Line(i));
+  FakeList unpadded(lines);
+  ASSERT_EQ(unpadded.ReadablePastLineEnd(), 0u);
+  BinStore copying;
+  LoadBinFile(path, unpadded, copying);
+
+  EXPECT_EQ(direct.RecordCount(), copying.RecordCount());
+  EXPECT_GT(direct.RecordCount(), 10000u);
+  EXPECT_EQ(direct.LowestBin(), copying.LowestBin());
+  EXPECT_EQ(direct.HighestBin(), copying.HighestBin());
+  for (int64_t v = 0; v < BinStore::kSlotCount; ++v) {
+    const BinRecord* a = direct.RecordAt(v);
+    const BinRecord* b = copying.RecordAt(v);
+    ASSERT_EQ(a == nullptr, b == nullptr) << v;
+    if (a != nullptr) {
+      ASSERT_EQ(a->Fields(), b->Fields()) << v;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace dravello

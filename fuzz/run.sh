@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Runs every fuzz target of a fuzz build for a bounded time each.
+#
+#   bash fuzz/run.sh BUILD_DIR SECONDS
+#
+# BUILD_DIR was configured with CXX=clang++ and -DDRAVELLO_FUZZ=ON (as `make fuzz` does) and
+# built. Each target starts from a few seed inputs in a fresh temporary corpus; inputs that
+# crash are kept in BUILD_DIR/fuzz-artifacts. Exits non-zero when a target finds a failure.
+set -euo pipefail
+
+build=${1:?usage: fuzz/run.sh BUILD_DIR SECONDS}
+seconds=${2:?usage: fuzz/run.sh BUILD_DIR SECONDS}
+bin="$build/bin"
+artifacts="$build/fuzz-artifacts"
+mkdir -p "$artifacts"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/dravello-fuzz.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+seed() {  # seed DIR NAME TEXT
+  printf '%b' "$3" >"$1/$2"
+}
+
+status=0
+for target in load_fuzz lookup_key_fuzz; do
+  exe="$bin/$target"
+  if [[ ! -x $exe ]]; then
+    echo "fuzz/run.sh: $exe is missing; build $build first" >&2
+    exit 1
+  fi
+  corpus="$work/$target"
+  mkdir -p "$corpus"
+  case $target in
+    load_fuzz)
+      seed "$corpus" heading 'BIN;BRAND;BANK;TYPE;LEVEL;COUNTRY;A2;A3;NUM;PHONE;URL\r\n'
+      seed "$corpus" example '412921;Visa;First Example Bank ; credit;Gold;Ruritania;RT;RTA;0042;extra ten;eleven; and more  \r\n'
+      seed "$corpus" forms '+00001;A\n$1E240;B;C\rx1e240;;;;;;;;;;x;y\n0X1E24\n-12345;bad\n'
+      seed "$corpus" shapes '4129210;VISA;BANK\n41292199;A\n200000;;;;;;;;000;\n200000;dup\n'
+      max_len=8192
+      ;;
+    lookup_key_fuzz)
+      seed "$corpus" card '  4929123456781234'
+      seed "$corpus" hex '$7a120'
+      seed "$corpus" signed '-0X1E240'
+      seed "$corpus" grouped '4929 1234 5678 9012'
+      max_len=64
+      ;;
+  esac
+  echo "== $target: $seconds s"
+  if ! "$exe" "$corpus" -max_total_time="$seconds" -max_len="$max_len" -timeout=10 \
+       -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$artifacts/$target-" \
+       2>"$work/$target.log"; then
+    status=1
+    echo "== $target FAILED; the input is in $artifacts, the log follows" >&2
+    tail -n 60 "$work/$target.log" >&2
+  else
+    grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb)' "$work/$target.log" || true
+    tail -n 1 "$work/$target.log"
+  fi
+done
+exit $status
