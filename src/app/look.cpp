@@ -10,6 +10,8 @@
 namespace dravello {
 namespace {
 
+constexpr int kSpare = 3;
+
 struct Place {
   const char* caption;
   int width;  // room before the next control
@@ -41,7 +43,8 @@ bool AllFit(const QString& family, int stretch, int pixels) {
   const QFontMetrics large(Sized(family, stretch, pixels + 2, true));
   for (const Place& p : kPlaces) {
     const QFontMetrics& m = p.large_bold ? large : normal;
-    if (m.horizontalAdvance(QString::fromLatin1(p.caption)) > p.width) return false;
+    // A few pixels spare, so a caption never touches the counter after it.
+    if (m.horizontalAdvance(QString::fromLatin1(p.caption)) > p.width - kSpare) return false;
   }
   return true;
 }

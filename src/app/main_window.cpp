@@ -46,8 +46,8 @@ constexpr ListKeys kType1Keys{"TYPE1", "NumOfTypes", "Type"};
 constexpr ListKeys kType2Keys{"TYPE2", "NumOfTypes", "Type"};
 
 void ReadList(const IniFile& ini, const ListKeys& keys, DropDownList& list) {
-  const int32_t count = ini.ReadInteger(keys.section, keys.count_key, 0);
-  for (int32_t i = 1; i <= count; ++i) {
+  const int64_t count = ini.ReadInteger(keys.section, keys.count_key, 0);
+  for (int64_t i = 1; i <= count; ++i) {  // 64 bits: a count of INT32_MAX must not wrap
     list.Add(ini.ReadString(keys.section, keys.prefix + std::to_string(i), "??"));
   }
 }
@@ -206,7 +206,7 @@ QString TForm1::ProgramPath(const std::string& name) const {
 
 void TForm1::StartupLoad() {
   FilterPage& f = *filter_page_;
-  // Steps 1 to 4: program directory, configuration, database name.
+  // Program directory, configuration, database name. A first run writes the name at once.
   const QString config_path = ProgramPath(kConfigName);
   config_existed_ = QFileInfo(config_path).isFile();
   ini_ = std::make_unique<IniFile>(FileSystemName(config_path));
@@ -217,16 +217,16 @@ void TForm1::StartupLoad() {
     ini_->WriteString("BASE", "Korvessa", database_name_);
   }
 
-  // Step 5: wait window and hourglass.
+  // Wait window and hourglass.
   LoadScreen load_screen(*wait_form_, *this);
   PumpMessages();
-  // Steps 6 and 7: an empty store.
+  // An empty store.
   store_.SetLowestBin(1'000'000);
   store_.SetHighestBin(0);
   PumpMessages();
   store_.FreeAllRecords();
   PumpMessages();
-  // Steps 8 and 9: empty selectors.
+  // Empty selectors.
   for (DropDownList* list : {f.C_CardName(), f.C_Type1(), f.C_Type2()}) {
     list->Clear();
     if (!config_existed_) list->Add(kAllEntry);
@@ -235,7 +235,7 @@ void TForm1::StartupLoad() {
   f.C_Country()->Add(kAllEntry);
   PumpMessages();
 
-  // Step 10: the database must be there.
+  // The database must be there.
   const QString database_path = ProgramPath(database_name_);
   if (!EntryExists(database_path)) {
     load_screen.End();
@@ -248,14 +248,14 @@ void TForm1::StartupLoad() {
   }
   PumpMessages();
 
-  // Step 12: no events are handled while the file loads.
+  // No events are handled while the file loads.
   LoadBinFile(FileSystemName(database_path), *bin_page_->M_Bin(), store_);
 
-  // Step 13: the countries in table order.
+  // The countries in table order.
   for (const TypeIsoRecord& row : IsoCountries)
     f.C_Country()->Add(row.CountryName);
 
-  // Step 14: brand and type lists from, or on a first run into, the configuration.
+  // Brand and type lists from, or on a first run into, the configuration.
   if (config_existed_) {
     ReadList(*ini_, kBrandKeys, *f.C_CardName());
     ReadList(*ini_, kType1Keys, *f.C_Type1());
@@ -266,7 +266,7 @@ void TForm1::StartupLoad() {
     WriteList(*ini_, kType2Keys, *f.C_Type2());
   }
 
-  // Steps 15 to 18.
+  // "All" selected where present; ready.
   for (DropDownList* list : {f.C_CardName(), f.C_Type1(), f.C_Type2(), f.C_Country()}) {
     list->SelectText(kAllEntry);
   }
