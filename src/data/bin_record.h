@@ -81,7 +81,8 @@ class BinRecord {
   }
 
   // Every field but Bin, back to back in record order. Records whose texts are the same (lines
-  // that differ only in their BIN, as neighbouring lines of one issuer often do) share them.
+  // that differ only in their BIN, as neighbouring lines of one issuer often do) share them. The
+  // store keeps 16 readable bytes after every text, for copies in 16-byte steps.
   const char* text_ = nullptr;
   std::array<uint8_t, kFieldCount> length_{};
   char bin_[kInlineBin] = {};

@@ -15,6 +15,8 @@ namespace {
 // blocks.
 constexpr size_t kFirstBlockSize = size_t{64} << 10;
 constexpr size_t kLargestBlockSize = size_t{8} << 20;
+// Readable bytes after the last text of a block.
+constexpr size_t kBlockPadding = 16;
 
 }  // namespace
 
@@ -23,7 +25,8 @@ BinStore::BinStore() : slots_(kSlotCount, 0) {}
 char* BinStore::NewBlock(size_t n) {
   const size_t shift = std::min<size_t>(blocks_.size(), 7);
   const size_t size = std::max(std::min(kFirstBlockSize << shift, kLargestBlockSize), n);
-  blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
+  // The padding lets readers copy record texts in 16-byte steps (see AppendRecordLine).
+  blocks_.push_back(std::make_unique_for_overwrite<char[]>(size + kBlockPadding));
   PrefaultForWrite(blocks_.back().get(), size);
   block_next_ = blocks_.back().get();
   block_left_ = size;

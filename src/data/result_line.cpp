@@ -5,35 +5,78 @@
 
 namespace dravello {
 
+namespace {
+
+// Copies n bytes in 16-byte steps: reads up to 15 bytes past src + n and writes up to 15 past
+// dst + n. Record texts may be read so (the store pads its blocks); dst must have that slack.
+inline char* CopyInSteps(char* dst, const char* src, size_t n) {
+  for (size_t i = 0; i < n; i += 16)
+    std::memcpy(dst + i, src + i, 16);
+  return dst + n;
+}
+
+inline char* CopyExact(char* dst, std::string_view text) {
+  if (!text.empty()) std::memcpy(dst, text.data(), text.size());
+  return dst + text.size();
+}
+
+}  // namespace
+
 void AppendRecordLine(const BinRecord& record, const BrandIndex& brands, std::string* out) {
   const std::array<std::string_view, BinRecord::kFieldCount> f = record.Fields();
   const BrandGroup& group = brands.LookupBrandGroup(f[BinRecord::kBin]);
-  const std::string_view parts[BinRecord::kFieldCount] = {
-      f[BinRecord::kBin],
-      group.Brand,
-      group.Column3.empty() ? f[BinRecord::kColumn3] : std::string_view(group.Column3),
-      group.Type1.empty() ? f[BinRecord::kType1] : std::string_view(group.Type1),
-      group.Type2.empty() ? f[BinRecord::kType2] : std::string_view(group.Type2),
-      f[BinRecord::kCountry],
-      f[BinRecord::kColumn7],
-      f[BinRecord::kColumn8],
-      f[BinRecord::kColumn9],
-      f[BinRecord::kColumn10],
-      f[BinRecord::kColumn11],
-  };
-  size_t total = BinRecord::kFieldCount - 1;
-  for (const std::string_view part : parts)
-    total += part.size();
+  // The group's own texts replace the record's where they are non-empty.
+  const bool own_column3 = group.Column3.empty();
+  const bool own_type1 = group.Type1.empty();
+  const bool own_type2 = group.Type2.empty();
+  const size_t total = BinRecord::kFieldCount - 1 + f[BinRecord::kBin].size() + group.Brand.size() +
+                       (own_column3 ? f[BinRecord::kColumn3].size() : group.Column3.size()) +
+                       (own_type1 ? f[BinRecord::kType1].size() : group.Type1.size()) +
+                       (own_type2 ? f[BinRecord::kType2].size() : group.Type2.size()) +
+                       f[BinRecord::kCountry].size() + f[BinRecord::kColumn7].size() +
+                       f[BinRecord::kColumn8].size() + f[BinRecord::kColumn9].size() +
+                       f[BinRecord::kColumn10].size() + f[BinRecord::kColumn11].size();
 
+  constexpr size_t kSlack = 16;
   const size_t old_size = out->size();
-  if (out->capacity() < old_size + total) out->reserve(std::max(old_size + total, 2 * old_size));
-  out->resize(old_size + total);
-  char* p = out->data() + old_size;
-  for (size_t i = 0; i < BinRecord::kFieldCount; ++i) {
-    if (i != 0) *p++ = ';';
-    if (!parts[i].empty()) std::memcpy(p, parts[i].data(), parts[i].size());
-    p += parts[i].size();
+  if (out->capacity() < old_size + total + kSlack) {
+    out->reserve(std::max(old_size + total + kSlack, 2 * old_size));
   }
+  out->resize(old_size + total + kSlack);
+  char* p = out->data() + old_size;
+  auto record_text = [&p](std::string_view text) {
+    p = CopyInSteps(p, text.data(), text.size());
+    *p++ = ';';
+  };
+  p = CopyExact(p, f[BinRecord::kBin]);
+  *p++ = ';';
+  p = CopyExact(p, group.Brand);
+  *p++ = ';';
+  if (own_column3) {
+    record_text(f[BinRecord::kColumn3]);
+  } else {
+    p = CopyExact(p, group.Column3);
+    *p++ = ';';
+  }
+  if (own_type1) {
+    record_text(f[BinRecord::kType1]);
+  } else {
+    p = CopyExact(p, group.Type1);
+    *p++ = ';';
+  }
+  if (own_type2) {
+    record_text(f[BinRecord::kType2]);
+  } else {
+    p = CopyExact(p, group.Type2);
+    *p++ = ';';
+  }
+  record_text(f[BinRecord::kCountry]);
+  record_text(f[BinRecord::kColumn7]);
+  record_text(f[BinRecord::kColumn8]);
+  record_text(f[BinRecord::kColumn9]);
+  record_text(f[BinRecord::kColumn10]);
+  p = CopyInSteps(p, f[BinRecord::kColumn11].data(), f[BinRecord::kColumn11].size());
+  out->resize(old_size + total);
 }
 
 std::string FormatRecordLine(const BinRecord& record, const BrandIndex& brands) {

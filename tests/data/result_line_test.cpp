@@ -81,6 +81,47 @@ TEST(FormatRecordLineTest, NonEmptyGroupFieldsWinEmptyOnesNeverBlank) {
             "300001;EMPTY;REC C3;REC T1;REC T2;C;;;;;");
 }
 
+TEST(AppendRecordLineTest, FieldsOfEveryLength) {
+  // Lengths around the copy steps, in every field, with records packed back to back.
+  BinStore store;
+  std::vector<std::pair<int32_t, std::string>> expected;
+  int32_t bin = 200000;
+  for (const size_t n : {0, 1, 15, 16, 17, 31, 32, 33, 100, 254, 255}) {
+    for (size_t field = 0; field < BinRecord::kFieldCount; ++field) {
+      if (field == BinRecord::kBin) continue;
+      std::array<std::string, BinRecord::kFieldCount> texts;
+      for (size_t f = 0; f < texts.size(); ++f)
+        texts[f] = std::string(f == field ? n : 3, 'A' + f);
+      texts[BinRecord::kBin] = std::to_string(bin);
+      RecordFields fields;
+      for (size_t f = 0; f < texts.size(); ++f)
+        fields[f] = texts[f];
+      store.StoreRecord(bin, fields);
+      const BrandGroup& g = LookupBrandGroup(texts[BinRecord::kBin]);
+      auto pick = [](const std::string& group, const std::string& own) {
+        return group.empty() ? own : group;
+      };
+      expected.emplace_back(
+          bin, texts[BinRecord::kBin] + ";" + g.Brand + ";" +
+                   pick(g.Column3, texts[BinRecord::kColumn3]) + ";" +
+                   pick(g.Type1, texts[BinRecord::kType1]) + ";" +
+                   pick(g.Type2, texts[BinRecord::kType2]) + ";" + texts[BinRecord::kCountry] +
+                   ";" + texts[BinRecord::kColumn7] + ";" + texts[BinRecord::kColumn8] + ";" +
+                   texts[BinRecord::kColumn9] + ";" + texts[BinRecord::kColumn10] + ";" +
+                   texts[BinRecord::kColumn11]);
+      bin += 3001;  // through several brand groups
+    }
+  }
+  std::string all;
+  std::string want;
+  for (const auto& [v, line] : expected) {
+    EXPECT_EQ(FormatRecordLine(*store.RecordAt(v)), line) << v;
+    AppendRecordLine(*store.RecordAt(v), BuildBrandIndex(), &all);
+    want += line;
+  }
+  EXPECT_EQ(all, want);
+}
+
 TEST(AppendRecordLineTest, ManyLinesIntoOneBuffer) {
   BinStore store;
   StoreLines(&store, {"400000;A;B", "510000;C;D"});
