@@ -55,7 +55,6 @@ for target in load_fuzz lookup_key_fuzz; do
     tail -n 60 "$work/$target.log" >&2
   else
     grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb)' "$work/$target.log" || true
-    tail -n 1 "$work/$target.log"
   fi
 done
 exit $status
