@@ -41,7 +41,7 @@ int Run(int argc, char** argv) {
   app.require_subcommand(1, 1);
   const std::string exit_status =
       "Exit status: 0 done, 1 an input or output file failed, 2 the database could not be "
-      "loaded, 64 bad usage. Output lines end with LF; texts are written byte for byte.";
+      "loaded, 64 bad usage. Output lines end with LF; texts are written byte for byte.\n";
 
   dravello::cli::LookupOptions lookup;
   CLI::App* lookup_cmd = app.add_subcommand("lookup", "Look up BINs or card numbers");
