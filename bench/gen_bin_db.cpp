@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/random.h"
 #include "data/tables/brand_table.h"
 #include "data/tables/iso_countries.h"
 
@@ -26,25 +27,7 @@ namespace {
 
 constexpr int kHighestBin = 999999;
 
-// splitmix64: small, fast and the same everywhere (the standard distributions are not).
-class Random {
- public:
-  explicit Random(uint64_t seed) : state_(seed) {}
-  uint64_t Next() {
-    uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  // Uniform in 0..n-1, n > 0.
-  uint64_t Below(uint64_t n) { return Next() % n; }
-  // Uniform in [0, 1).
-  double Unit() { return static_cast<double>(Next() >> 11) * 0x1.0p-53; }
-  bool Chance(double p) { return Unit() < p; }
-
- private:
-  uint64_t state_;
-};
+using dravello::bench::Random;
 
 struct Weighted {
   std::string_view text;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/random.h"
 #include "data/bin_loader.h"
 #include "data/bin_store.h"
 #include "data/bulk_lookup.h"
@@ -16,21 +17,7 @@
 
 namespace {
 
-// splitmix64, as in gen_bin_db.
-class Random {
- public:
-  explicit Random(uint64_t seed) : state_(seed) {}
-  uint64_t Next() {
-    uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  uint64_t Below(uint64_t n) { return Next() % n; }
-
- private:
-  uint64_t state_;
-};
+using dravello::bench::Random;
 
 // Appends the 16-digit card number of BIN bin: nine random digits and the Luhn check digit.
 void AppendCardNumber(Random& rng, int bin, std::string* out) {
