@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "cli/output.h"
@@ -16,6 +17,7 @@
 #include "data/bulk_lookup.h"
 #include "data/display_list.h"
 #include "data/errors.h"
+#include "data/parallel_loader.h"
 #include "data/result_line.h"
 #include "data/tables/brand_table.h"
 #include "data/type_lists.h"
@@ -34,12 +36,18 @@ void PrintError(std::FILE* err, std::string_view message) {
   std::fputc('\n', err);
 }
 
-// Loads path into a new Database as the program's start-up load does (an empty store first).
-// Returns nullptr after writing the loader's message to err.
+// Threads for the database load: the machine's hardware threads, at most 16.
+unsigned LoadThreads() {
+  return std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
+}
+
+// Loads path into a new Database as the program's start-up load does (an empty store first),
+// with the result of LoadBinFile, on several threads. Returns nullptr after writing the loader's
+// message to err.
 std::unique_ptr<Database> LoadDatabase(const std::string& path, std::FILE* err) {
   try {
     auto db = std::make_unique<Database>();  // a new store is empty
-    LoadBinFile(path, db->list, db->store);
+    LoadBinFileParallel(path, db->list, db->store, LoadThreads());
     return db;
   } catch (const RangeError& e) {
     std::string message = e.what();

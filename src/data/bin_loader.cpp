@@ -247,6 +247,32 @@ int64_t ParseRecordLine(std::string_view line, std::string* work, RecordFields* 
   return value;
 }
 
+int64_t RecordLineValue(std::string_view line) {
+  const std::string_view trimmed = TrimLine(line);
+  char bin_text[6];
+  size_t bin_length;
+  return BinValueOf(trimmed.data(), trimmed.size(), bin_text, &bin_length);
+}
+
+size_t WriteRecordTexts(std::string_view line, bool padded, char* out,
+                        std::array<uint8_t, BinRecord::kFieldCount>* lengths, char* bin) {
+  const std::string_view trimmed = TrimLine(line);
+  size_t bin_length;
+  BinValueOf(trimmed.data(), trimmed.size(), bin, &bin_length);
+  LineWindow window(padded);
+  window.Set(trimmed.data(), trimmed.size());
+  FieldSpans spans;
+  SplitFields(window, &spans);
+  size_t total = 0;
+  for (size_t f = 0; f < kFieldCount; ++f) {
+    if (f == BinRecord::kBin) continue;
+    CopyFieldUpper(out + total, window, spans.begin[f], spans.length[f]);
+    total += spans.length[f];
+  }
+  *lengths = spans.length;
+  return total;
+}
+
 void LoadBinFile(const std::string& file_name, DisplayList& list, BinStore& store) {
   list.Clear();
   list.LoadFromFile(file_name);

@@ -2,6 +2,8 @@
 #ifndef DRAVELLO_DATA_BIN_LOADER_H_
 #define DRAVELLO_DATA_BIN_LOADER_H_
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -24,6 +26,21 @@ void LoadBinFile(const std::string& file_name, DisplayList& list, BinStore& stor
 // views into it. Returns the BIN value: 0 for a line that is no record line (fields then
 // unspecified), possibly outside 1 to 999,999, which LoadBinFile rejects.
 int64_t ParseRecordLine(std::string_view line, std::string* work, RecordFields* fields);
+
+// The two steps of LoadBinFile's pass over one line, for loaders that parse parts of a list on
+// several threads. RecordLineValue gives the line's BIN value as the pass reads it: 0 for a line
+// that is no record line, possibly outside 1 to 999,999.
+int64_t RecordLineValue(std::string_view line);
+
+// Room needed after a line's length by WriteRecordTexts.
+inline constexpr size_t kRecordTextSlack = 32;
+
+// For a line whose BIN value lies within 1 to 999,999, writes the record's texts as the pass
+// stores them, Bin left out, back to back in record order to out (room for line.size() +
+// kRecordTextSlack bytes), their lengths to *lengths and the Bin text to bin (lengths[kBin] <= 6
+// bytes). padded: 64 bytes past the line's end may be read. Returns the bytes of text written.
+size_t WriteRecordTexts(std::string_view line, bool padded, char* out,
+                        std::array<uint8_t, BinRecord::kFieldCount>* lengths, char* bin);
 
 }  // namespace dravello
 

@@ -1,6 +1,7 @@
 #include "data/bin_store.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "data/errors.h"
@@ -102,6 +103,44 @@ void BinStore::StoreRecord(int32_t v, const RecordFields& fields) {
 void BinStore::Reserve(size_t n) {
   records_.reserve(records_.size() + n);
   PrefaultForWrite(records_.data() + records_.size(), n * sizeof(BinRecord));
+}
+
+size_t BinStore::AppendBulkRecords(size_t n) {
+  const size_t first = records_.size();
+  records_.resize(first + n);
+  return first;
+}
+
+void BinStore::FillBulkRecord(size_t index, const char* text,
+                              const std::array<uint8_t, BinRecord::kFieldCount>& lengths,
+                              std::string_view bin) {
+  BinRecord& record = records_[index];
+  record.text_ = text;
+  record.length_ = lengths;
+  record.length_[BinRecord::kBin] = static_cast<uint8_t>(bin.size());
+  std::memcpy(record.bin_, bin.data(), std::min(bin.size(), BinRecord::kInlineBin));
+}
+
+bool BinStore::ClaimSlot(int32_t v, size_t index) {
+  std::atomic_ref<uint32_t> slot(slots_[static_cast<size_t>(v)]);
+  const uint32_t mine = static_cast<uint32_t>(index + 1);
+  uint32_t seen = slot.load(std::memory_order_relaxed);
+  while (seen < mine) {
+    if (slot.compare_exchange_weak(seen, mine, std::memory_order_relaxed)) return seen == 0;
+  }
+  return false;
+}
+
+void BinStore::FinishBulk(size_t filled, int32_t lowest_slot, int32_t highest_slot) {
+  record_count_ += filled;
+  if (lowest_slot <= highest_slot) {
+    lowest_slot_ = std::min(lowest_slot_, lowest_slot);
+    highest_slot_ = std::max(highest_slot_, highest_slot);
+  }
+}
+
+void BinStore::AdoptTextBlock(std::unique_ptr<char[]> block) {
+  blocks_.push_back(std::move(block));
 }
 
 void BinStore::FreeAllRecords() {

@@ -78,6 +78,8 @@ class PlainDisplayList final : public DisplayList {
   std::string Text() const;
 
  private:
+  friend struct PlainDisplayListAccess;  // the parallel loader fills the list in place
+
   // The text buffer always holds this many bytes beyond size_.
   static constexpr size_t kPadding = 64;
 

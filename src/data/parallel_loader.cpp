@@ -1,0 +1,388 @@
+#include "data/parallel_loader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "data/bin_loader.h"
+#include "data/errors.h"
+#include "data/prefault.h"
+
+namespace dravello {
+
+// The parallel loader builds a PlainDisplayList's buffer and line entries itself and hands them
+// over whole.
+struct PlainDisplayListAccess {
+  static constexpr size_t kPadding = PlainDisplayList::kPadding;
+
+  // text: capacity + kPadding bytes, the lines' bytes in [0, size); entries as the list keeps
+  // them (empty for no line).
+  static void Adopt(PlainDisplayList& list, std::unique_ptr<char[]> text, size_t size,
+                    size_t capacity, std::vector<uint64_t> entries) {
+    list.text_ = std::move(text);
+    list.size_ = size;
+    list.capacity_ = capacity;
+    list.entries_ = std::move(entries);
+  }
+};
+
+namespace {
+
+using Lengths = std::array<uint8_t, BinRecord::kFieldCount>;
+
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Runs task(k) for every k in [0, n), each on a thread of its own, task(0) on the calling thread;
+// a thread that cannot be started leaves its task to the calling thread. The first exception
+// thrown by a task reaches the caller after every task has ended.
+template <typename Task>
+void RunOnThreads(unsigned n, Task&& task) {
+  std::vector<std::exception_ptr> errors(n);
+  auto run = [&task, &errors](unsigned k) {
+    try {
+      task(k);
+    } catch (...) {
+      errors[k] = std::current_exception();
+    }
+  };
+  std::vector<std::thread> threads;
+  threads.reserve(n);
+  std::vector<unsigned> left;
+  for (unsigned k = 1; k < n; ++k) {
+    try {
+      threads.emplace_back(run, k);
+    } catch (const std::system_error&) {
+      left.push_back(k);
+    }
+  }
+  run(0);
+  for (const unsigned k : left)
+    run(k);
+  for (std::thread& t : threads)
+    t.join();
+  for (const std::exception_ptr& error : errors) {
+    if (error) std::rethrow_exception(error);
+  }
+}
+
+// Runs work(c) for every piece c in [0, count) on up to `threads` threads, each taking the next
+// piece not yet taken.
+template <typename Work>
+void ForEachPiece(size_t count, unsigned threads, Work&& work) {
+  std::atomic<size_t> next{0};
+  const unsigned n = static_cast<unsigned>(std::min<size_t>(threads, count));
+  RunOnThreads(n, [&](unsigned) {
+    for (size_t c = next.fetch_add(1, std::memory_order_relaxed); c < count;
+         c = next.fetch_add(1, std::memory_order_relaxed)) {
+      work(c);
+    }
+  });
+}
+
+// One piece of the text: whole lines, from a line start to just after a break or to the end of
+// the text.
+struct Piece {
+  size_t begin = 0;
+  size_t end = 0;
+  // The piece's lines as list entries (start << 2 | the length of the break before), the first
+  // entry's break length still 0; and where the last line ends.
+  std::vector<uint64_t> entries;
+  size_t last_end = 0;
+  // Record lines before the first line whose BIN lies outside 1 to 999,999, that line's index in
+  // the piece (or -1), and the lowest and highest BIN of those records.
+  size_t records = 0;
+  int64_t bad_line = -1;
+  int32_t lowest = BinStore::kSlotCount;
+  int32_t highest = 0;
+  // Filled while storing: the block of record texts and the slots that were empty before.
+  std::unique_ptr<char[]> block;
+  size_t filled = 0;
+};
+
+// Splits the piece into lines and reads each line's BIN value.
+void ScanPiece(const char* text, Piece* piece) {
+  piece->entries.reserve((piece->end - piece->begin) / 48 + 4);
+  struct Context {
+    const char* text;
+    Piece* piece;
+  } context{text, piece};
+  ScanLines(
+      std::string_view(text + piece->begin, piece->end - piece->begin),
+      [](void* c, const size_t* pairs, size_t count) {
+        const Context& ctx = *static_cast<Context*>(c);
+        Piece& p = *ctx.piece;
+        for (size_t k = 0; k < count; ++k) {
+          const size_t begin = p.begin + pairs[2 * k];
+          const size_t end = p.begin + pairs[2 * k + 1];
+          const uint64_t gap = p.entries.empty() ? 0 : begin - p.last_end;
+          p.entries.push_back((uint64_t{begin} << 2) | gap);
+          p.last_end = end;
+          if (p.bad_line >= 0) continue;
+          const int64_t value = RecordLineValue(std::string_view(ctx.text + begin, end - begin));
+          if (value == 0) continue;
+          if (value < 1 || value >= BinStore::kSlotCount) {
+            p.bad_line = static_cast<int64_t>(p.entries.size()) - 1;
+            continue;
+          }
+          const int32_t v = static_cast<int32_t>(value);
+          ++p.records;
+          p.lowest = std::min(p.lowest, v);
+          p.highest = std::max(p.highest, v);
+        }
+      },
+      &context);
+}
+
+// Stores the piece's record lines before its first bad line at entries first_record onwards.
+void StorePiece(const char* text, Piece* piece, size_t first_record, BinStore* store) {
+  if (piece->records == 0) return;
+  const size_t lines =
+      piece->bad_line >= 0 ? static_cast<size_t>(piece->bad_line) : piece->entries.size();
+  // The texts of a record are no longer than its line, so the piece's bytes are room enough;
+  // pages never written are never touched.
+  piece->block =
+      std::make_unique_for_overwrite<char[]>(piece->end - piece->begin + kRecordTextSlack + 16);
+  char* out = piece->block.get();
+  const char* last_text = nullptr;
+  Lengths last_lengths{};
+  size_t index = first_record;
+  for (size_t i = 0; i < lines; ++i) {
+    const size_t begin = static_cast<size_t>(piece->entries[i] >> 2);
+    size_t end;
+    if (i + 1 < piece->entries.size()) {
+      const uint64_t next = piece->entries[i + 1];
+      end = static_cast<size_t>((next >> 2) - (next & 3));
+    } else {
+      end = piece->last_end;
+    }
+    const std::string_view line(text + begin, end - begin);
+    const int64_t value = RecordLineValue(line);
+    if (value == 0) continue;
+    // Every line of a piece has the list's padding, or more text, after it.
+    Lengths lengths;
+    char bin[6];
+    const size_t used = WriteRecordTexts(line, true, out, &lengths, bin);
+    // A record whose texts equal those of the record before it shares them.
+    bool same = last_text != nullptr;
+    for (size_t f = 0; f < BinRecord::kFieldCount && same; ++f)
+      same = f == BinRecord::kBin || lengths[f] == last_lengths[f];
+    const char* record_text = out;
+    if (same && std::memcmp(out, last_text, used) == 0) {
+      record_text = last_text;
+    } else {
+      last_text = out;
+      last_lengths = lengths;
+      out += used;
+    }
+    const int32_t v = static_cast<int32_t>(value);
+    store->FillBulkRecord(index, record_text, lengths,
+                          std::string_view(bin, lengths[BinRecord::kBin]));
+    if (store->ClaimSlot(v, index)) ++piece->filled;
+    ++index;
+  }
+}
+
+// Where the piece that starts at or after `from` begins: just after the first line break at or
+// after from - 1 (from >= 1), or `end` when no line starts there. Searches for LF and CR remember
+// their last result, as `from` only grows.
+class PieceStarts {
+ public:
+  PieceStarts(const char* text, size_t end) : text_(text), end_(end) {}
+
+  size_t After(size_t from) {
+    const size_t r = std::min(Next('\n', from - 1, &lf_), Next('\r', from - 1, &cr_));
+    if (r >= end_) return end_;
+    if (text_[r] == '\r' && r + 1 < end_ && text_[r + 1] == '\n') return r + 2;
+    return r + 1;
+  }
+
+ private:
+  static constexpr size_t kUnknown = static_cast<size_t>(-1);
+  size_t Next(char c, size_t from, size_t* cache) {
+    if (*cache != kUnknown && *cache >= from) return *cache;
+    const void* hit = std::memchr(text_ + from, c, end_ - from);
+    *cache = hit == nullptr ? end_ : static_cast<size_t>(static_cast<const char*>(hit) - text_);
+    return *cache;
+  }
+
+  const char* text_;
+  size_t end_;
+  size_t lf_ = kUnknown;
+  size_t cr_ = kUnknown;
+};
+
+}  // namespace
+
+void LoadBinFileParallel(const std::string& file_name, PlainDisplayList& list, BinStore& store,
+                         unsigned threads) {
+  ParallelLoadOptions options;
+  options.threads = threads;
+  LoadBinFileParallel(file_name, list, store, options);
+}
+
+void LoadBinFileParallel(const std::string& file_name, PlainDisplayList& list, BinStore& store,
+                         const ParallelLoadOptions& options) {
+  const unsigned threads = std::max(1u, options.threads);
+  if (threads == 1) return LoadBinFile(file_name, list, store);
+
+  size_t size = 0;
+  std::unique_ptr<char[]> text;
+  size_t capacity = 0;
+  {
+    Fd fd(::open(file_name.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat info;
+    // Whatever cannot be read here in one go is left to LoadBinFile, errors included.
+    if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<size_t>(info.st_size) < options.min_parallel_bytes) {
+      return LoadBinFile(file_name, list, store);
+    }
+    list.Clear();
+    size = static_cast<size_t>(info.st_size);
+    // The list's buffer as its own reading makes it: one byte more than the file, and padding.
+    capacity = std::max<size_t>(size + 1, 1 << 16);
+    text = std::make_unique_for_overwrite<char[]>(capacity + PlainDisplayListAccess::kPadding);
+
+    // Each thread reads one stretch of the file.
+    const unsigned readers = static_cast<unsigned>(std::clamp<size_t>(size >> 20, 1, threads));
+    std::vector<int> read_error(readers, 0);
+    std::vector<char> short_read(readers, 0);
+    char* const base = text.get();
+    RunOnThreads(readers, [&](unsigned k) {
+      const size_t begin = size / readers * k;
+      const size_t end = k + 1 == readers ? size : size / readers * (k + 1);
+      PrefaultForWrite(base + begin, end - begin);
+      size_t at = begin;
+      while (at < end) {
+        const ssize_t n = ::pread(fd.get(), base + at, end - at, static_cast<off_t>(at));
+        if (n < 0) {
+          if (errno == EINTR) continue;
+          read_error[k] = errno;
+          return;
+        }
+        if (n == 0) {
+          short_read[k] = 1;
+          return;
+        }
+        at += static_cast<size_t>(n);
+      }
+    });
+    for (const int error : read_error) {
+      if (error != 0) throw FileOpenError(file_name, std::strerror(error));
+    }
+    char probe;
+    ssize_t more;
+    do {
+      more = ::pread(fd.get(), &probe, 1, static_cast<off_t>(size));
+    } while (more < 0 && errno == EINTR);
+    if (more < 0) throw FileOpenError(file_name, std::strerror(errno));
+    // The file changed its size while it was read: read it once more as a whole.
+    if (more != 0 || std::find(short_read.begin(), short_read.end(), 1) != short_read.end()) {
+      text.reset();
+      return LoadBinFile(file_name, list, store);
+    }
+  }
+  const char* const base = text.get();
+
+  // A NUL ends the text.
+  const void* nul = std::memchr(base, '\0', size);
+  const size_t text_end =
+      nul == nullptr ? size : static_cast<size_t>(static_cast<const char*>(nul) - base);
+
+  // Pieces: about chunk_bytes each, every one starting where a line starts.
+  const size_t chunk_bytes = options.chunk_bytes != 0
+                                 ? options.chunk_bytes
+                                 : std::max<size_t>(text_end / (size_t{threads} * 4) + 1, 4096);
+  std::vector<Piece> pieces;
+  {
+    PieceStarts starts(base, text_end);
+    size_t begin = 0;
+    while (begin < text_end) {
+      const size_t wanted = std::max(begin + chunk_bytes, begin + 1);
+      const size_t end = wanted >= text_end ? text_end : starts.After(wanted);
+      Piece& piece = pieces.emplace_back();
+      piece.begin = begin;
+      piece.end = end;
+      begin = end;
+    }
+  }
+
+  ForEachPiece(pieces.size(), threads, [&](size_t c) { ScanPiece(base, &pieces[c]); });
+
+  // Lines and records before each piece; the first piece with a bad line.
+  size_t line_count = 0;
+  size_t record_count = 0;
+  size_t stored_pieces = pieces.size();  // pieces whose records are stored
+  std::vector<size_t> first_line(pieces.size());
+  std::vector<size_t> first_record(pieces.size());
+  int64_t bad_line = -1;
+  for (size_t c = 0; c < pieces.size(); ++c) {
+    first_line[c] = line_count;
+    first_record[c] = record_count;
+    line_count += pieces[c].entries.size();
+    if (c < stored_pieces) {
+      record_count += pieces[c].records;
+      if (pieces[c].bad_line >= 0) {
+        stored_pieces = c + 1;
+        bad_line = static_cast<int64_t>(first_line[c]) + pieces[c].bad_line;
+      }
+    }
+  }
+
+  std::vector<uint64_t> entries(line_count == 0 ? 0 : line_count + 1);
+  const size_t first_index = store.AppendBulkRecords(record_count);
+  ForEachPiece(pieces.size(), threads, [&](size_t c) {
+    Piece& piece = pieces[c];
+    if (c < stored_pieces) StorePiece(base, &piece, first_index + first_record[c], &store);
+    uint64_t* out = entries.data() + first_line[c];
+    std::memcpy(out, piece.entries.data(), piece.entries.size() * sizeof(uint64_t));
+    // The break that ends the previous piece's last line.
+    if (c > 0) out[0] |= piece.begin - pieces[c - 1].last_end;
+    if (c + 1 == pieces.size()) entries[line_count] = uint64_t{piece.last_end} << 2;
+    std::vector<uint64_t>().swap(piece.entries);
+  });
+
+  int32_t lowest = BinStore::kSlotCount;
+  int32_t highest = 0;
+  size_t filled = 0;
+  for (size_t c = 0; c < stored_pieces; ++c) {
+    Piece& piece = pieces[c];
+    if (piece.records != 0) {
+      lowest = std::min(lowest, piece.lowest);
+      highest = std::max(highest, piece.highest);
+    }
+    filled += piece.filled;
+    if (piece.block) store.AdoptTextBlock(std::move(piece.block));
+  }
+  store.FinishBulk(filled, lowest, highest);
+  store.SetLowestBin(record_count == 0 ? 1'000'000'000 : lowest);
+  store.SetHighestBin(record_count == 0 ? 0 : highest);
+  PlainDisplayListAccess::Adopt(list, std::move(text), text_end, capacity, std::move(entries));
+  if (bad_line >= 0) throw RangeError(bad_line + 1);
+}
+
+}  // namespace dravello
