@@ -22,7 +22,7 @@ seed() {  # seed DIR NAME TEXT
 }
 
 status=0
-for target in load_fuzz lookup_key_fuzz; do
+for target in load_fuzz lookup_key_fuzz parallel_load_fuzz; do
   exe="$bin/$target"
   if [[ ! -x $exe ]]; then
     echo "fuzz/run.sh: $exe is missing; build $build first" >&2
@@ -36,6 +36,14 @@ for target in load_fuzz lookup_key_fuzz; do
       seed "$corpus" example '412921;Visa;First Example Bank ; credit;Gold;Ruritania;RT;RTA;0042;extra ten;eleven; and more  \r\n'
       seed "$corpus" forms '+00001;A\n$1E240;B;C\rx1e240;;;;;;;;;;x;y\n0X1E24\n-12345;bad\n'
       seed "$corpus" shapes '4129210;VISA;BANK\n41292199;A\n200000;;;;;;;;000;\n200000;dup\n'
+      max_len=8192
+      ;;
+    parallel_load_fuzz)
+      # The first byte chooses the threads, the second the piece size; the rest is the file.
+      seed "$corpus" example '\x07\x03412921;Visa;First Example Bank ; credit;Gold;Ruritania;RT;RTA;0042;extra ten;eleven; and more  \r\n'
+      seed "$corpus" forms '\x02\x01+00001;A\n$1E240;B;C\rx1e240;;;;;;;;;;x;y\n0X1E24\n-12345;bad\n200000;late\n'
+      seed "$corpus" breaks '\x0f\x05\r\n\r\r\n\n\r4129210;VISA;BANK\n41292199;A\n200000;;;;;;;;000;\n200000;dup\r'
+      seed "$corpus" nul '\x03\x02412921;A\r\x00\n412922;B'
       max_len=8192
       ;;
     lookup_key_fuzz)

@@ -63,7 +63,7 @@ void BinStore::CommitRecord(int32_t v, const std::array<uint8_t, BinRecord::kFie
   if (slot != 0) {
     record = &records_[slot - 1];  // the later line wins; the old texts stay unused in their block
   } else {
-    record = &records_.emplace_back();
+    record = &records_.emplace_back(BinRecord());
     slot = static_cast<uint32_t>(records_.size());
     ++record_count_;
   }
@@ -118,7 +118,9 @@ void BinStore::FillBulkRecord(size_t index, const char* text,
   record.text_ = text;
   record.length_ = lengths;
   record.length_[BinRecord::kBin] = static_cast<uint8_t>(bin.size());
-  std::memcpy(record.bin_, bin.data(), std::min(bin.size(), BinRecord::kInlineBin));
+  char inline_bin[BinRecord::kInlineBin] = {};
+  std::memcpy(inline_bin, bin.data(), std::min(bin.size(), BinRecord::kInlineBin));
+  std::memcpy(record.bin_, inline_bin, sizeof inline_bin);
 }
 
 bool BinStore::ClaimSlot(int32_t v, size_t index) {
@@ -150,7 +152,7 @@ void BinStore::FreeAllRecords() {
   }
   lowest_slot_ = kSlotCount;
   highest_slot_ = 0;
-  std::vector<BinRecord>().swap(records_);
+  decltype(records_)().swap(records_);
   std::vector<std::unique_ptr<char[]>>().swap(blocks_);
   block_next_ = nullptr;
   block_left_ = 0;

@@ -6,12 +6,33 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "data/bin_record.h"
 
 namespace dravello {
+
+// std::allocator, except that an element made without a value (by resize) is left as the
+// allocation gives it, so that growing a large array costs no pass over it. Whoever grows the
+// array so writes every new element before it is read.
+template <typename T>
+struct UninitializedAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UninitializedAllocator<U>;
+  };
+  UninitializedAllocator() = default;
+  template <typename U>
+  UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    if constexpr (sizeof...(Args) != 0)
+      ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
 
 // 1,000,000 slots addressed by BIN value 0 to 999,999, each empty or owning one record, framed by
 // LowestBin and HighestBin. Record texts live in large blocks owned by the store; there is no
@@ -85,8 +106,10 @@ class BinStore {
   // The texts just written at the room, unless they equal the last record's, which are shared.
   const char* TakeRoomText(const std::array<uint8_t, BinRecord::kFieldCount>& lengths);
 
-  std::vector<uint32_t> slots_;     // 0: empty; else index + 1 into records_
-  std::vector<BinRecord> records_;  // a replaced record's entry is reused by its successor
+  std::vector<uint32_t> slots_;  // 0: empty; else index + 1 into records_
+  // A replaced record's entry is reused by its successor. Entries are made with a value
+  // (emplace_back(BinRecord())) or written whole by FillBulkRecord.
+  std::vector<BinRecord, UninitializedAllocator<BinRecord>> records_;
   std::vector<std::unique_ptr<char[]>> blocks_;
   char* block_next_ = nullptr;
   size_t block_left_ = 0;

@@ -19,7 +19,6 @@
 
 #include "data/bin_loader.h"
 #include "data/errors.h"
-#include "data/prefault.h"
 
 namespace dravello {
 
@@ -56,6 +55,15 @@ class Fd {
  private:
   int fd_;
 };
+
+// Makes the pages of fresh memory present by writing to each. Several threads that touch their
+// own parts of a buffer so take its page faults side by side, which here is much cheaper than
+// asking the system to populate the parts.
+void TouchPages(char* p, size_t n) {
+  constexpr size_t kPage = 4096;
+  for (size_t i = 0; i < n; i += kPage)
+    p[i] = 0;
+}
 
 // Runs task(k) for every k in [0, n), each on a thread of its own, task(0) on the calling thread;
 // a thread that cannot be started leaves its task to the calling thread. The first exception
@@ -109,80 +117,77 @@ void ForEachPiece(size_t count, unsigned threads, Work&& work) {
 struct Piece {
   size_t begin = 0;
   size_t end = 0;
-  // The piece's lines as list entries (start << 2 | the length of the break before), the first
-  // entry's break length still 0; and where the last line ends.
-  std::vector<uint64_t> entries;
-  size_t last_end = 0;
+  size_t lines = 0;
+  size_t last_end = 0;  // where the last line ends, before its break
   // Record lines before the first line whose BIN lies outside 1 to 999,999, that line's index in
   // the piece (or -1), and the lowest and highest BIN of those records.
   size_t records = 0;
   int64_t bad_line = -1;
   int32_t lowest = BinStore::kSlotCount;
   int32_t highest = 0;
-  // Filled while storing: the block of record texts and the slots that were empty before.
-  std::unique_ptr<char[]> block;
-  size_t filled = 0;
+  size_t filled = 0;  // records stored in slots that were empty
 };
 
-// Splits the piece into lines and reads each line's BIN value.
-void ScanPiece(const char* text, Piece* piece) {
-  piece->entries.reserve((piece->end - piece->begin) / 48 + 4);
+// Calls line(begin, end) with the offsets of each line of the piece in the text, in order.
+template <typename Line>
+void ForEachPieceLine(const char* text, const Piece& piece, Line&& line) {
   struct Context {
-    const char* text;
-    Piece* piece;
-  } context{text, piece};
+    size_t offset;
+    Line* line;
+  } context{piece.begin, &line};
   ScanLines(
-      std::string_view(text + piece->begin, piece->end - piece->begin),
+      std::string_view(text + piece.begin, piece.end - piece.begin),
       [](void* c, const size_t* pairs, size_t count) {
         const Context& ctx = *static_cast<Context*>(c);
-        Piece& p = *ctx.piece;
-        for (size_t k = 0; k < count; ++k) {
-          const size_t begin = p.begin + pairs[2 * k];
-          const size_t end = p.begin + pairs[2 * k + 1];
-          const uint64_t gap = p.entries.empty() ? 0 : begin - p.last_end;
-          p.entries.push_back((uint64_t{begin} << 2) | gap);
-          p.last_end = end;
-          if (p.bad_line >= 0) continue;
-          const int64_t value = RecordLineValue(std::string_view(ctx.text + begin, end - begin));
-          if (value == 0) continue;
-          if (value < 1 || value >= BinStore::kSlotCount) {
-            p.bad_line = static_cast<int64_t>(p.entries.size()) - 1;
-            continue;
-          }
-          const int32_t v = static_cast<int32_t>(value);
-          ++p.records;
-          p.lowest = std::min(p.lowest, v);
-          p.highest = std::max(p.highest, v);
-        }
+        for (size_t k = 0; k < count; ++k)
+          (*ctx.line)(ctx.offset + pairs[2 * k], ctx.offset + pairs[2 * k + 1]);
       },
       &context);
 }
 
-// Stores the piece's record lines before its first bad line at entries first_record onwards.
-void StorePiece(const char* text, Piece* piece, size_t first_record, BinStore* store) {
-  if (piece->records == 0) return;
-  const size_t lines =
-      piece->bad_line >= 0 ? static_cast<size_t>(piece->bad_line) : piece->entries.size();
-  // The texts of a record are no longer than its line, so the piece's bytes are room enough;
-  // pages never written are never touched.
-  piece->block =
-      std::make_unique_for_overwrite<char[]>(piece->end - piece->begin + kRecordTextSlack + 16);
-  char* out = piece->block.get();
+// Counts the piece's lines and record lines and finds its first bad line.
+void ScanPiece(const char* text, Piece* piece) {
+  Piece& p = *piece;
+  ForEachPieceLine(text, p, [&](size_t begin, size_t end) {
+    const size_t index = p.lines++;
+    p.last_end = end;
+    if (p.bad_line >= 0) return;
+    const int64_t value = RecordLineValue(std::string_view(text + begin, end - begin));
+    if (value == 0) return;
+    if (value < 1 || value >= BinStore::kSlotCount) {
+      p.bad_line = static_cast<int64_t>(index);
+      return;
+    }
+    const int32_t v = static_cast<int32_t>(value);
+    ++p.records;
+    p.lowest = std::min(p.lowest, v);
+    p.highest = std::max(p.highest, v);
+  });
+}
+
+// Writes the piece's lines as list entries (start << 2 | the length of the break before) to
+// entries, the first with first_gap, and, when store_records, stores its record lines before its
+// first bad line in the store's entries from first_record on, their texts at room (as many bytes
+// as the piece has, plus kRecordTextSlack).
+void StorePiece(const char* text, Piece* piece, uint64_t* entries, uint64_t first_gap,
+                bool store_records, size_t first_record, char* room, BinStore* store) {
+  Piece& p = *piece;
+  const size_t stop = !store_records    ? 0
+                      : p.bad_line >= 0 ? static_cast<size_t>(p.bad_line)
+                                        : p.lines;
+  size_t i = 0;
+  size_t previous_end = p.begin - first_gap;
+  char* out = room;
   const char* last_text = nullptr;
   Lengths last_lengths{};
   size_t index = first_record;
-  for (size_t i = 0; i < lines; ++i) {
-    const size_t begin = static_cast<size_t>(piece->entries[i] >> 2);
-    size_t end;
-    if (i + 1 < piece->entries.size()) {
-      const uint64_t next = piece->entries[i + 1];
-      end = static_cast<size_t>((next >> 2) - (next & 3));
-    } else {
-      end = piece->last_end;
-    }
+  ForEachPieceLine(text, p, [&](size_t begin, size_t end) {
+    entries[i] = (uint64_t{begin} << 2) | (begin - previous_end);
+    previous_end = end;
+    if (i++ >= stop) return;
     const std::string_view line(text + begin, end - begin);
     const int64_t value = RecordLineValue(line);
-    if (value == 0) continue;
+    if (value == 0) return;
     // Every line of a piece has the list's padding, or more text, after it.
     Lengths lengths;
     char bin[6];
@@ -199,12 +204,11 @@ void StorePiece(const char* text, Piece* piece, size_t first_record, BinStore* s
       last_lengths = lengths;
       out += used;
     }
-    const int32_t v = static_cast<int32_t>(value);
     store->FillBulkRecord(index, record_text, lengths,
                           std::string_view(bin, lengths[BinRecord::kBin]));
-    if (store->ClaimSlot(v, index)) ++piece->filled;
+    if (store->ClaimSlot(static_cast<int32_t>(value), index)) ++p.filled;
     ++index;
-  }
+  });
 }
 
 // Where the piece that starts at or after `from` begins: just after the first line break at or
@@ -253,6 +257,7 @@ void LoadBinFileParallel(const std::string& file_name, PlainDisplayList& list, B
   size_t size = 0;
   std::unique_ptr<char[]> text;
   size_t capacity = 0;
+  size_t text_end = 0;  // the first NUL, or the end
   {
     Fd fd(::open(file_name.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat info;
@@ -271,11 +276,12 @@ void LoadBinFileParallel(const std::string& file_name, PlainDisplayList& list, B
     const unsigned readers = static_cast<unsigned>(std::clamp<size_t>(size >> 20, 1, threads));
     std::vector<int> read_error(readers, 0);
     std::vector<char> short_read(readers, 0);
+    std::vector<size_t> first_nul(readers, size);
     char* const base = text.get();
     RunOnThreads(readers, [&](unsigned k) {
       const size_t begin = size / readers * k;
       const size_t end = k + 1 == readers ? size : size / readers * (k + 1);
-      PrefaultForWrite(base + begin, end - begin);
+      TouchPages(base + begin, end - begin);
       size_t at = begin;
       while (at < end) {
         const ssize_t n = ::pread(fd.get(), base + at, end - at, static_cast<off_t>(at));
@@ -290,6 +296,9 @@ void LoadBinFileParallel(const std::string& file_name, PlainDisplayList& list, B
         }
         at += static_cast<size_t>(n);
       }
+      // A NUL ends the text.
+      const void* nul = std::memchr(base + begin, '\0', end - begin);
+      if (nul != nullptr) first_nul[k] = static_cast<size_t>(static_cast<const char*>(nul) - base);
     });
     for (const int error : read_error) {
       if (error != 0) throw FileOpenError(file_name, std::strerror(error));
@@ -305,13 +314,9 @@ void LoadBinFileParallel(const std::string& file_name, PlainDisplayList& list, B
       text.reset();
       return LoadBinFile(file_name, list, store);
     }
+    text_end = *std::min_element(first_nul.begin(), first_nul.end());
   }
   const char* const base = text.get();
-
-  // A NUL ends the text.
-  const void* nul = std::memchr(base, '\0', size);
-  const size_t text_end =
-      nul == nullptr ? size : static_cast<size_t>(static_cast<const char*>(nul) - base);
 
   // Pieces: about chunk_bytes each, every one starting where a line starts.
   const size_t chunk_bytes = options.chunk_bytes != 0
@@ -343,7 +348,7 @@ void LoadBinFileParallel(const std::string& file_name, PlainDisplayList& list, B
   for (size_t c = 0; c < pieces.size(); ++c) {
     first_line[c] = line_count;
     first_record[c] = record_count;
-    line_count += pieces[c].entries.size();
+    line_count += pieces[c].lines;
     if (c < stored_pieces) {
       record_count += pieces[c].records;
       if (pieces[c].bad_line >= 0) {
@@ -353,19 +358,36 @@ void LoadBinFileParallel(const std::string& file_name, PlainDisplayList& list, B
     }
   }
 
-  std::vector<uint64_t> entries(line_count == 0 ? 0 : line_count + 1);
+  // The list's line entries. Their pages are made present on all threads first, so that the
+  // zeroing of the new entries runs at memory speed.
+  std::vector<uint64_t> entries;
+  if (line_count != 0) {
+    entries.reserve(line_count + 1);
+    char* const raw = reinterpret_cast<char*>(entries.data());
+    const size_t bytes = (line_count + 1) * sizeof(uint64_t);
+    const size_t slices = std::min<size_t>(threads, bytes >> 16) + 1;
+    ForEachPiece(slices, threads,
+                 [&](size_t k) { TouchPages(raw + bytes / slices * k, bytes / slices); });
+    entries.resize(line_count + 1);
+  }
   const size_t first_index = store.AppendBulkRecords(record_count);
+  // The texts of a record are no longer than its line, so each piece's bytes are room enough for
+  // its records' texts; pages never written are never touched.
+  constexpr size_t kRoomSlack = kRecordTextSlack + 16;
+  std::unique_ptr<char[]> texts;
+  if (record_count != 0) {
+    texts = std::make_unique_for_overwrite<char[]>(pieces[stored_pieces - 1].end +
+                                                   stored_pieces * kRoomSlack);
+  }
   ForEachPiece(pieces.size(), threads, [&](size_t c) {
     Piece& piece = pieces[c];
-    if (c < stored_pieces) StorePiece(base, &piece, first_index + first_record[c], &store);
-    uint64_t* out = entries.data() + first_line[c];
-    std::memcpy(out, piece.entries.data(), piece.entries.size() * sizeof(uint64_t));
-    // The break that ends the previous piece's last line.
-    if (c > 0) out[0] |= piece.begin - pieces[c - 1].last_end;
+    const uint64_t first_gap = c == 0 ? 0 : piece.begin - pieces[c - 1].last_end;
+    const bool store_records = c < stored_pieces && piece.records != 0;
+    StorePiece(base, &piece, entries.data() + first_line[c], first_gap, store_records,
+               first_index + first_record[c],
+               store_records ? texts.get() + piece.begin + c * kRoomSlack : nullptr, &store);
     if (c + 1 == pieces.size()) entries[line_count] = uint64_t{piece.last_end} << 2;
-    std::vector<uint64_t>().swap(piece.entries);
   });
-
   int32_t lowest = BinStore::kSlotCount;
   int32_t highest = 0;
   size_t filled = 0;
@@ -376,8 +398,8 @@ void LoadBinFileParallel(const std::string& file_name, PlainDisplayList& list, B
       highest = std::max(highest, piece.highest);
     }
     filled += piece.filled;
-    if (piece.block) store.AdoptTextBlock(std::move(piece.block));
   }
+  if (texts) store.AdoptTextBlock(std::move(texts));
   store.FinishBulk(filled, lowest, highest);
   store.SetLowestBin(record_count == 0 ? 1'000'000'000 : lowest);
   store.SetHighestBin(record_count == 0 ? 0 : highest);

@@ -38,22 +38,31 @@ Outcome RunLoad(LoadFn&& load) {
   return outcome;
 }
 
-// Compares every slot, the bounds, the count and the lines of two loads.
+// Compares the lines, the bounds, the record count and the records of two loads. Records are
+// compared in every slot that a line of the list or of `before` names: with equal counts, no
+// other slot can hold a record in one store only.
 void ExpectSameLoad(const PlainDisplayList& want_list, const BinStore& want,
-                    const PlainDisplayList& got_list, const BinStore& got,
-                    const std::string& what) {
+                    const PlainDisplayList& got_list, const BinStore& got, const std::string& what,
+                    std::initializer_list<std::string_view> before = {}) {
   ASSERT_EQ(got_list.Count(), want_list.Count()) << what;
   for (size_t i = 0; i < want_list.Count(); ++i)
     ASSERT_EQ(got_list.Line(i), want_list.Line(i)) << what << ": line " << i;
   EXPECT_EQ(got.LowestBin(), want.LowestBin()) << what;
   EXPECT_EQ(got.HighestBin(), want.HighestBin()) << what;
-  EXPECT_EQ(got.RecordCount(), want.RecordCount()) << what;
-  for (int32_t v = 0; v < BinStore::kSlotCount; ++v) {
+  ASSERT_EQ(got.RecordCount(), want.RecordCount()) << what;
+  std::string work;
+  RecordFields fields;
+  std::vector<std::string_view> lines(before);
+  for (size_t i = 0; i < want_list.Count(); ++i)
+    lines.push_back(want_list.Line(i));
+  for (const std::string_view line : lines) {
+    const int64_t v = ParseRecordLine(line, &work, &fields);
     const BinRecord* a = want.RecordAt(v);
     const BinRecord* b = got.RecordAt(v);
     ASSERT_EQ(a == nullptr, b == nullptr) << what << ": slot " << v;
-    if (a == nullptr) continue;
-    ASSERT_EQ(a->Fields(), b->Fields()) << what << ": slot " << v;
+    if (a != nullptr) {
+      ASSERT_EQ(a->Fields(), b->Fields()) << what << ": slot " << v;
+    }
   }
 }
 
@@ -86,7 +95,7 @@ class ParallelLoaderTest : public ::testing::Test {
         const Outcome got = RunLoad([&] { LoadBinFileParallel(path, list, store, options); });
         EXPECT_EQ(got.error, expected.error) << what;
         EXPECT_EQ(got.error_line, expected.error_line) << what;
-        ExpectSameLoad(want_list, want, list, store, what);
+        ExpectSameLoad(want_list, want, list, store, what, before);
         if (HasFatalFailure()) return expected;
       }
     }
