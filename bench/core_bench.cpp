@@ -17,6 +17,7 @@
 
 #include "data/bin_loader.h"
 #include "data/filter.h"
+#include "data/parallel_loader.h"
 #include "data/result_line.h"
 #include "data/tables/brand_table.h"
 
@@ -220,6 +221,31 @@ void BM_LoadBinFile(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.text().size()));
 }
 BENCHMARK(BM_LoadBinFile)->Arg(10000)->Arg(100000)->Arg(900000)->Unit(benchmark::kMillisecond);
+
+// LoadBinFileParallel on range(1) threads (the loader's own choice of pieces); compare with
+// BM_LoadBinFile at the same size.
+void BM_LoadBinFileParallel(benchmark::State& state) {
+  const DatabaseFile file(static_cast<size_t>(state.range(0)));
+  const unsigned threads = static_cast<unsigned>(state.range(1));
+  size_t lines = 0;
+  for (auto _ : state) {
+    PlainDisplayList list;
+    BinStore store;
+    LoadBinFileParallel(file.path(), list, store, threads);
+    lines = list.Count();
+    benchmark::DoNotOptimize(store.RecordCount());
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * lines));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.text().size()));
+}
+BENCHMARK(BM_LoadBinFileParallel)
+    ->ArgNames({"lines", "threads"})
+    ->Args({900000, 2})
+    ->Args({900000, 4})
+    ->Args({900000, 8})
+    ->Args({900000, 16})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_ReadIntoList(benchmark::State& state) {
   const DatabaseFile file(static_cast<size_t>(state.range(0)));

@@ -36,6 +36,22 @@ void PrintError(std::FILE* err, std::string_view message) {
   std::fputc('\n', err);
 }
 
+bool leave_database_at_end = false;
+
+// Frees a database, or, when the process is about to end, leaves it to the system, which takes
+// its memory back at once; the databases left stay reachable.
+struct DatabaseDeleter {
+  void operator()(Database* db) const {
+    if (!leave_database_at_end) {
+      delete db;
+      return;
+    }
+    static std::vector<Database*>* const left = new std::vector<Database*>;
+    left->push_back(db);
+  }
+};
+using DatabasePtr = std::unique_ptr<Database, DatabaseDeleter>;
+
 // Threads for the database load: the machine's hardware threads, at most 16.
 unsigned LoadThreads() {
   return std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
@@ -44,11 +60,11 @@ unsigned LoadThreads() {
 // Loads path into a new Database as the program's start-up load does (an empty store first),
 // with the result of LoadBinFile, on several threads. Returns nullptr after writing the loader's
 // message to err.
-std::unique_ptr<Database> LoadDatabase(const std::string& path, std::FILE* err) {
+DatabasePtr LoadDatabase(const std::string& path, std::FILE* err) {
   try {
-    auto db = std::make_unique<Database>();  // a new store is empty
+    std::unique_ptr<Database> db = std::make_unique<Database>();  // a new store is empty
     LoadBinFileParallel(path, db->list, db->store, LoadThreads());
-    return db;
+    return DatabasePtr(db.release());
   } catch (const RangeError& e) {
     std::string message = e.what();
     if (e.line() > 0) message += " in line " + std::to_string(e.line());
@@ -116,8 +132,12 @@ std::vector<std::string_view> SplitAtLineBreaks(std::string_view text) {
 
 }  // namespace
 
+void LeaveDatabaseAtEnd(bool leave) {
+  leave_database_at_end = leave;
+}
+
 int RunLookup(const LookupOptions& options, std::FILE* out, std::FILE* err) {
-  const std::unique_ptr<Database> db = LoadDatabase(options.db, err);
+  const DatabasePtr db = LoadDatabase(options.db, err);
   if (!db) return kExitLoadError;
 
   // The whole input is read before the not-found file is created, so that file may be the input.
@@ -201,7 +221,7 @@ int RunLookup(const LookupOptions& options, std::FILE* out, std::FILE* err) {
 }
 
 int RunFilter(const FilterOptions& options, std::FILE* out, std::FILE* err) {
-  const std::unique_ptr<Database> db = LoadDatabase(options.db, err);
+  const DatabasePtr db = LoadDatabase(options.db, err);
   if (!db) return kExitLoadError;
 
   const FilterCriteria criteria{options.brand, options.type1, options.type2, options.country};
@@ -233,7 +253,7 @@ int RunFilter(const FilterOptions& options, std::FILE* out, std::FILE* err) {
 }
 
 int RunTypes(const TypesOptions& options, std::FILE* out, std::FILE* err) {
-  const std::unique_ptr<Database> db = LoadDatabase(options.db, err);
+  const DatabasePtr db = LoadDatabase(options.db, err);
   if (!db) return kExitLoadError;
 
   TypeLists lists = CollectTypeLists(db->store, options.brand);
@@ -265,7 +285,7 @@ int RunBrand(const std::vector<std::string>& bin_texts, std::FILE* out, std::FIL
 }
 
 int RunStats(const std::string& db_path, std::FILE* out, std::FILE* err) {
-  const std::unique_ptr<Database> db = LoadDatabase(db_path, err);
+  const DatabasePtr db = LoadDatabase(db_path, err);
   if (!db) return kExitLoadError;
 
   OutputBuffer output(out);

@@ -36,6 +36,11 @@ struct TypesOptions {
   std::string brand{kAllEntry};
 };
 
+// Whether a command that ends leaves its database in memory instead of freeing it: for a process
+// that ends right after the command, as the system takes the memory back faster at once. Off
+// unless set.
+void LeaveDatabaseAtEnd(bool leave);
+
 // Each command writes its lines (LF-terminated) to out and its messages to err, and returns the
 // exit status. A database that cannot be loaded gives kExitLoadError with nothing on out.
 int RunLookup(const LookupOptions& options, std::FILE* out, std::FILE* err);

@@ -124,6 +124,8 @@ int Run(int argc, char** argv) {
     return kExitUsage;
   }
 
+  // The process ends right after the command.
+  dravello::cli::LeaveDatabaseAtEnd(true);
   if (*lookup_cmd) {
     lookup.write_not_found = not_found_opt->count() > 0;
     return dravello::cli::RunLookup(lookup, stdout, stderr);
