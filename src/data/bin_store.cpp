@@ -105,9 +105,14 @@ void BinStore::Reserve(size_t n) {
   PrefaultForWrite(records_.data() + records_.size(), n * sizeof(BinRecord));
 }
 
-size_t BinStore::AppendBulkRecords(size_t n) {
+size_t BinStore::AppendBulkRecords(size_t n, int32_t lowest_slot, int32_t highest_slot) {
   const size_t first = records_.size();
   records_.resize(first + n);
+  // The stretch that FreeAllRecords clears covers the slots from now on.
+  if (n != 0) {
+    lowest_slot_ = std::min(lowest_slot_, lowest_slot);
+    highest_slot_ = std::max(highest_slot_, highest_slot);
+  }
   return first;
 }
 
@@ -131,14 +136,6 @@ bool BinStore::ClaimSlot(int32_t v, size_t index) {
     if (slot.compare_exchange_weak(seen, mine, std::memory_order_relaxed)) return seen == 0;
   }
   return false;
-}
-
-void BinStore::FinishBulk(size_t filled, int32_t lowest_slot, int32_t highest_slot) {
-  record_count_ += filled;
-  if (lowest_slot <= highest_slot) {
-    lowest_slot_ = std::min(lowest_slot_, lowest_slot);
-    highest_slot_ = std::max(highest_slot_, highest_slot);
-  }
 }
 
 void BinStore::AdoptTextBlock(std::unique_ptr<char[]> block) {

@@ -81,20 +81,20 @@ class BinStore {
                     std::string_view bin);
 
   // Bulk loading on several threads (the parallel loader). AppendBulkRecords appends n entries
-  // that no slot refers to yet and returns the index of the first; FillBulkRecord sets an entry
-  // to texts at text (in a block given to AdoptTextBlock, 16 readable bytes after its texts) with
-  // those lengths and the Bin text bin (at most 6 bytes); ClaimSlot points slot v (1 to 999,999)
-  // at an entry unless the slot already holds an entry with a higher index, so that of several
-  // entries for one slot the highest index wins in any order of calls, and returns true when the
-  // slot was empty. FillBulkRecord and ClaimSlot may run on several threads at once for distinct
-  // entries; FinishBulk then adds `filled`, the number of true results, to the record count and
-  // records that slots lowest_slot to highest_slot were written. Throws std::bad_alloc.
-  size_t AppendBulkRecords(size_t n);
+  // that no slot refers to yet, for slots lowest_slot to highest_slot, and returns the index of
+  // the first; FillBulkRecord sets an entry to texts at text (in a block given to AdoptTextBlock,
+  // 16 readable bytes after its texts) with those lengths and the Bin text bin (at most 6 bytes);
+  // ClaimSlot points slot v at an entry unless the slot already holds an entry with a higher
+  // index, so that of several entries for one slot the highest index wins in any order of calls,
+  // and returns true when the slot was empty. FillBulkRecord and ClaimSlot may run on several
+  // threads at once for distinct entries, an entry filled before its slot is claimed; FinishBulk
+  // then adds `filled`, the number of true results, to the record count. Throws std::bad_alloc.
+  size_t AppendBulkRecords(size_t n, int32_t lowest_slot, int32_t highest_slot);
   void FillBulkRecord(size_t index, const char* text,
                       const std::array<uint8_t, BinRecord::kFieldCount>& lengths,
                       std::string_view bin);
   bool ClaimSlot(int32_t v, size_t index);
-  void FinishBulk(size_t filled, int32_t lowest_slot, int32_t highest_slot);
+  void FinishBulk(size_t filled) { record_count_ += filled; }
   // Takes ownership of a block of record texts.
   void AdoptTextBlock(std::unique_ptr<char[]> block);
 

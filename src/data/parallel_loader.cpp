@@ -273,7 +273,10 @@ void LoadBinFileParallel(const std::string& file_name, PlainDisplayList& list, B
     text = std::make_unique_for_overwrite<char[]>(capacity + PlainDisplayListAccess::kPadding);
 
     // Each thread reads one stretch of the file.
-    const unsigned readers = static_cast<unsigned>(std::clamp<size_t>(size >> 20, 1, threads));
+    // Each thread reads one stretch of the file: a megabyte or more, or, with small pieces
+    // asked for, as much as a piece.
+    const size_t stretch = options.chunk_bytes != 0 ? options.chunk_bytes : size_t{1} << 20;
+    const unsigned readers = static_cast<unsigned>(std::clamp<size_t>(size / stretch, 1, threads));
     std::vector<int> read_error(readers, 0);
     std::vector<char> short_read(readers, 0);
     std::vector<size_t> first_nul(readers, size);
@@ -370,14 +373,24 @@ void LoadBinFileParallel(const std::string& file_name, PlainDisplayList& list, B
                  [&](size_t k) { TouchPages(raw + bytes / slices * k, bytes / slices); });
     entries.resize(line_count + 1);
   }
-  const size_t first_index = store.AppendBulkRecords(record_count);
+  int32_t lowest = BinStore::kSlotCount;
+  int32_t highest = 0;
+  for (size_t c = 0; c < stored_pieces; ++c) {
+    if (pieces[c].records == 0) continue;
+    lowest = std::min(lowest, pieces[c].lowest);
+    highest = std::max(highest, pieces[c].highest);
+  }
+  const size_t first_index = store.AppendBulkRecords(record_count, lowest, highest);
   // The texts of a record are no longer than its line, so each piece's bytes are room enough for
-  // its records' texts; pages never written are never touched.
+  // its records' texts; pages never written are never touched. The store owns the texts from the
+  // start.
   constexpr size_t kRoomSlack = kRecordTextSlack + 16;
-  std::unique_ptr<char[]> texts;
+  char* texts = nullptr;
   if (record_count != 0) {
-    texts = std::make_unique_for_overwrite<char[]>(pieces[stored_pieces - 1].end +
-                                                   stored_pieces * kRoomSlack);
+    auto block = std::make_unique_for_overwrite<char[]>(pieces[stored_pieces - 1].end +
+                                                        stored_pieces * kRoomSlack);
+    texts = block.get();
+    store.AdoptTextBlock(std::move(block));
   }
   ForEachPiece(pieces.size(), threads, [&](size_t c) {
     Piece& piece = pieces[c];
@@ -385,22 +398,13 @@ void LoadBinFileParallel(const std::string& file_name, PlainDisplayList& list, B
     const bool store_records = c < stored_pieces && piece.records != 0;
     StorePiece(base, &piece, entries.data() + first_line[c], first_gap, store_records,
                first_index + first_record[c],
-               store_records ? texts.get() + piece.begin + c * kRoomSlack : nullptr, &store);
+               store_records ? texts + piece.begin + c * kRoomSlack : nullptr, &store);
     if (c + 1 == pieces.size()) entries[line_count] = uint64_t{piece.last_end} << 2;
   });
-  int32_t lowest = BinStore::kSlotCount;
-  int32_t highest = 0;
   size_t filled = 0;
-  for (size_t c = 0; c < stored_pieces; ++c) {
-    Piece& piece = pieces[c];
-    if (piece.records != 0) {
-      lowest = std::min(lowest, piece.lowest);
-      highest = std::max(highest, piece.highest);
-    }
-    filled += piece.filled;
-  }
-  if (texts) store.AdoptTextBlock(std::move(texts));
-  store.FinishBulk(filled, lowest, highest);
+  for (size_t c = 0; c < stored_pieces; ++c)
+    filled += pieces[c].filled;
+  store.FinishBulk(filled);
   store.SetLowestBin(record_count == 0 ? 1'000'000'000 : lowest);
   store.SetHighestBin(record_count == 0 ? 0 : highest);
   PlainDisplayListAccess::Adopt(list, std::move(text), text_end, capacity, std::move(entries));

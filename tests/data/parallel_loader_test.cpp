@@ -250,6 +250,27 @@ TEST_F(ParallelLoaderTest, RangeErrorInALaterPieceKeepsTheEarlierLines) {
   EXPECT_EQ(store.RecordAt(999999), nullptr);
 }
 
+TEST_F(ParallelLoaderTest, EmptyingTheStoreAfterwardsClearsEverySlot) {
+  const std::string path = dir_.Write("bins.csv", "000005;A\r\n999999;B\r\n000005;C\r\n400000;D");
+  ParallelLoadOptions options;
+  options.threads = 3;
+  options.min_parallel_bytes = 0;
+  options.chunk_bytes = 4;
+  PlainDisplayList list;
+  BinStore store;
+  LoadBinFileParallel(path, list, store, options);
+  ASSERT_EQ(store.RecordCount(), 3u);
+  EXPECT_EQ(store.RecordAt(5)->Column10(), "C");
+  store.FreeAllRecords();
+  EXPECT_EQ(store.RecordCount(), 0u);
+  for (const int32_t v : {5, 400000, 999999})
+    EXPECT_EQ(store.RecordAt(v), nullptr) << v;
+  // The emptied store takes a load as a new one does.
+  LoadBinFileParallel(path, list, store, options);
+  EXPECT_EQ(store.RecordCount(), 3u);
+  EXPECT_EQ(store.RecordAt(999999)->Column10(), "B");
+}
+
 TEST_F(ParallelLoaderTest, LargeFileWithDefaultPieces) {
   // Above the size at which the default options read in parallel.
   std::string text;
