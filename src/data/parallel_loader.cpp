@@ -272,7 +272,6 @@ void LoadBinFileParallel(const std::string& file_name, PlainDisplayList& list, B
     capacity = std::max<size_t>(size + 1, 1 << 16);
     text = std::make_unique_for_overwrite<char[]>(capacity + PlainDisplayListAccess::kPadding);
 
-    // Each thread reads one stretch of the file.
     // Each thread reads one stretch of the file: a megabyte or more, or, with small pieces
     // asked for, as much as a piece.
     const size_t stretch = options.chunk_bytes != 0 ? options.chunk_bytes : size_t{1} << 20;
