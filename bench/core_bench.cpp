@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/random.h"
 #include "data/bin_loader.h"
 #include "data/filter.h"
 #include "data/parallel_loader.h"
@@ -25,21 +26,7 @@ namespace {
 
 using namespace dravello;
 
-// splitmix64: the same sequence everywhere.
-class Random {
- public:
-  explicit Random(uint64_t seed) : state_(seed) {}
-  uint64_t Next() {
-    uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  size_t Below(size_t n) { return static_cast<size_t>(Next() % n); }
-
- private:
-  uint64_t state_;
-};
+using dravello::bench::Random;
 
 // A database of about `lines` lines in ascending BIN order, shaped like real files: a heading,
 // mixed-case bank names, lower-case web addresses, CR LF breaks, a few empty columns.

@@ -22,18 +22,11 @@
 #include "data/bin_loader.h"
 #include "data/errors.h"
 #include "data/result_line.h"
+#include "fuzz/fuzz_check.h"
 
 namespace {
 
 using namespace dravello;
-
-#define CHECK(condition)                                                                 \
-  do {                                                                                   \
-    if (!(condition)) {                                                                  \
-      std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
-      std::abort();                                                                      \
-    }                                                                                    \
-  } while (0)
 
 // The lines of another list, without any padding after them.
 class CopiedLines final : public DisplayList {

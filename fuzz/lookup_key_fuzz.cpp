@@ -19,18 +19,11 @@
 #include "data/bulk_lookup.h"
 #include "data/tables/brand_table.h"
 #include "data/text.h"
+#include "fuzz/fuzz_check.h"
 
 namespace {
 
 using namespace dravello;
-
-#define CHECK(condition)                                                                 \
-  do {                                                                                   \
-    if (!(condition)) {                                                                  \
-      std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
-      std::abort();                                                                      \
-    }                                                                                    \
-  } while (0)
 
 // The BIN value rule written out once more, as simply as possible.
 int64_t ReferenceValue(std::string_view t) {

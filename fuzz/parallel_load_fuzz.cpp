@@ -16,18 +16,11 @@
 #include "data/bin_loader.h"
 #include "data/errors.h"
 #include "data/parallel_loader.h"
+#include "fuzz/fuzz_check.h"
 
 namespace {
 
 using namespace dravello;
-
-#define CHECK(condition)                                                                 \
-  do {                                                                                   \
-    if (!(condition)) {                                                                  \
-      std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
-      std::abort();                                                                      \
-    }                                                                                    \
-  } while (0)
 
 const std::string& FixturePath() {
   static const std::string path = [] {
