@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "data/errors.h"
+#include "data/file_descriptor.h"
 #include "data/prefault.h"
 
 #if defined(__SSE2__)
@@ -173,20 +174,6 @@ void ScanLines(std::string_view text, LineBatchSink sink, void* context) {
 }
 
 namespace {
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 [[noreturn]] void ThrowOpenError(const std::string& path, int error) {
   throw FileOpenError(path, std::strerror(error));

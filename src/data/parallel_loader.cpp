@@ -19,6 +19,7 @@
 
 #include "data/bin_loader.h"
 #include "data/errors.h"
+#include "data/file_descriptor.h"
 
 namespace dravello {
 
@@ -41,20 +42,6 @@ struct PlainDisplayListAccess {
 namespace {
 
 using Lengths = std::array<uint8_t, BinRecord::kFieldCount>;
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // Makes the pages of fresh memory present by writing to each. Several threads that touch their
 // own parts of a buffer so take its page faults side by side, which here is much cheaper than
