@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/gen_output.h"
 #include "bench/random.h"
 #include "data/tables/brand_table.h"
 #include "data/tables/iso_countries.h"
@@ -967,13 +968,7 @@ int Generate(const Options& options) {
     v += length;
   }
   flush(true);
-  const bool failed = std::ferror(file) != 0 || std::fflush(file) != 0;
-  if (file != stdout) std::fclose(file);
-  if (failed) {
-    std::perror(options.out.c_str());
-    return 1;
-  }
-  return 0;
+  return dravello::bench::FinishOutput(file, options.out);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/gen_output.h"
 #include "bench/random.h"
 #include "data/bin_loader.h"
 #include "data/bin_store.h"
@@ -89,13 +90,7 @@ int Generate(const Options& options) {
     }
   }
   std::fwrite(buffer.data(), 1, buffer.size(), file);
-  const bool failed = std::ferror(file) != 0 || std::fflush(file) != 0;
-  if (file != stdout) std::fclose(file);
-  if (failed) {
-    std::perror(options.out.c_str());
-    return 1;
-  }
-  return 0;
+  return dravello::bench::FinishOutput(file, options.out);
 }
 
 }  // namespace

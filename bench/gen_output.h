@@ -1,0 +1,24 @@
+// The end of a generator's output, shared by the generators.
+#ifndef DRAVELLO_BENCH_GEN_OUTPUT_H_
+#define DRAVELLO_BENCH_GEN_OUTPUT_H_
+
+#include <cstdio>
+#include <string>
+
+namespace dravello::bench {
+
+// Flushes file, closes it unless it is stdout, and reports a write failure under name.
+// Returns the generator's exit status: 0, or 1 after a failed write.
+inline int FinishOutput(std::FILE* file, const std::string& name) {
+  bool failed = std::ferror(file) != 0 || std::fflush(file) != 0;
+  if (file != stdout && std::fclose(file) != 0) failed = true;
+  if (failed) {
+    std::perror(name.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace dravello::bench
+
+#endif  // DRAVELLO_BENCH_GEN_OUTPUT_H_
