@@ -18,11 +18,11 @@
 #include <string>
 
 #include "app/controls/memo.h"
-#include "app/drop_down_list.h"
+#include "app/controls/drop_down_list.h"
 #include "app/main_window.h"
 #include "app/pages/bulk_lookup_page.h"
 #include "app/pages/filter_page.h"
-#include "app/platform.h"
+#include "app/platform/services.h"
 
 namespace {
 

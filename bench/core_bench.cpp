@@ -20,7 +20,7 @@
 #include "data/filter.h"
 #include "data/parallel_loader.h"
 #include "data/result_line.h"
-#include "data/tables/brand_table.h"
+#include "data/brand_index.h"
 
 namespace {
 

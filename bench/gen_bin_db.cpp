@@ -21,7 +21,7 @@
 
 #include "bench/gen_output.h"
 #include "bench/random.h"
-#include "data/tables/brand_table.h"
+#include "data/brand_index.h"
 #include "data/tables/iso_countries.h"
 
 namespace {

@@ -2,8 +2,8 @@
 #include <QApplication>
 
 #include "app/main_window.h"
-#include "app/platform.h"
-#include "data/tables/brand_table.h"
+#include "app/platform/services.h"
+#include "data/brand_index.h"
 
 int main(int argc, char** argv) {
   dravello::QtServices services;

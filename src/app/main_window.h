@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "app/app_state.h"
-#include "app/platform.h"
+#include "app/platform/app_state.h"
+#include "app/platform/services.h"
 #include "data/bin_store.h"
 
 class QTabWidget;

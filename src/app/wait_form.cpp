@@ -2,7 +2,7 @@
 
 #include <QLabel>
 
-#include "app/look.h"
+#include "app/platform/look.h"
 
 namespace dravello {
 

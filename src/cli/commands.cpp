@@ -19,7 +19,7 @@
 #include "data/errors.h"
 #include "data/parallel_loader.h"
 #include "data/result_line.h"
-#include "data/tables/brand_table.h"
+#include "data/brand_index.h"
 #include "data/type_lists.h"
 
 namespace dravello::cli {

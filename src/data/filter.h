@@ -8,7 +8,7 @@
 
 #include "data/bin_record.h"
 #include "data/bin_store.h"
-#include "data/tables/brand_table.h"
+#include "data/brand_index.h"
 
 namespace dravello {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "data/bin_record.h"
-#include "data/tables/brand_table.h"
+#include "data/brand_index.h"
 
 namespace dravello {
 

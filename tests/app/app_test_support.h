@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "app/controls/memo.h"
-#include "app/drop_down_list.h"
+#include "app/controls/drop_down_list.h"
 #include "app/main_window.h"
-#include "app/platform.h"
+#include "app/platform/services.h"
 
 namespace dravello::testing {
 

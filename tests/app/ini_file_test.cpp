@@ -1,5 +1,5 @@
 // The configuration file: profile-file reading rules, in-place writes, and write failures.
-#include "app/ini_file.h"
+#include "app/platform/ini_file.h"
 
 #include <QDir>
 #include <QFile>

@@ -12,7 +12,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/platform.h"
+#include "app/platform/services.h"
 
 namespace dravello::testing {
 namespace {

@@ -16,7 +16,7 @@
 #include "data/bin_store.h"
 #include "data/display_list.h"
 #include "data/filter.h"
-#include "data/tables/brand_table.h"
+#include "data/brand_index.h"
 #include "data/tables/iso_countries.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"

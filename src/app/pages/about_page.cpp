@@ -3,7 +3,7 @@
 #include <QLabel>
 
 #include "app/controls/hyperlink_label.h"
-#include "app/look.h"
+#include "app/platform/look.h"
 
 namespace dravello {
 namespace {

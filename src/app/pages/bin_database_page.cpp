@@ -3,7 +3,7 @@
 #include <QLabel>
 
 #include "app/controls/memo.h"
-#include "app/look.h"
+#include "app/platform/look.h"
 
 namespace dravello {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/controls/memo.h"
-#include "app/look.h"
+#include "app/platform/look.h"
 #include "data/bulk_lookup.h"
 #include "data/result_line.h"
 

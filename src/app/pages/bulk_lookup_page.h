@@ -5,7 +5,7 @@
 
 #include <QWidget>
 
-#include "app/app_state.h"
+#include "app/platform/app_state.h"
 
 class QLabel;
 class QPushButton;

@@ -6,8 +6,8 @@
 #include <QPushButton>
 
 #include "app/controls/memo.h"
-#include "app/drop_down_list.h"
-#include "app/look.h"
+#include "app/controls/drop_down_list.h"
+#include "app/platform/look.h"
 #include "data/filter.h"
 #include "data/type_lists.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/app_state.h"
+#include "app/platform/app_state.h"
 
 class QLabel;
 class QPushButton;

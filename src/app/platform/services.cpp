@@ -1,4 +1,4 @@
-#include "app/platform.h"
+#include "app/platform/services.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "app/drop_down_list.h"
+#include "app/controls/drop_down_list.h"
 
 #include <QSignalBlocker>
 #include <algorithm>

@@ -1,12 +1,12 @@
 // What the main window and its pages share.
-#ifndef DRAVELLO_APP_APP_STATE_H_
-#define DRAVELLO_APP_APP_STATE_H_
+#ifndef DRAVELLO_APP_PLATFORM_APP_STATE_H_
+#define DRAVELLO_APP_PLATFORM_APP_STATE_H_
 
 #include <QString>
 
-#include "app/platform.h"
+#include "app/platform/services.h"
 #include "data/bin_store.h"
-#include "data/tables/brand_table.h"
+#include "data/brand_index.h"
 
 namespace dravello {
 
@@ -20,4 +20,4 @@ struct AppState {
 
 }  // namespace dravello
 
-#endif  // DRAVELLO_APP_APP_STATE_H_
+#endif  // DRAVELLO_APP_PLATFORM_APP_STATE_H_

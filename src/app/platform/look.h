@@ -1,6 +1,6 @@
 // Fonts and the two frame shapes (panel, top-line bevel) the pages are drawn with.
-#ifndef DRAVELLO_APP_LOOK_H_
-#define DRAVELLO_APP_LOOK_H_
+#ifndef DRAVELLO_APP_PLATFORM_LOOK_H_
+#define DRAVELLO_APP_PLATFORM_LOOK_H_
 
 #include <QFont>
 #include <QFrame>
@@ -50,4 +50,4 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& caption, int
 
 }  // namespace dravello
 
-#endif  // DRAVELLO_APP_LOOK_H_
+#endif  // DRAVELLO_APP_PLATFORM_LOOK_H_

@@ -1,3 +1,4 @@
+#include "data/brand_index.h"
 #include "data/tables/brand_table.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "app/ini_file.h"
+#include "app/platform/ini_file.h"
 
 #include <atomic>
 #include <cerrno>

@@ -1,6 +1,6 @@
 // A drop-down list in list-only style: the user picks one of the entries and never types.
-#ifndef DRAVELLO_APP_DROP_DOWN_LIST_H_
-#define DRAVELLO_APP_DROP_DOWN_LIST_H_
+#ifndef DRAVELLO_APP_CONTROLS_DROP_DOWN_LIST_H_
+#define DRAVELLO_APP_CONTROLS_DROP_DOWN_LIST_H_
 
 #include <QComboBox>
 #include <string>
@@ -49,4 +49,4 @@ class DropDownList : public QComboBox {
 
 }  // namespace dravello
 
-#endif  // DRAVELLO_APP_DROP_DOWN_LIST_H_
+#endif  // DRAVELLO_APP_CONTROLS_DROP_DOWN_LIST_H_

@@ -1,8 +1,8 @@
 // The window system services the program uses, behind one small interface so that tests can
 // answer every dialog and observe every exit; plus the pumping, hourglass and error-guard helpers
 // that the event handlers share.
-#ifndef DRAVELLO_APP_PLATFORM_H_
-#define DRAVELLO_APP_PLATFORM_H_
+#ifndef DRAVELLO_APP_PLATFORM_SERVICES_H_
+#define DRAVELLO_APP_PLATFORM_SERVICES_H_
 
 #include <QApplication>
 #include <QString>
@@ -109,4 +109,4 @@ class GuardedApplication : public QApplication {
 
 }  // namespace dravello
 
-#endif  // DRAVELLO_APP_PLATFORM_H_
+#endif  // DRAVELLO_APP_PLATFORM_SERVICES_H_

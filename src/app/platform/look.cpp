@@ -1,4 +1,4 @@
-#include "app/look.h"
+#include "app/platform/look.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>

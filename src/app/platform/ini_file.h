@@ -1,6 +1,6 @@
 // The program's configuration file: a profile file in Windows INI syntax.
-#ifndef DRAVELLO_APP_INI_FILE_H_
-#define DRAVELLO_APP_INI_FILE_H_
+#ifndef DRAVELLO_APP_PLATFORM_INI_FILE_H_
+#define DRAVELLO_APP_PLATFORM_INI_FILE_H_
 
 #include <cstdint>
 #include <filesystem>
@@ -76,4 +76,4 @@ class IniFile {
 
 }  // namespace dravello
 
-#endif  // DRAVELLO_APP_INI_FILE_H_
+#endif  // DRAVELLO_APP_PLATFORM_INI_FILE_H_

@@ -1,0 +1,57 @@
+// The brand resolver: card-scheme groups and the group of every BIN, built from a range table.
+#ifndef DRAVELLO_DATA_BRAND_INDEX_H_
+#define DRAVELLO_DATA_BRAND_INDEX_H_
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dravello {
+
+// One card-scheme group. Empty fields give no value.
+struct BrandGroup {
+  std::string Brand;
+  std::string Column3;
+  std::string Type1;
+  std::string Type2;
+};
+
+// Groups numbered 0 to at most 200 (0 is "UNKNOWN BRAND") and a one-byte group number per BIN.
+// Read-only after construction; safe to share.
+class BrandIndex {
+ public:
+  static constexpr int kMaxGroups = 200;
+  static constexpr int32_t kBinCount = 1'000'000;
+
+  // Builds groups and index from table lines (upper-cased and trimmed first; empty and "#"
+  // lines ignored). Throws RangeError for a 201st header or a range BIN outside 0 to 999,999.
+  explicit BrandIndex(std::span<const std::string_view> lines);
+
+  // The group of a record's Bin text: read as a BIN value; below 200000 or above 999999, not a
+  // number, or uncovered gives group 0. Never fails.
+  const BrandGroup& LookupBrandGroup(std::string_view bin_text) const;
+
+  // Group number of BIN value v; 0 outside 0 to 999,999 or where no range covers v.
+  int GroupNumberOf(int64_t v) const;
+  // Group n, 0 <= n <= GroupCount().
+  const BrandGroup& Group(int n) const { return groups_[static_cast<size_t>(n)]; }
+  // Number of groups made from header lines (group 0 not counted).
+  int GroupCount() const { return static_cast<int>(groups_.size()) - 1; }
+
+ private:
+  std::vector<BrandGroup> groups_;
+  std::vector<uint8_t> index_;
+};
+
+// The index of the built-in BrandRangeTable: built on first call (the program calls it at start-up), then
+// shared read-only for the life of the process.
+const BrandIndex& BuildBrandIndex();
+
+// BuildBrandIndex().LookupBrandGroup(bin_text).
+const BrandGroup& LookupBrandGroup(std::string_view bin_text);
+
+}  // namespace dravello
+
+#endif  // DRAVELLO_DATA_BRAND_INDEX_H_
