@@ -12,15 +12,15 @@
 #include <optional>
 
 #include "app/controls/ansi_text.h"
+#include "app/controls/drop_down_list.h"
 #include "app/controls/hyperlink_label.h"
 #include "app/controls/memo.h"
-#include "app/controls/drop_down_list.h"
-#include "app/platform/ini_file.h"
-#include "app/platform/look.h"
 #include "app/pages/about_page.h"
 #include "app/pages/bin_database_page.h"
 #include "app/pages/bulk_lookup_page.h"
 #include "app/pages/filter_page.h"
+#include "app/platform/ini_file.h"
+#include "app/platform/look.h"
 #include "app/wait_form.h"
 #include "data/bin_loader.h"
 #include "data/filter.h"
@@ -34,30 +34,6 @@ constexpr char kDefaultDatabase[] = "bins_iso_5_0.csv";
 constexpr char kDemoDatabase[] = "bins_iso_demo.csv";
 constexpr char kMissingDatabase[] =
     "BIN database files must be in the same directory with Dravello.exe!";
-
-// One selector list of the configuration file.
-struct ListKeys {
-  const char* section;
-  const char* count_key;
-  const char* prefix;
-};
-constexpr ListKeys kBrandKeys{"BRANDS", "NumOfBrands", "Brand"};
-constexpr ListKeys kType1Keys{"TYPE1", "NumOfTypes", "Type"};
-constexpr ListKeys kType2Keys{"TYPE2", "NumOfTypes", "Type"};
-
-void ReadList(const IniFile& ini, const ListKeys& keys, DropDownList& list) {
-  const int64_t count = ini.ReadInteger(keys.section, keys.count_key, 0);
-  for (int64_t i = 1; i <= count; ++i) {  // 64 bits: a count of INT32_MAX must not wrap
-    list.Add(ini.ReadString(keys.section, keys.prefix + std::to_string(i), "??"));
-  }
-}
-
-void WriteList(IniFile& ini, const ListKeys& keys, const DropDownList& list) {
-  ini.WriteInteger(keys.section, keys.count_key, list.Count());
-  for (int i = 0; i < list.Count(); ++i) {
-    ini.WriteString(keys.section, keys.prefix + std::to_string(i + 1), list.Entry(i));
-  }
-}
 
 std::string FileSystemName(const QString& path) {
   return QFile::encodeName(path).toStdString();
@@ -75,11 +51,6 @@ QString WithoutTrailingSeparator(QString dir) {
   while (dir.size() > 1 && dir.endsWith(QLatin1Char('/')))
     dir.chop(1);
   return dir;
-}
-
-void SetCount(QLabel* label, size_t count) {
-  label->setText(QString::number(count));
-  label->adjustSize();
 }
 
 // The wait window and the hourglass while the start-up load runs; both go when it ends, also by
@@ -116,7 +87,8 @@ TForm1::TForm1(Services& services, const QString& program_dir, QWidget* parent)
   setFixedSize(864, 594);
   setFont(Fonts().normal);
   BuildPages();
-  WireSignals();
+  connect(timer1_, &QTimer::timeout, this,
+          GuardedSlot(state_.services, this, [this] { Timer1Timer(); }));
   if (const QScreen* s = screen()) {
     move(s->availableGeometry().center() - QPoint(width() / 2, height() / 2));
   }
@@ -143,7 +115,7 @@ void TForm1::BuildPages() {
   bin_page_ = new BinDatabasePage();
   filter_page_ = new FilterPage(state_);
   bulk_page_ = new BulkLookupPage(state_);
-  about_page_ = new AboutPage();
+  about_page_ = new AboutPage(state_.services);
   page_control_->addTab(bin_page_, QStringLiteral("BIN Database"));
   page_control_->addTab(filter_page_, QStringLiteral("Filter"));
   page_control_->addTab(bulk_page_, QStringLiteral("Bulk Lookup"));
@@ -155,30 +127,6 @@ void TForm1::BuildPages() {
   timer1_->setInterval(400);
 }
 
-void TForm1::WireSignals() {
-  Services& services = state_.services;
-  auto guarded = [this, &services](auto handler) {
-    return [this, &services, handler] { RunGuarded(services, this, handler); };
-  };
-  FilterPage* filter = filter_page_;
-  BulkLookupPage* bulk = bulk_page_;
-
-  connect(timer1_, &QTimer::timeout, this, guarded([this] { Timer1Timer(); }));
-  connect(filter->B_Filter(), &QPushButton::clicked, this,
-          guarded([filter] { filter->B_FilterClick(); }));
-  connect(filter->B_Save(), &QPushButton::clicked, this,
-          guarded([filter] { filter->B_SaveClick(); }));
-  connect(filter->C_CardName(), &QComboBox::activated, this,
-          guarded([filter] { filter->C_CardNameChange(); }));
-  connect(bulk->B_Lookup(), &QPushButton::clicked, this,
-          guarded([bulk] { bulk->B_LookupClick(); }));
-  connect(bulk->B_ClearAll(), &QPushButton::clicked, this,
-          guarded([bulk] { bulk->B_ClearAllClick(); }));
-  const THyperLabel::Opener opener = [&services](const QString& url) { services.OpenUrl(url); };
-  about_page_->HyperLabel1()->SetOpener(opener);
-  about_page_->HyperLabel2()->SetOpener(opener);
-}
-
 void TForm1::Timer1Timer() {
   if (exiting_) return;
   PumpMessages();
@@ -187,13 +135,9 @@ void TForm1::Timer1Timer() {
   if (exiting_) return;
   PumpMessages();
 
-  FilterPage& f = *filter_page_;
-  f.B_Filter()->setEnabled(f.C_Type1()->ItemIndex() > 0 || f.C_Type2()->ItemIndex() > 0 ||
-                           f.C_CardName()->ItemIndex() > 0 || f.C_Country()->ItemIndex() > 0);
-  SetCount(bin_page_->L_Bin(), bin_page_->M_Bin()->Count());
-  SetCount(f.L_Filtr(), f.M_Filtr()->Count());
-  SetCount(bulk_page_->L_BulkFound(), bulk_page_->M_Found()->Count());
-  SetCount(bulk_page_->L_BulkNotFound(), bulk_page_->M_NotFound()->Count());
+  bin_page_->RefreshCounters();
+  filter_page_->RefreshCounters();
+  bulk_page_->RefreshCounters();
 }
 
 QString TForm1::ProgramPath(const std::string& name) const {
@@ -205,7 +149,6 @@ QString TForm1::ProgramPath(const std::string& name) const {
 }
 
 void TForm1::StartupLoad() {
-  FilterPage& f = *filter_page_;
   // Program directory, configuration, database name. A first run writes the name at once.
   const QString config_path = ProgramPath(kConfigName);
   config_existed_ = QFileInfo(config_path).isFile();
@@ -227,12 +170,7 @@ void TForm1::StartupLoad() {
   store_.FreeAllRecords();
   PumpMessages();
   // Empty selectors.
-  for (DropDownList* list : {f.C_CardName(), f.C_Type1(), f.C_Type2()}) {
-    list->Clear();
-    if (!config_existed_) list->Add(kAllEntry);
-  }
-  f.C_Country()->Clear();
-  f.C_Country()->Add(kAllEntry);
+  filter_page_->ClearSelectors(!config_existed_);
   PumpMessages();
 
   // The database must be there.
@@ -251,25 +189,9 @@ void TForm1::StartupLoad() {
   // No events are handled while the file loads.
   LoadBinFile(FileSystemName(database_path), *bin_page_->M_Bin(), store_);
 
-  // The countries in table order.
-  for (const TypeIsoRecord& row : IsoCountries)
-    f.C_Country()->Add(row.CountryName);
-
-  // Brand and type lists from, or on a first run into, the configuration.
-  if (config_existed_) {
-    ReadList(*ini_, kBrandKeys, *f.C_CardName());
-    ReadList(*ini_, kType1Keys, *f.C_Type1());
-    ReadList(*ini_, kType2Keys, *f.C_Type2());
-  } else {
-    WriteList(*ini_, kBrandKeys, *f.C_CardName());
-    WriteList(*ini_, kType1Keys, *f.C_Type1());
-    WriteList(*ini_, kType2Keys, *f.C_Type2());
-  }
-
-  // "All" selected where present; ready.
-  for (DropDownList* list : {f.C_CardName(), f.C_Type1(), f.C_Type2(), f.C_Country()}) {
-    list->SelectText(kAllEntry);
-  }
+  // Countries, brand and type lists from (or on a first run into) the configuration, "All"
+  // selected where present.
+  filter_page_->FillSelectors(*ini_, !config_existed_);
   state_.loaded_flag = true;
   load_screen.End();
   ini_->UpdateFile();

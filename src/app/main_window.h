@@ -58,7 +58,6 @@ class TForm1 : public QWidget {
 
  private:
   void BuildPages();
-  void WireSignals();
   // Path of name within the program directory; "\" or "/" may separate folders in name.
   QString ProgramPath(const std::string& name) const;
 

@@ -224,7 +224,7 @@ int RunFilter(const FilterOptions& options, std::FILE* out, std::FILE* err) {
   const DatabasePtr db = LoadDatabase(options.db, err);
   if (!db) return kExitLoadError;
 
-  const FilterCriteria criteria{options.brand, options.type1, options.type2, options.country};
+  const FilterCriteria& criteria = options.criteria;
   const BrandIndex& brands = BuildBrandIndex();
   const BinStore& store = db->store;
   OutputBuffer output(out);

@@ -25,10 +25,7 @@ struct LookupOptions {
 
 struct FilterOptions {
   std::string db;
-  std::string brand{kAllEntry};
-  std::string type1{kAllEntry};
-  std::string type2{kAllEntry};
-  std::string country{kAllEntry};
+  FilterCriteria criteria;
 };
 
 struct TypesOptions {

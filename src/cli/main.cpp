@@ -72,10 +72,12 @@ int Run(int argc, char** argv) {
       "An empty --brand matches no record.\n" +
       exit_status);
   filter_cmd->add_option("--db", filter.db, "Database file")->required()->type_name("FILE");
-  filter_cmd->add_option("--brand", filter.brand, "Card brand (default All)")->type_name("TEXT");
-  filter_cmd->add_option("--type1", filter.type1, "Card type 1 (default All)")->type_name("TEXT");
-  filter_cmd->add_option("--type2", filter.type2, "Card type 2 (default All)")->type_name("TEXT");
-  filter_cmd->add_option("--country", filter.country, "Country (default All)")->type_name("TEXT");
+  for (const dravello::FilterCriterion& c : dravello::kFilterCriteria) {
+    filter_cmd
+        ->add_option("--" + std::string(c.name), filter.criteria.*c.text,
+                     std::string(c.caption) + " (default All)")
+        ->type_name("TEXT");
+  }
 
   dravello::cli::TypesOptions types;
   CLI::App* types_cmd = app.add_subcommand("types", "List the card types of a brand's records");

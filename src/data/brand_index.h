@@ -45,8 +45,8 @@ class BrandIndex {
   std::vector<uint8_t> index_;
 };
 
-// The index of the built-in BrandRangeTable: built on first call (the program calls it at start-up), then
-// shared read-only for the life of the process.
+// The index of the built-in BrandRangeTable: built on first call (the program calls it at
+// start-up), then shared read-only for the life of the process.
 const BrandIndex& BuildBrandIndex();
 
 // BuildBrandIndex().LookupBrandGroup(bin_text).

@@ -8,31 +8,41 @@ namespace dravello {
 
 namespace {
 
-// A criterion prepared once per scan.
-struct PreparedCriteria {
-  bool any_brand, any_type1, any_type2, any_country;
-  std::string_view brand, type1, type2, country;
-
-  explicit PreparedCriteria(const FilterCriteria& c)
-      : any_brand(c.brand == kAllEntry),
-        any_type1(c.type1 == kAllEntry),
-        any_type2(c.type2 == kAllEntry),
-        any_country(c.country == kAllEntry),
-        brand(c.brand.substr(0, std::min(c.brand.size(), BinRecord::kMaxFieldLength))),
-        type1(c.type1),
-        type2(c.type2),
-        country(c.country) {}
+// The criteria that are not "All", prepared once per scan.
+class PreparedCriteria {
+ public:
+  explicit PreparedCriteria(const FilterCriteria& criteria) {
+    for (const FilterCriterion& c : kFilterCriteria) {
+      std::string_view text = criteria.*c.text;
+      if (text == kAllEntry) continue;
+      if (c.rule == CriterionRule::kContains) {
+        text = text.substr(0, std::min(text.size(), BinRecord::kMaxFieldLength));
+      }
+      tests_[count_++] = Test{c.field, c.rule, text};
+    }
+  }
 
   bool Matches(const BinRecord& record) const {
-    if (!any_brand) {
-      // The empty text occurs nowhere: an empty brand criterion accepts no record.
-      if (brand.empty() || record.Brand().find(brand) == std::string_view::npos) return false;
+    for (size_t i = 0; i < count_; ++i) {
+      const Test& t = tests_[i];
+      const std::string_view field = record.Get(t.field);
+      if (t.rule == CriterionRule::kContains) {
+        if (t.text.empty() || field.find(t.text) == std::string_view::npos) return false;
+      } else if (field != t.text) {
+        return false;
+      }
     }
-    if (!any_country && record.Country() != country) return false;
-    if (!any_type2 && record.Type2() != type2) return false;
-    if (!any_type1 && record.Type1() != type1) return false;
     return true;
   }
+
+ private:
+  struct Test {
+    BinRecord::Field field;
+    CriterionRule rule;
+    std::string_view text;
+  };
+  std::array<Test, kFilterCriteria.size()> tests_{};
+  size_t count_ = 0;
 };
 
 }  // namespace

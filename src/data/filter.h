@@ -2,6 +2,7 @@
 #ifndef DRAVELLO_DATA_FILTER_H_
 #define DRAVELLO_DATA_FILTER_H_
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,17 +16,41 @@ namespace dravello {
 // The wildcard entry of every selector, exactly so (letter case included).
 inline constexpr std::string_view kAllEntry = "All";
 
-// The four criteria; each is "All" (accepts every record) or a real criterion, the empty text
-// included (a selector without a selection).
+// The criteria of a filter run; each is "All" (accepts every record) or a real criterion, the
+// empty text included (a selector without a selection).
 struct FilterCriteria {
-  std::string_view brand = kAllEntry;
-  std::string_view type1 = kAllEntry;
-  std::string_view type2 = kAllEntry;
-  std::string_view country = kAllEntry;
+  std::string brand{kAllEntry};
+  std::string type1{kAllEntry};
+  std::string type2{kAllEntry};
+  std::string country{kAllEntry};
 };
 
-// True when record passes all four tests: brand (its first 255 bytes) occurs within the record's
-// Brand, an empty brand occurring nowhere; country, type 2 and type 1 equal the record's field.
+// How a criterion tests its record field.
+enum class CriterionRule : uint8_t {
+  kContains,  // its first 255 bytes occur within the field; the empty text occurs nowhere
+  kEquals,    // equals the field
+};
+
+// One criterion: its name (the CLI option, without "--"), what a person calls it, its text in
+// FilterCriteria, the record field it tests and how.
+struct FilterCriterion {
+  std::string_view name;
+  std::string_view caption;
+  std::string FilterCriteria::*text;
+  BinRecord::Field field;
+  CriterionRule rule;
+};
+
+// Every criterion, in the order the Filter page's selectors stand. A record passes a filter when
+// it passes every criterion that is not "All".
+inline constexpr std::array<FilterCriterion, 4> kFilterCriteria = {{
+    {"brand", "Card brand", &FilterCriteria::brand, BinRecord::kBrand, CriterionRule::kContains},
+    {"type1", "Card type 1", &FilterCriteria::type1, BinRecord::kType1, CriterionRule::kEquals},
+    {"type2", "Card type 2", &FilterCriteria::type2, BinRecord::kType2, CriterionRule::kEquals},
+    {"country", "Country", &FilterCriteria::country, BinRecord::kCountry, CriterionRule::kEquals},
+}};
+
+// True when record passes every criterion of kFilterCriteria.
 bool MatchesFilter(const BinRecord& record, const FilterCriteria& criteria);
 
 // The scan of SearchFilter without the formatting: the first matching record from *position to

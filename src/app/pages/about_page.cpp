@@ -4,6 +4,7 @@
 
 #include "app/controls/hyperlink_label.h"
 #include "app/platform/look.h"
+#include "app/platform/services.h"
 
 namespace dravello {
 namespace {
@@ -26,7 +27,7 @@ THyperLabel* MakeLink(QWidget* parent, const char* name, const QString& caption,
 
 }  // namespace
 
-AboutPage::AboutPage(QWidget* parent) : QWidget(parent) {
+AboutPage::AboutPage(Services& services, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("TabSheet4"));
   // No font of its own: the page control's bold text.
   const QFont& bold = Fonts().bold;
@@ -43,6 +44,9 @@ AboutPage::AboutPage(QWidget* parent) : QWidget(parent) {
       MakeLink(panel, "HyperLabel1", email, QStringLiteral("mailto:") + email, 186, 151, 95, 13);
   hyper_label2_ = MakeLink(panel, "HyperLabel2", QStringLiteral("www.dravello.example"), website,
                            186, 178, 87, 13);
+  const THyperLabel::Opener opener = [&services](const QString& url) { services.OpenUrl(url); };
+  hyper_label1_->SetOpener(opener);
+  hyper_label2_->SetOpener(opener);
 }
 
 }  // namespace dravello

@@ -7,6 +7,7 @@
 
 namespace dravello {
 
+class Services;
 class THyperLabel;
 
 // The maker's addresses, under a reserved example domain until the product has its own.
@@ -17,7 +18,8 @@ class AboutPage : public QWidget {
   Q_OBJECT
 
  public:
-  explicit AboutPage(QWidget* parent = nullptr);
+  // Builds the page; its links open through services.
+  explicit AboutPage(Services& services, QWidget* parent = nullptr);
 
   THyperLabel* HyperLabel1() const { return hyper_label1_; }
   THyperLabel* HyperLabel2() const { return hyper_label2_; }

@@ -23,4 +23,8 @@ BinDatabasePage::BinDatabasePage(QWidget* parent) : QWidget(parent) {
   m_bin_->setGeometry(0, 40, 852, 521);
 }
 
+void BinDatabasePage::RefreshCounters() {
+  SetCounter(l_bin_, m_bin_->Count());
+}
+
 }  // namespace dravello

@@ -16,6 +16,9 @@ class BinDatabasePage : public QWidget {
  public:
   explicit BinDatabasePage(QWidget* parent = nullptr);
 
+  // The timer's share: the counter of the database's lines.
+  void RefreshCounters();
+
   Memo* M_Bin() const { return m_bin_; }
   QLabel* L_Bin() const { return l_bin_; }
 

@@ -6,6 +6,7 @@
 
 #include "app/controls/memo.h"
 #include "app/platform/look.h"
+#include "app/platform/services.h"
 #include "data/bulk_lookup.h"
 #include "data/result_line.h"
 
@@ -76,6 +77,12 @@ BulkLookupPage::BulkLookupPage(AppState& state, QWidget* parent) : QWidget(paren
   MakeLabel(this, "Label10", QStringLiteral("Not found BIN records:"), 698, 294, font());
   l_bulk_not_found_ = MakeLabel(this, "L_BulkNotFound", QStringLiteral("0"), 811, 294, font());
   m_not_found_ = MakeMemo(this, "M_NotFound", 230, 320, 621, 241);
+
+  Services& services = state_.services;
+  connect(b_lookup_, &QPushButton::clicked, this,
+          GuardedSlot(services, this, [this] { B_LookupClick(); }));
+  connect(b_clear_all_, &QPushButton::clicked, this,
+          GuardedSlot(services, this, [this] { B_ClearAllClick(); }));
 }
 
 void BulkLookupPage::B_LookupClick() {
@@ -113,6 +120,11 @@ void BulkLookupPage::B_ClearAllClick() {
   m_lookup_->Clear();
   m_found_->Clear();
   m_not_found_->Clear();
+}
+
+void BulkLookupPage::RefreshCounters() {
+  SetCounter(l_bulk_found_, m_found_->Count());
+  SetCounter(l_bulk_not_found_, m_not_found_->Count());
 }
 
 }  // namespace dravello

@@ -18,6 +18,7 @@ class BulkLookupPage : public QWidget {
   Q_OBJECT
 
  public:
+  // Builds the page and wires its buttons to the handlers below.
   BulkLookupPage(AppState& state, QWidget* parent = nullptr);
 
   // "Lookup!": every line of M_Lookup to M_Found (its record's result line) or M_NotFound (the
@@ -25,6 +26,9 @@ class BulkLookupPage : public QWidget {
   void B_LookupClick();
   // "Clear All": empties M_Lookup, M_Found and M_NotFound, and stops a lookup in progress.
   void B_ClearAllClick();
+
+  // The timer's share: the two counters.
+  void RefreshCounters();
 
   bool LookupRunning() const { return lookup_running_; }
 

@@ -4,31 +4,69 @@
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
+#include <array>
 
-#include "app/controls/memo.h"
 #include "app/controls/drop_down_list.h"
+#include "app/controls/memo.h"
+#include "app/platform/ini_file.h"
 #include "app/platform/look.h"
+#include "app/platform/services.h"
 #include "data/filter.h"
+#include "data/tables/iso_countries.h"
 #include "data/type_lists.h"
 
 namespace dravello {
 namespace {
 
-DropDownList* MakeSelector(QWidget* parent, const char* name, bool sorted, int left, int width) {
-  auto* list = new DropDownList(sorted, parent);
-  list->setObjectName(QString::fromLatin1(name));
-  list->setGeometry(left, 34, width, 21);
+// Where each criterion's selector and its label stand, in the order of kFilterCriteria.
+struct SelectorPlace {
+  const char* name;
+  const char* label_name;
+  const char* caption;
+  int label_left;
+  int left;
+  int width;
+  bool sorted;
+};
+constexpr std::array<SelectorPlace, kFilterCriteria.size()> kSelectorPlaces = {{
+    {"C_CardName", "Label2", "Card Brand", 8, 7, 154, true},
+    {"C_Type1", "Label3", "Card Type 1", 180, 179, 133, true},
+    {"C_Type2", "Label4", "Card Type 2", 335, 335, 182, true},
+    {"C_Country", "Label5", "Country", 540, 540, 301, false},
+}};
+
+DropDownList* MakeSelector(QWidget* parent, const SelectorPlace& place) {
+  auto* list = new DropDownList(place.sorted, parent);
+  list->setObjectName(QString::fromLatin1(place.name));
+  list->setGeometry(place.left, 34, place.width, 21);
   list->Add("Any");
   list->SetItemIndex(0);
   return list;
 }
 
-// The four criterion texts, held while a run uses them.
-struct CriterionTexts {
-  std::string brand, type1, type2, country;
-
-  FilterCriteria View() const { return FilterCriteria{brand, type1, type2, country}; }
+// One selector list of the configuration file.
+struct ListKeys {
+  const char* section;
+  const char* count_key;
+  const char* prefix;
 };
+constexpr ListKeys kBrandKeys{"BRANDS", "NumOfBrands", "Brand"};
+constexpr ListKeys kType1Keys{"TYPE1", "NumOfTypes", "Type"};
+constexpr ListKeys kType2Keys{"TYPE2", "NumOfTypes", "Type"};
+
+void ReadList(const IniFile& ini, const ListKeys& keys, DropDownList& list) {
+  const int64_t count = ini.ReadInteger(keys.section, keys.count_key, 0);
+  for (int64_t i = 1; i <= count; ++i) {  // 64 bits: a count of INT32_MAX must not wrap
+    list.Add(ini.ReadString(keys.section, keys.prefix + std::to_string(i), "??"));
+  }
+}
+
+void WriteList(IniFile& ini, const ListKeys& keys, const DropDownList& list) {
+  ini.WriteInteger(keys.section, keys.count_key, list.Count());
+  for (int i = 0; i < list.Count(); ++i) {
+    ini.WriteString(keys.section, keys.prefix + std::to_string(i + 1), list.Entry(i));
+  }
+}
 
 // Clears a flag when the scope ends, however it ends.
 class FlagScope {
@@ -51,14 +89,12 @@ FilterPage::FilterPage(AppState& state, QWidget* parent) : QWidget(parent), stat
   auto* panel = new Panel(this);
   panel->setObjectName(QStringLiteral("Panel2"));
   panel->setGeometry(0, 0, 856, 105);
-  MakeLabel(panel, "Label2", QStringLiteral("Card Brand"), 8, 10, font());
-  MakeLabel(panel, "Label3", QStringLiteral("Card Type 1"), 180, 10, font());
-  MakeLabel(panel, "Label4", QStringLiteral("Card Type 2"), 335, 10, font());
-  MakeLabel(panel, "Label5", QStringLiteral("Country"), 540, 10, font());
-  c_card_name_ = MakeSelector(panel, "C_CardName", true, 7, 154);
-  c_type1_ = MakeSelector(panel, "C_Type1", true, 179, 133);
-  c_type2_ = MakeSelector(panel, "C_Type2", true, 335, 182);
-  c_country_ = MakeSelector(panel, "C_Country", false, 540, 301);
+  for (size_t i = 0; i < kSelectorPlaces.size(); ++i) {
+    const SelectorPlace& place = kSelectorPlaces[i];
+    MakeLabel(panel, place.label_name, QString::fromLatin1(place.caption), place.label_left, 10,
+              font());
+    selectors_[i] = MakeSelector(panel, place);
+  }
 
   b_filter_ = new QPushButton(QStringLiteral("Filter!"), panel);
   b_filter_->setObjectName(QStringLiteral("B_Filter"));
@@ -78,6 +114,14 @@ FilterPage::FilterPage(AppState& state, QWidget* parent) : QWidget(parent), stat
   m_filtr_ = new Memo(this);
   m_filtr_->setObjectName(QStringLiteral("M_Filtr"));
   m_filtr_->setGeometry(0, 105, 856, 456);
+
+  Services& services = state_.services;
+  connect(b_filter_, &QPushButton::clicked, this,
+          GuardedSlot(services, this, [this] { B_FilterClick(); }));
+  connect(b_save_, &QPushButton::clicked, this,
+          GuardedSlot(services, this, [this] { B_SaveClick(); }));
+  connect(C_CardName(), &QComboBox::activated, this,
+          GuardedSlot(services, this, [this] { C_CardNameChange(); }));
 }
 
 void FilterPage::B_FilterClick() {
@@ -100,49 +144,49 @@ void FilterPage::RunFilter(Memo& memo) {
     ~EndUpdate() { memo.EndUpdate(); }
   } end_update{memo};
 
-  auto read = [this] {
-    return CriterionTexts{c_card_name_->Text(), c_type1_->Text(), c_type2_->Text(),
-                          c_country_->Text()};
-  };
   // The selectors change only while events are handled, so the texts are read again after
   // every pump that handled events.
-  CriterionTexts criteria = read();
+  FilterCriteria criteria = Criteria();
   int64_t position = state_.store.LowestBin();
   for (;;) {
-    const std::string line = SearchFilter(&position, state_.store.HighestBin(), criteria.brand,
-                                          criteria.type1, criteria.type2, criteria.country);
+    const std::string line = SearchFilter(&position, state_.store.HighestBin(), criteria);
     if (line.empty()) break;
     memo.Add(line);
-    if (PumpMessagesThrottled()) criteria = read();
+    if (PumpMessagesThrottled()) criteria = Criteria();
   }
 }
 
-std::string FilterPage::SearchFilter(int64_t* position, int64_t last, std::string_view brand,
-                                     std::string_view type1, std::string_view type2,
-                                     std::string_view country) const {
-  return dravello::SearchFilter(state_.store, state_.brands, position, last,
-                                FilterCriteria{brand, type1, type2, country});
+std::string FilterPage::SearchFilter(int64_t* position, int64_t last,
+                                     const FilterCriteria& criteria) const {
+  return dravello::SearchFilter(state_.store, state_.brands, position, last, criteria);
+}
+
+FilterCriteria FilterPage::Criteria() const {
+  FilterCriteria criteria;
+  for (size_t i = 0; i < kFilterCriteria.size(); ++i)
+    criteria.*kFilterCriteria[i].text = selectors_[i]->Text();
+  return criteria;
 }
 
 void FilterPage::RefreshTypeLists() {
   if (!state_.loaded_flag) return;
   const uint64_t generation = ++refresh_generation_;
-  c_type1_->Clear();
-  c_type1_->Add(kAllEntry);
-  c_type2_->Clear();
-  c_type2_->Add(kAllEntry);
-  const std::string brand = c_card_name_->Text();
+  C_Type1()->Clear();
+  C_Type1()->Add(kAllEntry);
+  C_Type2()->Clear();
+  C_Type2()->Add(kAllEntry);
+  const std::string brand = C_CardName()->Text();
   const TypeLists lists = CollectTypeLists(state_.store, brand, [] { PumpMessagesThrottled(); });
   // A brand picked during the pumps has rebuilt the lists already; this older result is stale.
   if (generation != refresh_generation_) return;
-  c_type1_->Clear();
+  C_Type1()->Clear();
   for (const std::string& entry : lists.type1)
-    c_type1_->Add(entry);
-  c_type2_->Clear();
+    C_Type1()->Add(entry);
+  C_Type2()->Clear();
   for (const std::string& entry : lists.type2)
-    c_type2_->Add(entry);
-  c_type1_->SelectText(kAllEntry);
-  c_type2_->SelectText(kAllEntry);
+    C_Type2()->Add(entry);
+  C_Type1()->SelectText(kAllEntry);
+  C_Type2()->SelectText(kAllEntry);
 }
 
 void FilterPage::B_SaveClick() {
@@ -158,6 +202,37 @@ void FilterPage::B_SaveClick() {
   const std::optional<QString> name = state_.services.ChooseSaveFile(window(), request);
   if (!name || name->isEmpty()) return;
   m_filtr_->SaveToFile(QFile::encodeName(*name).toStdString());
+}
+
+void FilterPage::ClearSelectors(bool first_run) {
+  for (DropDownList* list : selectors_) {
+    list->Clear();
+    if (first_run || list == C_Country()) list->Add(kAllEntry);
+  }
+}
+
+void FilterPage::FillSelectors(IniFile& ini, bool first_run) {
+  for (const TypeIsoRecord& row : IsoCountries)
+    C_Country()->Add(row.CountryName);
+  if (first_run) {
+    WriteList(ini, kBrandKeys, *C_CardName());
+    WriteList(ini, kType1Keys, *C_Type1());
+    WriteList(ini, kType2Keys, *C_Type2());
+  } else {
+    ReadList(ini, kBrandKeys, *C_CardName());
+    ReadList(ini, kType1Keys, *C_Type1());
+    ReadList(ini, kType2Keys, *C_Type2());
+  }
+  for (DropDownList* list : selectors_)
+    list->SelectText(kAllEntry);
+}
+
+void FilterPage::RefreshCounters() {
+  bool chosen = false;
+  for (const DropDownList* list : selectors_)
+    chosen |= list->ItemIndex() > 0;
+  b_filter_->setEnabled(chosen);
+  SetCounter(l_filtr_, m_filtr_->Count());
 }
 
 }  // namespace dravello

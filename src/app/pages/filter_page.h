@@ -3,11 +3,12 @@
 #define DRAVELLO_APP_PAGES_FILTER_PAGE_H_
 
 #include <QWidget>
+#include <array>
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "app/platform/app_state.h"
+#include "data/filter.h"
 
 class QLabel;
 class QPushButton;
@@ -15,15 +16,17 @@ class QPushButton;
 namespace dravello {
 
 class DropDownList;
+class IniFile;
 class Memo;
 
 class FilterPage : public QWidget {
   Q_OBJECT
 
  public:
+  // Builds the page and wires its buttons and the brand selector to the handlers below.
   FilterPage(AppState& state, QWidget* parent = nullptr);
 
-  // Handlers; the main window wires them to their controls.
+  // Handlers.
   // "Filter!": RunFilter into M_Filtr; does nothing while a run is in progress.
   void B_FilterClick();
   // The user picked a brand: RefreshTypeLists.
@@ -36,19 +39,28 @@ class FilterPage : public QWidget {
   void RunFilter(Memo& memo);
   // The result line of the first record from *position to last that meets the criteria, or the
   // empty text; *position ends one past the last BIN examined.
-  std::string SearchFilter(int64_t* position, int64_t last, std::string_view brand,
-                           std::string_view type1, std::string_view type2,
-                           std::string_view country) const;
+  std::string SearchFilter(int64_t* position, int64_t last, const FilterCriteria& criteria) const;
+  // The selectors' texts.
+  FilterCriteria Criteria() const;
   // Rebuilds both type selectors from the records of the chosen brand and selects "All" in
   // them. Does nothing before the start-up load has finished.
   void RefreshTypeLists();
 
+  // The page's steps of the start-up load. ClearSelectors empties every selector; the brand and
+  // type selectors get "All" only on a first run (no configuration file), the country selector
+  // always. FillSelectors adds the countries in table order, reads the brand and type lists from
+  // the configuration (or, on a first run, writes them into it), then selects "All" everywhere.
+  void ClearSelectors(bool first_run);
+  void FillSelectors(IniFile& ini, bool first_run);
+  // The timer's share: "Filter!" enabled when a selector has left its first entry; the counter.
+  void RefreshCounters();
+
   bool FilterRunning() const { return filter_running_; }
 
-  DropDownList* C_CardName() const { return c_card_name_; }
-  DropDownList* C_Type1() const { return c_type1_; }
-  DropDownList* C_Type2() const { return c_type2_; }
-  DropDownList* C_Country() const { return c_country_; }
+  DropDownList* C_CardName() const { return selectors_[0]; }
+  DropDownList* C_Type1() const { return selectors_[1]; }
+  DropDownList* C_Type2() const { return selectors_[2]; }
+  DropDownList* C_Country() const { return selectors_[3]; }
   QPushButton* B_Filter() const { return b_filter_; }
   QPushButton* B_Save() const { return b_save_; }
   QLabel* L_Filtr() const { return l_filtr_; }
@@ -56,10 +68,8 @@ class FilterPage : public QWidget {
 
  private:
   AppState& state_;
-  DropDownList* c_card_name_;
-  DropDownList* c_type1_;
-  DropDownList* c_type2_;
-  DropDownList* c_country_;
+  // One per criterion, in the order of kFilterCriteria.
+  std::array<DropDownList*, kFilterCriteria.size()> selectors_{};
   QPushButton* b_filter_;
   QPushButton* b_save_;
   QLabel* l_filtr_;

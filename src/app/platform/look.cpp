@@ -136,4 +136,9 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& caption, int
   return label;
 }
 
+void SetCounter(QLabel* label, size_t count) {
+  label->setText(QString::number(count));
+  label->adjustSize();
+}
+
 }  // namespace dravello

@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QFrame>
 #include <QString>
+#include <cstddef>
 
 class QLabel;
 
@@ -47,6 +48,9 @@ class TopLineBevel : public QFrame {
 // A label at left, top that sizes itself to its caption.
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& caption, int left, int top,
                   const QFont& font);
+
+// Shows count in a counter label, sized to its text.
+void SetCounter(QLabel* label, size_t count);
 
 }  // namespace dravello
 

@@ -96,6 +96,12 @@ void RunGuarded(Services& services, QWidget* parent, Handler&& handler) noexcept
   }
 }
 
+// A slot for connect(): runs handler as RunGuarded does.
+template <typename Handler>
+auto GuardedSlot(Services& services, QWidget* parent, Handler handler) {
+  return [&services, parent, handler] { RunGuarded(services, parent, handler); };
+}
+
 // The application object of the program: an exception that a handler lets through is shown in
 // the default error box instead of ending the program.
 class GuardedApplication : public QApplication {

@@ -1,0 +1,2 @@
+#include "app/pages/filter_page.h"
+#include "app/main_window.h"

@@ -1,0 +1,55 @@
+# Fails when a source file includes from a layer above its own. Each folder may include only
+# from the folders below it:
+#   src/app (the window) > src/app/pages > src/app/platform > src/app/controls > src/data
+#   > src/data/tables; src/cli and src/import use src/data (the CLI also the importer).
+# The core and the importer include no Qt header.
+# Usage: cmake -DROOT=<folder holding src> -P check_includes.cmake
+if(NOT ROOT)
+  message(FATAL_ERROR "ROOT is not set")
+endif()
+
+# The include prefixes a folder may not use, by folder (longest folder first), as
+# "folder|prefix,prefix,...", each prefix a regular expression.
+set(layers
+  "src/data/tables|app/,cli/,import/,data/[a-z_]+\\.h,Q"
+  "src/data|app/,cli/,import/,Q"
+  "src/import|app/,cli/,Q"
+  "src/cli|app/"
+  "src/app/controls|app/pages/,app/platform/,app/[a-z_]+\\.h,cli/,import/"
+  "src/app/platform|app/pages/,app/[a-z_]+\\.h,cli/,import/"
+  "src/app/pages|app/[a-z_]+\\.h,cli/,import/"
+  "src/app|cli/,import/")
+
+file(GLOB_RECURSE sources RELATIVE ${ROOT} ${ROOT}/src/*.h ${ROOT}/src/*.cpp)
+set(faults 0)
+foreach(source IN LISTS sources)
+  set(forbidden "")
+  foreach(layer IN LISTS layers)
+    string(REPLACE "|" ";" parts "${layer}")
+    string(REPLACE "," ";" parts "${parts}")
+    list(GET parts 0 folder)
+    string(FIND "${source}" "${folder}/" at)
+    if(at EQUAL 0)
+      list(REMOVE_AT parts 0)
+      set(forbidden ${parts})
+      break()
+    endif()
+  endforeach()
+  if(NOT forbidden)
+    continue()
+  endif()
+  file(STRINGS ${ROOT}/${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
+  foreach(line IN LISTS includes)
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]*)[>\"].*" "\\1" target "${line}")
+    foreach(prefix IN LISTS forbidden)
+      if(target MATCHES "^${prefix}")
+        message(SEND_ERROR "${source} includes ${target}, which its layer may not use")
+        math(EXPR faults "${faults} + 1")
+        break()
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+if(faults GREATER 0)
+  message(FATAL_ERROR "${faults} include(s) against the layers")
+endif()
