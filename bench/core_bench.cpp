@@ -17,10 +17,10 @@
 
 #include "bench/random.h"
 #include "data/bin_loader.h"
+#include "data/brand_index.h"
 #include "data/filter.h"
 #include "data/parallel_loader.h"
 #include "data/result_line.h"
-#include "data/brand_index.h"
 
 namespace {
 
@@ -136,7 +136,7 @@ void BM_ParseAndStore(benchmark::State& state) {
       void LoadFromFile(const std::string&) override {}
       size_t Count() const override { return l_.Count(); }
       std::string_view Line(size_t i) const override { return l_.Line(i); }
-      void Add(std::string_view) override {}
+
       size_t ReadablePastLineEnd() const override { return l_.ReadablePastLineEnd(); }
 
      private:

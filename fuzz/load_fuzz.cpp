@@ -39,7 +39,6 @@ class CopiedLines final : public DisplayList {
   void LoadFromFile(const std::string&) override {}
   size_t Count() const override { return lines_.size(); }
   std::string_view Line(size_t i) const override { return lines_[i]; }
-  void Add(std::string_view line) override { lines_.emplace_back(line); }
 
  private:
   std::vector<std::string> lines_;

@@ -1,5 +1,7 @@
 #include "app/main_window.h"
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,7 +11,9 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <algorithm>
 #include <optional>
+#include <stdexcept>
 
 #include "app/controls/ansi_text.h"
 #include "app/controls/drop_down_list.h"
@@ -22,7 +26,8 @@
 #include "app/platform/ini_file.h"
 #include "app/platform/look.h"
 #include "app/wait_form.h"
-#include "data/bin_loader.h"
+#include "data/bin_database.h"
+#include "data/errors.h"
 #include "data/filter.h"
 #include "data/tables/iso_countries.h"
 
@@ -41,9 +46,14 @@ std::string FileSystemName(const QString& path) {
 
 // True when the directory holds an entry of that name of any kind: file (hidden, read-only or
 // not), directory, or link, even a dangling one.
-bool EntryExists(const QString& path) {
-  const QFileInfo info(path);
-  return info.exists() || info.isSymLink();
+bool EntryExists(const std::string& path) {
+  struct stat info;
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+bool IsRegularFile(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 QString WithoutTrailingSeparator(QString dir) {
@@ -80,7 +90,7 @@ TForm1::TForm1(Services& services, const QString& program_dir, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
-      state_{services, store_, BuildBrandIndex(), WithoutTrailingSeparator(program_dir)},
+      state_{services, database_.Store(), BuildBrandIndex(), WithoutTrailingSeparator(program_dir)},
       wait_form_(std::make_unique<TWaitForm>()) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Dravello Database"));
@@ -95,7 +105,10 @@ TForm1::TForm1(Services& services, const QString& program_dir, QWidget* parent)
   timer1_->start();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+  // The first page shows the database's lines, which go before the pages do.
+  bin_page_->M_Bin()->Clear();
+}
 
 void TForm1::BuildPages() {
   page_control_ = new QTabWidget(this);
@@ -140,19 +153,20 @@ void TForm1::Timer1Timer() {
   bulk_page_->RefreshCounters();
 }
 
-QString TForm1::ProgramPath(const std::string& name) const {
-  QString relative = AnsiToQString(name);
-  relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
-  QString path = state_.program_dir;
-  if (!path.endsWith(QLatin1Char('/'))) path += QLatin1Char('/');
+std::string TForm1::ProgramPath(const std::string& name) const {
+  // The name's bytes are the file name's bytes, whatever editor wrote the configuration.
+  std::string relative = name;
+  std::replace(relative.begin(), relative.end(), '\\', '/');
+  std::string path = FileSystemName(state_.program_dir);
+  if (path.empty() || path.back() != '/') path += '/';
   return path + relative;
 }
 
 void TForm1::StartupLoad() {
   // Program directory, configuration, database name. A first run writes the name at once.
-  const QString config_path = ProgramPath(kConfigName);
-  config_existed_ = QFileInfo(config_path).isFile();
-  ini_ = std::make_unique<IniFile>(FileSystemName(config_path));
+  const std::string config_path = ProgramPath(kConfigName);
+  config_existed_ = IsRegularFile(config_path);
+  ini_ = std::make_unique<IniFile>(config_path);
   if (config_existed_) {
     database_name_ = ini_->ReadString("BASE", "Korvessa", kDefaultDatabase);
   } else {
@@ -164,17 +178,18 @@ void TForm1::StartupLoad() {
   LoadScreen load_screen(*wait_form_, *this);
   PumpMessages();
   // An empty store.
-  store_.SetLowestBin(1'000'000);
-  store_.SetHighestBin(0);
+  BinStore& store = database_.Store();
+  store.SetLowestBin(kLowestBinBeforeLoad);
+  store.SetHighestBin(kHighestBinOfEmptyStore);
   PumpMessages();
-  store_.FreeAllRecords();
+  store.FreeAllRecords();
   PumpMessages();
   // Empty selectors.
   filter_page_->ClearSelectors(!config_existed_);
   PumpMessages();
 
   // The database must be there.
-  const QString database_path = ProgramPath(database_name_);
+  const std::string database_path = ProgramPath(database_name_);
   if (!EntryExists(database_path)) {
     load_screen.End();
     state_.services.ShowMessage(this, QString::fromLatin1(kMissingDatabase));
@@ -186,8 +201,20 @@ void TForm1::StartupLoad() {
   }
   PumpMessages();
 
-  // No events are handled while the file loads.
-  LoadBinFile(FileSystemName(database_path), *bin_page_->M_Bin(), store_);
+  // No events are handled while the file loads, on every core; the first page then shows its
+  // lines, also when the load fails part way.
+  Memo& m_bin = *bin_page_->M_Bin();
+  try {
+    database_.Load(database_path, DatabaseLoadOptions{.threads = LoadThreadsOfMachine(),
+                                                      .regular_file_only = true});
+  } catch (const RangeError& e) {
+    m_bin.ShowLines(database_.Lines());
+    throw std::runtime_error(RangeErrorText(e, database_path));
+  } catch (...) {
+    m_bin.ShowLines(database_.Lines());
+    throw;
+  }
+  m_bin.ShowLines(database_.Lines());
 
   // Countries, brand and type lists from (or on a first run into) the configuration, "All"
   // selected where present.

@@ -12,7 +12,7 @@
 
 #include "app/platform/app_state.h"
 #include "app/platform/services.h"
-#include "data/bin_store.h"
+#include "data/bin_database.h"
 
 class QTabWidget;
 class QTimer;
@@ -46,7 +46,8 @@ class TForm1 : public QWidget {
 
   bool LoadedFlag() const { return state_.loaded_flag; }
   int64_t TickCount() const { return tick_count_; }
-  const BinStore& Store() const { return store_; }
+  const BinStore& Store() const { return database_.Store(); }
+  const BinDatabase& Database() const { return database_; }
   const QString& ProgramDir() const { return state_.program_dir; }
 
   TWaitForm* WaitForm() const { return wait_form_.get(); }
@@ -58,10 +59,11 @@ class TForm1 : public QWidget {
 
  private:
   void BuildPages();
-  // Path of name within the program directory; "\" or "/" may separate folders in name.
-  QString ProgramPath(const std::string& name) const;
+  // File name of name within the program directory, as bytes; "\" or "/" may separate folders in
+  // name, whose bytes are taken as they are.
+  std::string ProgramPath(const std::string& name) const;
 
-  BinStore store_;
+  BinDatabase database_;
   AppState state_;
   std::unique_ptr<TWaitForm> wait_form_;
   std::unique_ptr<IniFile> ini_;

@@ -12,24 +12,19 @@
 
 #include "cli/output.h"
 #include "cli/parallel.h"
+#include "data/bin_database.h"
 #include "data/bin_loader.h"
 #include "data/bin_store.h"
+#include "data/brand_index.h"
 #include "data/bulk_lookup.h"
 #include "data/display_list.h"
 #include "data/errors.h"
 #include "data/parallel_loader.h"
 #include "data/result_line.h"
-#include "data/brand_index.h"
 #include "data/type_lists.h"
 
 namespace dravello::cli {
 namespace {
-
-// The database file as the program holds it: its lines and the record store.
-struct Database {
-  PlainDisplayList list;
-  BinStore store;
-};
 
 void PrintError(std::FILE* err, std::string_view message) {
   std::fwrite(message.data(), 1, message.size(), err);
@@ -41,35 +36,27 @@ bool leave_database_at_end = false;
 // Frees a database, or, when the process is about to end, leaves it to the system, which takes
 // its memory back at once; the databases left stay reachable.
 struct DatabaseDeleter {
-  void operator()(Database* db) const {
+  void operator()(BinDatabase* db) const {
     if (!leave_database_at_end) {
       delete db;
       return;
     }
-    static std::vector<Database*>* const left = new std::vector<Database*>;
+    static std::vector<BinDatabase*>* const left = new std::vector<BinDatabase*>;
     left->push_back(db);
   }
 };
-using DatabasePtr = std::unique_ptr<Database, DatabaseDeleter>;
-
-// Threads for the database load: the machine's hardware threads, at most 16.
-unsigned LoadThreads() {
-  return std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
-}
+using DatabasePtr = std::unique_ptr<BinDatabase, DatabaseDeleter>;
 
 // Loads path into a new Database as the program's start-up load does (an empty store first),
 // with the result of LoadBinFile, on several threads. Returns nullptr after writing the loader's
 // message to err.
 DatabasePtr LoadDatabase(const std::string& path, std::FILE* err) {
   try {
-    std::unique_ptr<Database> db = std::make_unique<Database>();  // a new store is empty
-    LoadBinFileParallel(path, db->list, db->store, LoadThreads());
+    auto db = std::make_unique<BinDatabase>();  // a new store is empty
+    db->Load(path, DatabaseLoadOptions{.threads = LoadThreadsOfMachine()});
     return DatabasePtr(db.release());
   } catch (const RangeError& e) {
-    std::string message = e.what();
-    if (e.line() > 0) message += " in line " + std::to_string(e.line());
-    message += " of \"" + path + "\"";
-    PrintError(err, message);
+    PrintError(err, RangeErrorText(e, path));
   } catch (const std::bad_alloc&) {
     PrintError(err, "Out of memory");
   } catch (const std::exception& e) {
@@ -197,7 +184,7 @@ int RunLookup(const LookupOptions& options, std::FILE* out, std::FILE* err) {
         };
         ForEachLine(chunk, [&](size_t begin, size_t end) {
           lines[pending] = chunk.substr(begin, end - begin);
-          matches[pending] = MatchBulkLine(db->store, lines[pending]);
+          matches[pending] = MatchBulkLine(db->Store(), lines[pending]);
           if (matches[pending].record != nullptr) __builtin_prefetch(matches[pending].record);
           if (++pending == kBatch) flush_batch();
         });
@@ -226,7 +213,7 @@ int RunFilter(const FilterOptions& options, std::FILE* out, std::FILE* err) {
 
   const FilterCriteria& criteria = options.criteria;
   const BrandIndex& brands = BuildBrandIndex();
-  const BinStore& store = db->store;
+  const BinStore& store = db->Store();
   OutputBuffer output(out);
   // The scan of the Filter page: every slot from LowestBin to HighestBin in ascending order, each
   // record tested by the page's criteria (MatchesFilter, the test of SearchFilter), each match
@@ -256,7 +243,7 @@ int RunTypes(const TypesOptions& options, std::FILE* out, std::FILE* err) {
   const DatabasePtr db = LoadDatabase(options.db, err);
   if (!db) return kExitLoadError;
 
-  TypeLists lists = CollectTypeLists(db->store, options.brand);
+  TypeLists lists = CollectTypeLists(db->Store(), options.brand);
   OutputBuffer output(out);
   for (const std::string& entry : SortedForSelector(std::move(lists.type1))) {
     output.Append("TYPE1;");
@@ -289,10 +276,10 @@ int RunStats(const std::string& db_path, std::FILE* out, std::FILE* err) {
   if (!db) return kExitLoadError;
 
   OutputBuffer output(out);
-  output.AppendLine("lines=" + std::to_string(db->list.Count()));
-  output.AppendLine("records=" + std::to_string(db->store.RecordCount()));
-  output.AppendLine("lowest=" + std::to_string(db->store.LowestBin()));
-  output.AppendLine("highest=" + std::to_string(db->store.HighestBin()));
+  output.AppendLine("lines=" + std::to_string(db->Lines().Count()));
+  output.AppendLine("records=" + std::to_string(db->Store().RecordCount()));
+  output.AppendLine("lowest=" + std::to_string(db->Store().LowestBin()));
+  output.AppendLine("highest=" + std::to_string(db->Store().HighestBin()));
   return FinishOutput(&output, kStandardOutput, err) ? kExitOk : kExitFailure;
 }
 

@@ -276,8 +276,8 @@ size_t WriteRecordTexts(std::string_view line, bool padded, char* out,
 void LoadBinFile(const std::string& file_name, DisplayList& list, BinStore& store) {
   list.Clear();
   list.LoadFromFile(file_name);
-  store.SetLowestBin(1'000'000'000);
-  store.SetHighestBin(0);
+  store.SetLowestBin(kLowestBinWhileLoading);
+  store.SetHighestBin(kHighestBinOfEmptyStore);
 
   const size_t count = list.Count();
   store.Reserve(count);

@@ -34,6 +34,14 @@ struct UninitializedAllocator : std::allocator<T> {
   }
 };
 
+// The bounds of a store that holds no record yet: LowestBin above HighestBin, so that a scan from
+// LowestBin to HighestBin visits nothing. Each stage that empties the store has its own value:
+// a new store, the program's start-up load before it loads, and the loader before it stores.
+inline constexpr int32_t kLowestBinOfNewStore = 100'000'000;
+inline constexpr int32_t kLowestBinBeforeLoad = 1'000'000;
+inline constexpr int32_t kLowestBinWhileLoading = 1'000'000'000;
+inline constexpr int32_t kHighestBinOfEmptyStore = 0;
+
 // 1,000,000 slots addressed by BIN value 0 to 999,999, each empty or owning one record, framed by
 // LowestBin and HighestBin. Record texts live in large blocks owned by the store; there is no
 // allocation per record. Not thread-safe; the program writes it only during the start-up load.
@@ -41,7 +49,7 @@ class BinStore {
  public:
   static constexpr int32_t kSlotCount = 1'000'000;
 
-  // All slots empty; LowestBin 100,000,000 and HighestBin 0.
+  // All slots empty; LowestBin kLowestBinOfNewStore and HighestBin 0.
   BinStore();
   BinStore(const BinStore&) = delete;
   BinStore& operator=(const BinStore&) = delete;
@@ -118,8 +126,8 @@ class BinStore {
   size_t record_count_ = 0;
   int32_t lowest_slot_ = kSlotCount;  // the stretch of slots filled since the last emptying
   int32_t highest_slot_ = 0;
-  int32_t lowest_bin_ = 100'000'000;
-  int32_t highest_bin_ = 0;
+  int32_t lowest_bin_ = kLowestBinOfNewStore;
+  int32_t highest_bin_ = kHighestBinOfEmptyStore;
 };
 
 }  // namespace dravello

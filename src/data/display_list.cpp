@@ -329,6 +329,15 @@ void PlainDisplayList::Add(std::string_view line) {
   AppendLine(begin, size_);
 }
 
+uint64_t PlainDisplayList::TextBytes() const {
+  if (entries_.empty()) return 0;
+  // The text from the first line's start to the last line's end, less the breaks between lines.
+  uint64_t breaks = 0;
+  for (size_t i = 1; i + 1 < entries_.size(); ++i)
+    breaks += entries_[i] & 3;
+  return (entries_.back() >> 2) - (entries_.front() >> 2) - breaks;
+}
+
 std::string PlainDisplayList::Text() const {
   std::string out;
   const size_t count = Count();

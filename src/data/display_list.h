@@ -33,7 +33,8 @@ void ForEachLine(std::string_view text, AddLine&& add) {
       const_cast<void*>(static_cast<const void*>(&add)));
 }
 
-// A list of single-byte text lines. The program's memo is one; PlainDisplayList is the core's.
+// A list of single-byte text lines as the loader reads it: filled from a file, then read back
+// line by line. PlainDisplayList is the one a loaded database keeps; tests give others.
 class DisplayList {
  public:
   virtual ~DisplayList() = default;
@@ -47,11 +48,6 @@ class DisplayList {
   virtual size_t Count() const = 0;
   // Line i without its break, 0 <= i < Count(). The view stays valid until the list changes.
   virtual std::string_view Line(size_t i) const = 0;
-  // Appends one line.
-  virtual void Add(std::string_view line) = 0;
-  // Brackets a batch of changes; lists that show their lines repaint once at EndUpdate.
-  virtual void BeginUpdate() {}
-  virtual void EndUpdate() {}
   // How many bytes past the end of every Line() view may be read (their values unspecified),
   // for scanners that load wide words. 0 unless a list promises more.
   virtual size_t ReadablePastLineEnd() const { return 0; }
@@ -69,8 +65,18 @@ class PlainDisplayList final : public DisplayList {
     const size_t end = static_cast<size_t>((next >> 2) - (next & 3));
     return std::string_view(text_.get() + begin, end - begin);
   }
-  void Add(std::string_view line) override;
   size_t ReadablePastLineEnd() const override { return kPadding; }
+
+  // Appends one line.
+  void Add(std::string_view line);
+  // True when a line break follows the last line (false for an empty list).
+  bool EndsWithBreak() const {
+    if (entries_.empty()) return false;
+    const size_t end = static_cast<size_t>(entries_.back() >> 2);
+    return end < size_ && (text_[end] == '\r' || text_[end] == '\n');
+  }
+  // Bytes of all lines, breaks not counted.
+  uint64_t TextBytes() const;
 
   // Replaces the lines with those of text, split as ForEachLine does.
   void SetText(std::string_view text);

@@ -10,4 +10,10 @@ FileCreateError::FileCreateError(const std::string& path, const std::string& rea
 
 RangeError::RangeError(int64_t line) : std::runtime_error("Range check error"), line_(line) {}
 
+std::string RangeErrorText(const RangeError& error, const std::string& file_name) {
+  std::string text = error.what();
+  if (error.line() > 0) text += " in line " + std::to_string(error.line());
+  return text + " of \"" + file_name + "\"";
+}
+
 }  // namespace dravello

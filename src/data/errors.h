@@ -31,6 +31,10 @@ class RangeError : public std::runtime_error {
   int64_t line_;
 };
 
+// What a load that failed on error says: "Range check error in line N of "<file_name>"", without
+// " in line N" when no line applies.
+std::string RangeErrorText(const RangeError& error, const std::string& file_name);
+
 }  // namespace dravello
 
 #endif  // DRAVELLO_DATA_ERRORS_H_

@@ -391,8 +391,8 @@ void LoadBinFileParallel(const std::string& file_name, PlainDisplayList& list, B
   for (size_t c = 0; c < stored_pieces; ++c)
     filled += pieces[c].filled;
   store.FinishBulk(filled);
-  store.SetLowestBin(record_count == 0 ? 1'000'000'000 : lowest);
-  store.SetHighestBin(record_count == 0 ? 0 : highest);
+  store.SetLowestBin(record_count == 0 ? kLowestBinWhileLoading : lowest);
+  store.SetHighestBin(record_count == 0 ? kHighestBinOfEmptyStore : highest);
   PlainDisplayListAccess::Adopt(list, std::move(text), text_end, capacity, std::move(entries));
   if (bad_line >= 0) throw RangeError(bad_line + 1);
 }

@@ -435,7 +435,6 @@ class FakeList final : public DisplayList {
   }
   size_t Count() const override { return lines_.size(); }
   std::string_view Line(size_t i) const override { return lines_[i]; }
-  void Add(std::string_view line) override { lines_.emplace_back(line); }
 
   int clears = 0;
   std::string loaded_path;

@@ -134,9 +134,38 @@ std::string_view Memo::Line(size_t i) const {
 
 void Memo::Clear() {
   lines_.Reset();
+  width_scan_ = std::string::npos;
+  width_timer_.stop();
   max_width64_ = 0;
   ResetView();
   Changed();
+}
+
+void Memo::ShowLines(const PlainDisplayList& lines) {
+  lines_.Show(lines);
+  max_width64_ = 0;
+  ResetView();
+  StartWidthScan();
+  Changed();
+}
+
+void Memo::StartWidthScan() {
+  width_scan_ = 0;
+  width_timer_.start(0, this);
+}
+
+void Memo::ScanWidths() {
+  constexpr size_t kLinesPerStep = size_t{1} << 16;
+  const size_t n = lines_.size();
+  const size_t end = std::min(n, width_scan_ + kLinesPerStep);
+  const int64_t before = max_width64_;
+  NoteWidth(width_scan_, end - 1);
+  width_scan_ = end;
+  if (width_scan_ >= n) {
+    width_scan_ = std::string::npos;
+    width_timer_.stop();
+  }
+  if (max_width64_ != before) UpdateScrollBars();
 }
 
 void Memo::SetText(std::string_view text) {
@@ -174,6 +203,7 @@ void Memo::Add(std::string_view line) {
     if (!any) lines_.AppendLine({});
   }
   NoteWidth(first, lines_.size() - 2);
+  if (width_scan_ != std::string::npos) width_scan_ = 0;  // a scan goes over the new lines too
   undo_ = UndoStep();
   undo_open_ = false;
   selection_.MoveTo(lines_.End());
@@ -380,6 +410,7 @@ TextPosition Memo::ReplaceRange(TextPosition from, TextPosition to, std::string_
     RecomputeMaxWidth();
   } else {
     NoteWidth(from.line, end.line);
+    if (width_scan_ != std::string::npos) width_scan_ = 0;  // the lines have moved under the scan
   }
   return end;
 }
@@ -490,6 +521,8 @@ void Memo::UpdateMetrics() {
 }
 
 void Memo::RecomputeMaxWidth() {
+  width_scan_ = std::string::npos;
+  width_timer_.stop();
   int64_t widest = 0;
   for (size_t i = 0; i < lines_.size(); ++i)
     widest = std::max(widest, Width64(lines_[i]));
@@ -1104,6 +1137,8 @@ void Memo::timerEvent(QTimerEvent* event) {
   if (event->timerId() == blink_timer_.timerId()) {
     caret_shown_ = !caret_shown_;
     viewport()->update(CaretRect(selection_.caret()).adjusted(-1, 0, 1, 0));
+  } else if (event->timerId() == width_timer_.timerId()) {
+    ScanWidths();
   } else if (event->timerId() == drag_timer_.timerId()) {
     const QRect r = viewport()->rect();
     QScrollBar* v = verticalScrollBar();

@@ -1,6 +1,6 @@
 // An editable multi-line text box for up to millions of single-byte lines: vertical scroll bar,
-// no word wrap, only the visible lines painted. Its line list is the core's DisplayList, so the
-// loader reads a database file straight into it.
+// no word wrap, only the visible lines painted. It can show a loaded database's lines without
+// owning or copying them (ShowLines).
 #ifndef DRAVELLO_APP_CONTROLS_MEMO_H_
 #define DRAVELLO_APP_CONTROLS_MEMO_H_
 
@@ -31,24 +31,31 @@ namespace dravello {
 // std::length_error "Text exceeds memo capacity" for a line of 4 GB or more; LoadFromFile
 // throws FileOpenError. The lines are then empty (LoadFromFile) or as they were (the others; an
 // Add of a text with breaks may have appended its first lines).
-class Memo : public QAbstractScrollArea, public DisplayList {
+class Memo : public QAbstractScrollArea {
   Q_OBJECT
 
  public:
   explicit Memo(QWidget* parent = nullptr);
   ~Memo() override;
 
-  // DisplayList. Count() of an empty memo is 0; of a memo holding one empty line, 1.
-  void Clear() override;
-  void LoadFromFile(const std::string& path) override;
-  size_t Count() const override;
-  std::string_view Line(size_t i) const override;
+  // Removes every line.
+  void Clear();
+  // Replaces the lines with those of the file, split at CR LF, LF or CR up to a NUL.
+  void LoadFromFile(const std::string& path);
+  // Shows the lines of lines (a final break, or no line, leads to one empty line) without copying
+  // them; a line the user edits is copied then. lines must stay unchanged and alive until the
+  // memo is given other text (Clear, SetText, LoadFromFile, ShowLines) or destroyed.
+  void ShowLines(const PlainDisplayList& lines);
+  // Number of lines. Count() of an empty memo is 0; of a memo holding one empty line, 1.
+  size_t Count() const;
+  // Line i without its break, 0 <= i < Count(). The view stays valid until the memo changes.
+  std::string_view Line(size_t i) const;
   // Appends line; CR LF, LF or CR inside it start further lines and a NUL ends it. The caret
   // goes to the end of the text and is scrolled into view (once, at EndUpdate, during an update).
-  void Add(std::string_view line) override;
+  void Add(std::string_view line);
   // While an update is open nothing is repainted; EndUpdate catches the view up once.
-  void BeginUpdate() override;
-  void EndUpdate() override;
+  void BeginUpdate();
+  void EndUpdate();
 
   // Replaces the lines with those of text (CR LF, LF or CR breaks; a NUL ends the text).
   void SetText(std::string_view text);
@@ -143,6 +150,9 @@ class Memo : public QAbstractScrollArea, public DisplayList {
   void UpdateScrollBars();
   void UpdateMetrics();
   void RecomputeMaxWidth();
+  // Measures the widest line in steps between events after ShowLines (see width_scan_).
+  void StartWidthScan();
+  void ScanWidths();
   void RestartBlink();
   void NoteWidth(size_t first_line, size_t last_line);
   bool HandleKey(QKeyEvent* event);
@@ -180,6 +190,10 @@ class Memo : public QAbstractScrollArea, public DisplayList {
   QBasicTimer blink_timer_;
   bool caret_shown_ = true;
   QBasicTimer drag_timer_;
+  // The widths of shown lines are measured a stretch at a time between events, so that showing
+  // a large database costs nothing up front: the next line to measure, or npos when done.
+  QBasicTimer width_timer_;
+  size_t width_scan_ = std::string::npos;
   bool dragging_ = false;
   QPoint drag_point_;
 };

@@ -37,6 +37,8 @@ LineBuffer::LineBuffer() {
 LineBuffer::~LineBuffer() = default;
 
 void LineBuffer::Reset() {
+  shown_ = nullptr;
+  shown_begin_ = shown_end_ = nullptr;
   std::vector<Entry> one;
   one.reserve(1024);
   one.push_back(Entry{kNoBytes, 0});
@@ -47,7 +49,42 @@ void LineBuffer::Reset() {
   used_bytes_ = 0;
 }
 
+void LineBuffer::Show(const PlainDisplayList& list) {
+  Reset();
+  shown_ = &list;
+  shown_extra_ = list.Count() == 0 || list.EndsWithBreak();
+  if (list.Count() != 0) {
+    shown_begin_ = list.Line(0).data();
+    const std::string_view last = list.Line(list.Count() - 1);
+    shown_end_ = last.data() + last.size() + 1;
+  }
+}
+
+void LineBuffer::TakeOverShownLines() {
+  if (shown_ == nullptr) return;
+  const size_t count = shown_->Count();
+  const size_t n = count + (shown_extra_ ? 1 : 0);
+  std::vector<Entry> entries;
+  entries.reserve(n + n / 16 + 1024);
+  uint64_t live = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const std::string_view line = shown_->Line(i);
+    // The entries point at the list's bytes; Writable() keeps every change off them.
+    entries.push_back(line.empty()
+                          ? Entry{kNoBytes, 0}
+                          : Entry{const_cast<char*>(line.data()), CheckedSize(line.size())});
+    live += line.size();
+  }
+  if (shown_extra_) entries.push_back(Entry{kNoBytes, 0});
+  lines_.Adopt(std::move(entries));
+  live_bytes_ = live;
+  used_bytes_ = static_cast<uint64_t>(shown_end_ - shown_begin_);
+  shown_ = nullptr;
+}
+
 void LineBuffer::Assign(std::string text) {
+  shown_ = nullptr;
+  shown_begin_ = shown_end_ = nullptr;
   auto block = std::make_unique<Block>();
   block->text = std::move(text);
   block->data = block->text.data();
@@ -111,7 +148,8 @@ LineBuffer::Entry LineBuffer::Splice(Entry e, size_t keep, std::string_view inse
   const size_t rest = e.size - resume;
   const size_t new_size = keep + insert.size() + rest;
   const bool at_tail = AtTail(e);
-  if (insert.size() <= resume - keep) {
+  const bool writes = !insert.empty() || (rest != 0 && keep != resume);
+  if (insert.size() <= resume - keep && (Writable(e) || !writes)) {
     // Shrinks or keeps its size: the line's own bytes take it.
     if (new_size != e.size || !insert.empty()) {
       std::memmove(e.data + keep + insert.size(), e.data + resume, rest);
@@ -123,9 +161,9 @@ LineBuffer::Entry LineBuffer::Splice(Entry e, size_t keep, std::string_view inse
     }
     return Entry{e.data, static_cast<uint32_t>(new_size)};
   }
-  const size_t grow = new_size - e.size;
+  const size_t grow = new_size > e.size ? new_size - e.size : 0;
   const uint32_t checked = CheckedSize(new_size);
-  if (at_tail && tail_->capacity - tail_->used >= grow) {
+  if (at_tail && new_size > e.size && tail_->capacity - tail_->used >= grow) {
     // The last line of the edit block grows in place: repeated typing in one line copies nothing.
     std::memmove(e.data + keep + insert.size(), e.data + resume, rest);
     std::memcpy(e.data + keep, insert.data(), insert.size());
@@ -163,6 +201,7 @@ LineBuffer::Entry LineBuffer::Concat3(std::string_view a, std::string_view b, st
 }
 
 TextPosition LineBuffer::Replace(TextPosition from, TextPosition to, std::string_view text) {
+  TakeOverShownLines();
   text = text.substr(0, text.find('\0'));
   for (const auto& block : blocks_) {
     if (!text.empty() && text.data() >= block->data &&
@@ -245,6 +284,7 @@ TextPosition LineBuffer::Replace(TextPosition from, TextPosition to, std::string
 }
 
 void LineBuffer::AppendLine(std::string_view line) {
+  TakeOverShownLines();
   const size_t n = lines_.size();
   const bool last_empty = lines_[n - 1].size == 0;
   lines_.Reserve(2);
@@ -259,7 +299,7 @@ std::string LineBuffer::Copy(TextPosition from, TextPosition to, std::string_vie
     return std::string((*this)[from.line].substr(from.column, to.column - from.column));
   size_t total = (*this)[from.line].size() - from.column + to.column;
   for (size_t i = from.line + 1; i < to.line; ++i)
-    total += lines_[i].size;
+    total += (*this)[i].size();
   total += (to.line - from.line) * separator.size();
   std::string out;
   out.reserve(total);
@@ -302,6 +342,7 @@ void LineBuffer::CompactIfWasteful() {
   }
   block->used = static_cast<size_t>(out - block->data);
   blocks_.clear();
+  shown_begin_ = shown_end_ = nullptr;  // no line points at a shown list's bytes any more
   used_bytes_ = block->used;
   tail_ = block.get();
   blocks_.push_back(std::move(block));

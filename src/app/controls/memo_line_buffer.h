@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/controls/memo_selection.h"
+#include "data/display_list.h"
 
 namespace dravello {
 
@@ -99,6 +100,9 @@ class GapVector {
 
 // The lines of a memo as the editor sees them: always at least one line. Positions are clamped
 // by the caller (see Clamp). All changes keep the lines valid when they throw std::bad_alloc.
+// The lines may be shown from a line list the buffer does not own (Show): they are read there
+// until the first change, which makes one entry per line pointing at the list's bytes and copies
+// only the lines it changes. The list's bytes are never written.
 class LineBuffer {
  public:
   LineBuffer();
@@ -107,22 +111,29 @@ class LineBuffer {
   LineBuffer& operator=(const LineBuffer&) = delete;
 
   // Number of lines, at least 1.
-  size_t size() const { return lines_.size(); }
+  size_t size() const { return shown_ != nullptr ? shown_->Count() + shown_extra_ : lines_.size(); }
   // Line i without its break; valid until the next change.
   std::string_view operator[](size_t i) const {
+    if (shown_ != nullptr) return i < shown_->Count() ? shown_->Line(i) : std::string_view();
     const Entry& e = lines_[i];
     return std::string_view(e.data, e.size);
   }
   // Bytes in all lines, breaks not counted.
-  uint64_t text_bytes() const { return live_bytes_; }
-  // Bytes held in blocks, for tests of memory reuse.
-  uint64_t block_bytes() const { return used_bytes_; }
+  uint64_t text_bytes() const { return shown_ != nullptr ? shown_->TextBytes() : live_bytes_; }
+  // Bytes held in blocks of the buffer's own, for tests of memory reuse.
+  uint64_t block_bytes() const { return shown_ != nullptr ? 0 : used_bytes_; }
+  // True while the lines are read from a shown list, no change made yet.
+  bool showing() const { return shown_ != nullptr; }
 
   // One empty line; every block released.
   void Reset();
   // The lines of text, split at CR LF, LF or CR up to a NUL; a final break (or an empty text)
   // is followed by one empty line. Takes the bytes as the first block.
   void Assign(std::string text);
+  // Shows the lines of list, split as ForEachLine split them, followed by one empty line when a
+  // break ends the list's text or the list is empty (as Assign does). Copies nothing. list must
+  // stay unchanged until the buffer is reset, assigned or shown another list, or destroyed.
+  void Show(const PlainDisplayList& list);
   // Replaces the text between from and to (from <= to, both inside the text) with text, whose
   // lines are split like Assign's (a NUL ends it). Returns the position just after it.
   TextPosition Replace(TextPosition from, TextPosition to, std::string_view text);
@@ -149,6 +160,10 @@ class LineBuffer {
     size_t used = 0;
   };
 
+  // Makes the entries of a shown list's lines, so that they can change.
+  void TakeOverShownLines();
+  // Whether a line's bytes are the buffer's own to write.
+  bool Writable(const Entry& e) const { return e.data < shown_begin_ || e.data >= shown_end_; }
   // Room for n bytes that stays where it is until the buffer is reset or compacted.
   char* Allocate(size_t n);
   bool AtTail(const Entry& e) const {
@@ -165,6 +180,10 @@ class LineBuffer {
   Block* tail_ = nullptr;  // the edit block that takes small allocations
   uint64_t live_bytes_ = 0;
   uint64_t used_bytes_ = 0;
+  const PlainDisplayList* shown_ = nullptr;  // the list shown until the first change
+  bool shown_extra_ = false;                 // the empty line after the shown list's last
+  const char* shown_begin_ = nullptr;        // the shown list's bytes, never written
+  const char* shown_end_ = nullptr;
 };
 
 }  // namespace dravello

@@ -1,0 +1,36 @@
+#include "data/bin_database.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+#include "data/errors.h"
+#include "data/parallel_loader.h"
+
+namespace dravello {
+
+unsigned LoadThreadsOfMachine() {
+  return std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
+}
+
+void BinDatabase::Load(const std::string& file_name, const DatabaseLoadOptions& options) {
+  if (options.regular_file_only) {
+    // stat opens nothing, so a pipe without a writer cannot block here.
+    struct stat info;
+    if (::stat(file_name.c_str(), &info) != 0) {
+      lines_.Clear();
+      throw FileOpenError(file_name, std::strerror(errno));
+    }
+    if (!S_ISREG(info.st_mode)) {
+      lines_.Clear();
+      throw FileOpenError(file_name,
+                          S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "Not a regular file");
+    }
+  }
+  LoadBinFileParallel(file_name, lines_, store_, options.threads);
+}
+
+}  // namespace dravello

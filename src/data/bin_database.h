@@ -1,0 +1,49 @@
+// A loaded database file: its lines as read and the record store built from them.
+#ifndef DRAVELLO_DATA_BIN_DATABASE_H_
+#define DRAVELLO_DATA_BIN_DATABASE_H_
+
+#include <string>
+
+#include "data/bin_store.h"
+#include "data/display_list.h"
+
+namespace dravello {
+
+struct DatabaseLoadOptions {
+  // Threads that read and parse the file, the calling one included; 1 loads on the calling
+  // thread alone.
+  unsigned threads = 1;
+  // Refuse anything but a regular file (or a link to one) before opening it, so that a pipe or a
+  // device cannot block the load: FileOpenError "... Not a regular file".
+  bool regular_file_only = false;
+};
+
+// The machine's hardware threads, at least 1 and at most 16: what a load on every core uses.
+unsigned LoadThreadsOfMachine();
+
+// Owns one loaded database. Lines() stay as the file gave them; Store() holds the records of
+// the lines that begin with a BIN.
+class BinDatabase {
+ public:
+  BinDatabase() = default;
+  BinDatabase(const BinDatabase&) = delete;
+  BinDatabase& operator=(const BinDatabase&) = delete;
+
+  const PlainDisplayList& Lines() const { return lines_; }
+  const BinStore& Store() const { return store_; }
+  // For the steps of a load sequence that prepare the store (bounds, emptying).
+  BinStore& Store() { return store_; }
+
+  // LoadBinFile(file_name, Lines(), Store()) on options.threads threads: the same lines, records,
+  // bounds and errors whatever the number (FileOpenError, the lines then empty; RangeError with
+  // the first offending line, the earlier lines stored and every line kept; std::bad_alloc).
+  void Load(const std::string& file_name, const DatabaseLoadOptions& options);
+
+ private:
+  PlainDisplayList lines_;
+  BinStore store_;
+};
+
+}  // namespace dravello
+
+#endif  // DRAVELLO_DATA_BIN_DATABASE_H_
