@@ -7,6 +7,7 @@
 #include <vector>
 
 using dravello::GapVector;
+using dravello::PlainDisplayList;
 using dravello::LineBuffer;
 using dravello::TextPosition;
 
@@ -59,6 +60,46 @@ std::string RandomText(std::mt19937& rng, int max_length) {
   return out;
 }
 
+std::string InitialText() {
+  std::string initial;
+  for (int i = 0; i < 200; ++i)
+    initial += "line " + std::to_string(i) + ";x\r\n";
+  return initial;
+}
+
+// Edits a buffer that holds InitialText() at random and compares it with the model.
+void RandomEdits(LineBuffer& buffer) {
+  std::mt19937 rng(12345);
+  Model model;
+  for (int i = 0; i < 200; ++i)
+    model.push_back("line " + std::to_string(i) + ";x");
+  model.emplace_back();
+
+  TextPosition caret{};
+  for (int round = 0; round < 20000; ++round) {
+    // Half the edits go on where the last one ended, as typing does.
+    TextPosition a = round % 2 == 0 ? caret : RandomPosition(model, rng);
+    TextPosition b = a;
+    const int shape = round % 10;
+    if (shape >= 7) b = RandomPosition(model, rng);
+    if (b < a) std::swap(a, b);
+    if (shape == 5 && a.line + 1 < model.size()) b = {a.line + 1, 0};  // join two lines
+    std::string text;
+    if (shape < 4) text = std::string(1, "xyz\n"[round % 4]);  // typing and Enter
+    if (shape == 6 || shape == 9) text = RandomText(rng, round % 97 == 0 ? 400 : 12);
+    const TextPosition got = buffer.Replace(a, b, text);
+    const TextPosition want = ModelReplace(model, a, b, text);
+    QCOMPARE(got, want);
+    caret = got;
+    if (round % 500 == 0) QCOMPARE(Lines(buffer), model);
+  }
+  QCOMPARE(Lines(buffer), model);
+  uint64_t bytes = 0;
+  for (const std::string& l : model)
+    bytes += l.size();
+  QCOMPARE(buffer.text_bytes(), bytes);
+}
+
 }  // namespace
 
 class MemoLineBufferTest : public QObject {
@@ -102,51 +143,65 @@ class MemoLineBufferTest : public QObject {
   void assignSplitsLikeTheEditorShowsIt() {
     QFETCH(QByteArray, text);
     QFETCH(QList<QByteArray>, lines);
-    LineBuffer buffer;
-    buffer.Assign(text.toStdString());
     std::vector<std::string> expected;
     for (const QByteArray& l : lines)
       expected.push_back(l.toStdString());
+    LineBuffer buffer;
+    buffer.Assign(text.toStdString());
     QCOMPARE(Lines(buffer), expected);
+    // A database's line list, shown without a copy, reads the same.
+    PlainDisplayList list;
+    list.SetText(std::string_view(text.constData(), static_cast<size_t>(text.size())));
+    LineBuffer shown;
+    shown.Show(list);
+    QVERIFY(shown.showing());
+    QCOMPARE(Lines(shown), expected);
+    QCOMPARE(shown.End(), buffer.End());
   }
 
   // Random replaces of every shape (typing, Enter, joins, multi-line pastes and deletes) on a
   // loaded text keep the lines equal to the model's, with memory reused and compacted.
   void randomEditsMatchTheModel() {
-    std::mt19937 rng(12345);
     LineBuffer buffer;
-    Model model;
-    std::string initial;
-    for (int i = 0; i < 200; ++i)
-      initial += "line " + std::to_string(i) + ";x\r\n";
-    buffer.Assign(initial);
-    for (int i = 0; i < 200; ++i)
-      model.push_back("line " + std::to_string(i) + ";x");
-    model.emplace_back();
+    buffer.Assign(InitialText());
+    RandomEdits(buffer);
+  }
 
-    TextPosition caret{};
-    for (int round = 0; round < 20000; ++round) {
-      // Half the edits go on where the last one ended, as typing does.
-      TextPosition a = round % 2 == 0 ? caret : RandomPosition(model, rng);
-      TextPosition b = a;
-      const int shape = round % 10;
-      if (shape >= 7) b = RandomPosition(model, rng);
-      if (b < a) std::swap(a, b);
-      if (shape == 5 && a.line + 1 < model.size()) b = {a.line + 1, 0};  // join two lines
-      std::string text;
-      if (shape < 4) text = std::string(1, "xyz\n"[round % 4]);  // typing and Enter
-      if (shape == 6 || shape == 9) text = RandomText(rng, round % 97 == 0 ? 400 : 12);
-      const TextPosition got = buffer.Replace(a, b, text);
-      const TextPosition want = ModelReplace(model, a, b, text);
-      QCOMPARE(got, want);
-      caret = got;
-      if (round % 500 == 0) QCOMPARE(Lines(buffer), model);
-    }
-    QCOMPARE(Lines(buffer), model);
-    uint64_t bytes = 0;
-    for (const std::string& l : model)
-      bytes += l.size();
-    QCOMPARE(buffer.text_bytes(), bytes);
+  // The same edits on a shown line list: the list's own lines never change.
+  void randomEditsOnShownLinesLeaveTheListAsItWas() {
+    PlainDisplayList list;
+    list.SetText(InitialText());
+    LineBuffer buffer;
+    buffer.Show(list);
+    RandomEdits(buffer);
+    QVERIFY(!buffer.showing());
+    QCOMPARE(list.Text(), InitialText());
+  }
+
+  // Each edit that could reuse a line's own bytes copies a shown line instead.
+  void editingAShownLineLeavesTheListAsItWas_data() {
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("delete inside") << 1 << 3 << QByteArray() << QByteArray("adef");
+    QTest::newRow("delete the end") << 4 << 6 << QByteArray() << QByteArray("abcd");
+    QTest::newRow("shorter text") << 0 << 4 << QByteArray("x") << QByteArray("xef");
+    QTest::newRow("same length") << 2 << 3 << QByteArray("Z") << QByteArray("abZdef");
+  }
+  void editingAShownLineLeavesTheListAsItWas() {
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, line);
+    PlainDisplayList list;
+    list.SetText("first\r\nabcdef\r\nlast");
+    LineBuffer buffer;
+    buffer.Show(list);
+    buffer.Replace({1, static_cast<size_t>(from)}, {1, static_cast<size_t>(to)},
+                   text.toStdString());
+    QCOMPARE(Lines(buffer), (std::vector<std::string>{"first", line.toStdString(), "last"}));
+    QCOMPARE(list.Text(), std::string("first\r\nabcdef\r\nlast\r\n"));
   }
 
   void typingInOneLineReusesItsBytes() {

@@ -1,0 +1,127 @@
+#include "data/bin_database.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "data/bin_loader.h"
+#include "data/errors.h"
+#include "temp_dir.h"
+
+namespace dravello {
+namespace {
+
+using testing::TempDir;
+
+// A database of `lines` record lines, a heading and a bad line where asked.
+std::string Database(int lines, int bad_line = 0) {
+  std::string text = "BIN;BRAND;BANK\r\n";
+  for (int i = 1; i <= lines; ++i) {
+    if (i == bad_line) {
+      text += "-12345;BAD\r\n";
+      continue;
+    }
+    text += std::to_string(400000 + i) + ";VISA;BANK " + std::to_string(i % 7) + "\r\n";
+  }
+  return text;
+}
+
+struct Loaded {
+  std::string error;
+  int64_t error_line = 0;
+  std::vector<std::string> lines;
+  size_t records = 0;
+  int32_t lowest = 0, highest = 0;
+};
+
+Loaded Load(const std::string& path, const DatabaseLoadOptions& options) {
+  BinDatabase db;
+  Loaded out;
+  try {
+    db.Load(path, options);
+  } catch (const RangeError& e) {
+    out.error = e.what();
+    out.error_line = e.line();
+  } catch (const std::exception& e) {
+    out.error = e.what();
+  }
+  for (size_t i = 0; i < db.Lines().Count(); ++i)
+    out.lines.emplace_back(db.Lines().Line(i));
+  out.records = db.Store().RecordCount();
+  out.lowest = db.Store().LowestBin();
+  out.highest = db.Store().HighestBin();
+  return out;
+}
+
+// One thread or many: the same lines, records, bounds and errors, as LoadBinFile gives them.
+TEST(BinDatabaseTest, LoadsAlikeOnOneOrManyThreads) {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"empty", ""},
+      {"small", Database(3)},
+      {"large", Database(60000)},  // over a megabyte: the parallel path
+      {"bad line", Database(60000, 41234)},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir.Write(std::string(c.name) + ".csv", c.text);
+    PlainDisplayList list;
+    BinStore store;
+    Loaded want;
+    try {
+      LoadBinFile(path, list, store);
+    } catch (const RangeError& e) {
+      want.error = e.what();
+      want.error_line = e.line();
+    }
+    for (size_t i = 0; i < list.Count(); ++i)
+      want.lines.emplace_back(list.Line(i));
+    want.records = store.RecordCount();
+    for (const unsigned threads : {1u, 4u}) {
+      const Loaded got = Load(path, {.threads = threads});
+      EXPECT_EQ(got.error, want.error) << c.name << ", " << threads;
+      EXPECT_EQ(got.error_line, want.error_line) << c.name << ", " << threads;
+      EXPECT_EQ(got.lines, want.lines) << c.name << ", " << threads;
+      EXPECT_EQ(got.records, want.records) << c.name << ", " << threads;
+      EXPECT_EQ(got.lowest, store.LowestBin()) << c.name << ", " << threads;
+      EXPECT_EQ(got.highest, store.HighestBin()) << c.name << ", " << threads;
+    }
+  }
+}
+
+// Only a regular file is opened when asked: a pipe without a writer would block the load for
+// ever, a directory cannot be read; a link to a file is fine.
+TEST(BinDatabaseTest, RegularFileOnlyRefusesPipesAndFolders) {
+  TempDir dir;
+  const std::string file = dir.Write("bins.csv", Database(2));
+  const std::string fifo = (dir.path() / "fifo.csv").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string link = (dir.path() / "link.csv").string();
+  ASSERT_EQ(::symlink(file.c_str(), link.c_str()), 0);
+  const std::string folder = dir.path().string();
+  const std::string missing = (dir.path() / "missing.csv").string();
+
+  const DatabaseLoadOptions only_files{.threads = 2, .regular_file_only = true};
+  EXPECT_EQ(Load(fifo, only_files).error, "Cannot open file \"" + fifo + "\". Not a regular file");
+  EXPECT_EQ(Load(folder, only_files).error, "Cannot open file \"" + folder + "\". Is a directory");
+  EXPECT_EQ(Load(missing, only_files).error,
+            "Cannot open file \"" + missing + "\". No such file or directory");
+  const Loaded linked = Load(link, only_files);
+  EXPECT_EQ(linked.error, "");
+  EXPECT_EQ(linked.records, 2u);
+}
+
+TEST(RangeErrorTextTest, NamesTheLineAndTheFile) {
+  EXPECT_EQ(RangeErrorText(RangeError(12), "/data/bins.csv"),
+            "Range check error in line 12 of \"/data/bins.csv\"");
+  EXPECT_EQ(RangeErrorText(RangeError(), "b.csv"), "Range check error of \"b.csv\"");
+}
+
+}  // namespace
+}  // namespace dravello
