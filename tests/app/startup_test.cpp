@@ -1,5 +1,7 @@
 // The start-up load driven through the real window: configuration file, wait window, database
 // load, selectors, counters, and its failures.
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QtTest>
 
@@ -160,6 +162,9 @@ class StartupTest : public QObject {
                            << "data/inner.csv";
     QTest::newRow("hidden") << ".hidden.csv"
                             << ".hidden.csv";
+    // The name's bytes as a UTF-8 editor wrote them are the file name's bytes.
+    QTest::newRow("UTF-8 name") << QString::fromUtf8("b\u00e4nk.csv")
+                                << QString::fromUtf8("b\u00e4nk.csv");
   }
   void DatabaseNameMayNameAFolderOrAHiddenFile() {
     QFETCH(QString, configured);
@@ -204,21 +209,31 @@ class StartupTest : public QObject {
   }
 
   void UnloadableDatabaseShowsErrorAndHidesWaitWindow_data() {
-    QTest::addColumn<bool>("directory");
-    QTest::addColumn<QString>("error_part");
-    QTest::newRow("directory") << true << "Cannot open file";
-    QTest::newRow("bad BIN") << false << "Range check error";
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("error");  // %1: the database's full name
+    QTest::newRow("directory") << "directory"
+                               << "Cannot open file \"%1\". Is a directory";
+    // A pipe would block the load with the window frozen: it is refused before it is opened.
+    QTest::newRow("pipe") << "pipe"
+                          << "Cannot open file \"%1\". Not a regular file";
+    // The line and the file, so that the user can find the bad line.
+    QTest::newRow("bad BIN") << "bad BIN"
+                             << "Range check error in line 2 of \"%1\"";
   }
   void UnloadableDatabaseShowsErrorAndHidesWaitWindow() {
-    QFETCH(bool, directory);
-    QFETCH(QString, error_part);
+    QFETCH(QString, kind);
+    QFETCH(QString, error);
     Program p;
-    if (directory) {
+    const QString database = p.Path(QStringLiteral("bins_iso_demo.csv"));
+    if (kind == "directory") {
       QVERIFY(QDir(p.Path(QString())).mkdir(QStringLiteral("bins_iso_demo.csv")));
+    } else if (kind == "pipe") {
+      QCOMPARE(::mkfifo(QFile::encodeName(database).constData(), 0600), 0);
     } else {
       p.PutDatabase(QStringLiteral("bins_iso_demo.csv"),
                     "400000;VISA;A;;;X;;;;;\r\n-12345;BAD;;;;;;;;;\r\n");
     }
+    const bool unreadable = kind != "bad BIN";
     p.Start();
     int shows = 0;
     ShowWatcher watcher(p.form().WaitForm(), [&] { ++shows; });
@@ -226,7 +241,7 @@ class StartupTest : public QObject {
 
     QCOMPARE(shows, 1);
     QCOMPARE(p.services.Errors().size(), size_t{1});
-    QVERIFY2(p.services.Errors()[0].contains(error_part), qPrintable(p.services.Errors()[0]));
+    QCOMPARE(p.services.Errors()[0], error.arg(database));
     QVERIFY(!p.form().WaitForm()->isVisible());
     QVERIFY(QApplication::overrideCursor() == nullptr);
     QVERIFY(!p.form().LoadedFlag());
@@ -235,7 +250,8 @@ class StartupTest : public QObject {
     QCOMPARE(p.Selector("C_CardName")->ItemIndex(), -1);
     QCOMPARE(NonEmptyLines(p.Ini()),
              (std::vector<std::string>{"[BASE]", "Korvessa=bins_iso_demo.csv"}));
-    if (!directory) QCOMPARE(p.MemoNamed("M_Bin")->Count(), size_t{2});
+    // After a bad line the first page shows the whole file all the same.
+    if (!unreadable) QCOMPARE(p.MemoNamed("M_Bin")->Count(), size_t{2});
 
     // The program goes on: later ticks refresh the counters and never retry the load.
     p.Tick();
@@ -246,6 +262,27 @@ class StartupTest : public QObject {
     p.Pick("C_CardName", "All");
     QCOMPARE(Entries(p.Selector("C_Type1")), kAllOnly);
     QCOMPARE(p.Selector("C_Type1")->ItemIndex(), -1);
+  }
+
+  // The first page shows the loaded database's own lines; typing there changes only the page.
+  void FirstPageShowsTheDatabaseLinesWithoutACopy() {
+    Program p;
+    p.PutDatabase();
+    p.StartAndLoad();
+    Memo& m_bin = *p.MemoNamed("M_Bin");
+    const PlainDisplayList& lines = p.form().Database().Lines();
+    QCOMPARE(m_bin.Count(), lines.Count());
+    for (size_t i = 0; i < lines.Count(); ++i)
+      QVERIFY(m_bin.Line(i).data() == lines.Line(i).data());
+    const std::string file_before = lines.Text();
+
+    m_bin.SetSelection(MemoSelection(TextPosition{2, 0}, TextPosition{2, 6}));
+    QTest::keyClicks(m_bin.viewport(), "123456");
+    m_bin.SetSelection(MemoSelection(TextPosition{3, 2}, TextPosition{3, 4}));
+    QTest::keyClick(m_bin.viewport(), Qt::Key_Delete);
+    QCOMPARE(std::string(m_bin.Line(2)).substr(0, 7), std::string("123456;"));
+    QCOMPARE(std::string(m_bin.Line(3)).substr(0, 5), std::string("4100;"));
+    QCOMPARE(lines.Text(), file_before);
   }
 
   void UnwritableConfigurationStopsBeforeTheWaitWindow() {
