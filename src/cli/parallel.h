@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <exception>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <vector>
+
+#include "data/run_on_threads.h"
 
 namespace dravello::cli {
 
@@ -35,31 +35,7 @@ void ForEachChunkInOrder(size_t chunk_count, size_t width, Fill&& fill, Write&& 
       for (std::string& part : parts[k])
         part.clear();
     }
-    std::vector<std::exception_ptr> errors(n);
-    auto run = [&fill, &parts, &errors, wave](size_t k) {
-      try {
-        fill(wave + k, &parts[k]);
-      } catch (...) {
-        errors[k] = std::current_exception();
-      }
-    };
-    std::vector<std::thread> threads;
-    std::vector<size_t> inline_chunks;
-    for (size_t k = 1; k < n; ++k) {
-      try {
-        threads.emplace_back(run, k);
-      } catch (const std::system_error&) {
-        inline_chunks.push_back(k);
-      }
-    }
-    run(0);
-    for (const size_t k : inline_chunks)
-      run(k);
-    for (std::thread& t : threads)
-      t.join();
-    for (const std::exception_ptr& error : errors) {
-      if (error) std::rethrow_exception(error);
-    }
+    RunOnThreads(static_cast<unsigned>(n), [&](unsigned k) { fill(wave + k, &parts[k]); });
     for (size_t k = 0; k < n; ++k)
       write(parts[k]);
   }

@@ -47,14 +47,8 @@ inline int64_t BinValueOf(const char* s, size_t n, char* bin_text, size_t* bin_l
   const size_t length = std::min<size_t>(n, 6);
   *bin_length = length;
   if (length == 6) {
-    int64_t value = 0;
-    bool digits = true;
-    for (size_t i = 0; i < 6; ++i) {
-      const unsigned d = static_cast<unsigned char>(s[i]) - unsigned{'0'};
-      digits &= d < 10;
-      value = value * 10 + d;
-    }
-    if (digits) {
+    const int64_t value = SixDigitValue(s);
+    if (value >= 0) {
       std::memcpy(bin_text, s, 6);
       return value;
     }

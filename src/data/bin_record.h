@@ -91,6 +91,19 @@ class BinRecord {
 // The eleven texts of a record to be stored, indexed by BinRecord::Field.
 using RecordFields = std::array<std::string_view, BinRecord::kFieldCount>;
 
+// True when the record texts at a, with lengths la, equal those at b, with lengths lb, Bin left
+// out of both (its length not compared): a record may then share b's texts. bytes is the sum of
+// la's lengths but Bin's; b may be null (no texts yet), which nothing equals.
+inline bool SameRecordTexts(const char* a, const std::array<uint8_t, BinRecord::kFieldCount>& la,
+                            const char* b, const std::array<uint8_t, BinRecord::kFieldCount>& lb,
+                            size_t bytes) {
+  if (b == nullptr) return false;
+  for (size_t f = 0; f < BinRecord::kFieldCount; ++f) {
+    if (f != BinRecord::kBin && la[f] != lb[f]) return false;
+  }
+  return std::memcmp(a, b, bytes) == 0;
+}
+
 }  // namespace dravello
 
 #endif  // DRAVELLO_DATA_BIN_RECORD_H_

@@ -36,13 +36,10 @@ char* BinStore::NewBlock(size_t n) {
 
 const char* BinStore::TakeRoomText(const std::array<uint8_t, BinRecord::kFieldCount>& lengths) {
   size_t used = 0;
-  bool same = last_text_ != nullptr;
   for (size_t i = 0; i < BinRecord::kFieldCount; ++i) {
-    if (i == BinRecord::kBin) continue;
-    used += lengths[i];
-    same &= lengths[i] == last_lengths_[i];
+    if (i != BinRecord::kBin) used += lengths[i];
   }
-  if (same && std::memcmp(block_next_, last_text_, used) == 0) return last_text_;
+  if (SameRecordTexts(block_next_, lengths, last_text_, last_lengths_, used)) return last_text_;
   const char* text = block_next_;
   block_next_ += used;
   block_left_ -= used;

@@ -69,16 +69,8 @@ int BrandIndex::GroupNumberOf(int64_t v) const {
 }
 
 const BrandGroup& BrandIndex::LookupBrandGroup(std::string_view bin_text) const {
-  int64_t v = 0;
-  bool digits = bin_text.size() == 6;
-  if (digits) {  // the usual Bin: six decimal digits
-    for (const char c : bin_text) {
-      const unsigned d = static_cast<unsigned char>(c) - unsigned{'0'};
-      digits &= d < 10;
-      v = v * 10 + d;
-    }
-  }
-  if (!digits) v = ReadBinValue(bin_text);
+  int64_t v = bin_text.size() == 6 ? SixDigitValue(bin_text.data()) : -1;
+  if (v < 0) v = ReadBinValue(bin_text);
   if (v < 200000 || v > 999999) v = 0;
   return groups_[index_[static_cast<size_t>(v)]];
 }

@@ -20,6 +20,7 @@
 #include "data/bin_loader.h"
 #include "data/errors.h"
 #include "data/file_descriptor.h"
+#include "data/run_on_threads.h"
 
 namespace dravello {
 
@@ -50,39 +51,6 @@ void TouchPages(char* p, size_t n) {
   constexpr size_t kPage = 4096;
   for (size_t i = 0; i < n; i += kPage)
     p[i] = 0;
-}
-
-// Runs task(k) for every k in [0, n), each on a thread of its own, task(0) on the calling thread;
-// a thread that cannot be started leaves its task to the calling thread. The first exception
-// thrown by a task reaches the caller after every task has ended.
-template <typename Task>
-void RunOnThreads(unsigned n, Task&& task) {
-  std::vector<std::exception_ptr> errors(n);
-  auto run = [&task, &errors](unsigned k) {
-    try {
-      task(k);
-    } catch (...) {
-      errors[k] = std::current_exception();
-    }
-  };
-  std::vector<std::thread> threads;
-  threads.reserve(n);
-  std::vector<unsigned> left;
-  for (unsigned k = 1; k < n; ++k) {
-    try {
-      threads.emplace_back(run, k);
-    } catch (const std::system_error&) {
-      left.push_back(k);
-    }
-  }
-  run(0);
-  for (const unsigned k : left)
-    run(k);
-  for (std::thread& t : threads)
-    t.join();
-  for (const std::exception_ptr& error : errors) {
-    if (error) std::rethrow_exception(error);
-  }
 }
 
 // Runs work(c) for every piece c in [0, count) on up to `threads` threads, each taking the next
@@ -180,11 +148,8 @@ void StorePiece(const char* text, Piece* piece, uint64_t* entries, uint64_t firs
     char bin[6];
     const size_t used = WriteRecordTexts(line, true, out, &lengths, bin);
     // A record whose texts equal those of the record before it shares them.
-    bool same = last_text != nullptr;
-    for (size_t f = 0; f < BinRecord::kFieldCount && same; ++f)
-      same = f == BinRecord::kBin || lengths[f] == last_lengths[f];
     const char* record_text = out;
-    if (same && std::memcmp(out, last_text, used) == 0) {
+    if (SameRecordTexts(out, lengths, last_text, last_lengths, used)) {
       record_text = last_text;
     } else {
       last_text = out;
