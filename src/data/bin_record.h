@@ -14,19 +14,21 @@ namespace dravello {
 // is a view: its texts live in the BinStore that owns it and stay valid until that store changes.
 class BinRecord {
  public:
-  // Fields in record order.
+  // Fields in record order. The numbered columns keep the names the program has always used; in
+  // the files we ship they hold the issuing bank (3), the country's ISO alpha-2 code (7), its
+  // alpha-3 code (8), its numeric code (9), the bank's phone (10) and its web address (11).
   enum Field : uint8_t {
     kBrand,     // column 2, the brand as the file gives it
-    kColumn9,   // column 9, leading zeros removed
-    kColumn7,   // column 7
-    kColumn8,   // column 8
+    kColumn9,   // column 9, numeric country code, leading zeros removed
+    kColumn7,   // column 7, alpha-2 country code
+    kColumn8,   // column 8, alpha-3 country code
     kCountry,   // column 6
     kBin,       // column 1: the line's first six characters
-    kColumn10,  // column 10
-    kColumn3,   // column 3
+    kColumn10,  // column 10, bank phone
+    kColumn3,   // column 3, issuing bank
     kType1,     // column 4, card type 1
     kType2,     // column 5, card type 2
-    kColumn11,  // column 11: the rest of the line
+    kColumn11,  // column 11: the rest of the line, bank web address
     kFieldCount
   };
   static constexpr size_t kMaxFieldLength = 255;
