@@ -1,6 +1,7 @@
 # make run   builds and starts the program with the demo database beside it.
 # make test  builds and runs every test, then the core tests again under ASan and UBSan.
 # make bench builds the benchmarks; make fuzz runs each fuzz target for a bounded time.
+# make package builds the Debian package and the .tar.gz in $(BUILD)/packages.
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
@@ -8,15 +9,16 @@ FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build run test test-asan bench fuzz clean
+.PHONY: all deps configure build run test test-asan bench package fuzz clean
 
 all: build
 
 deps:
 	@bash scripts/install-deps.sh
 
+# The prefix is the packages' (Debian's /usr); installs elsewhere give theirs to cmake --install.
 configure: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -35,6 +37,9 @@ test-asan: deps
 
 bench: build
 	@echo "Benchmarks are in $(BUILD)/bench; see bench/README.md"
+
+package: build
+	cd $(BUILD) && cpack
 
 fuzz:
 	@bash scripts/install-deps.sh --fuzz

@@ -10,6 +10,8 @@ packages=(
   qt6-base-dev qt6-qpa-plugins
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
   fonts-dejavu-core
+  librsvg2-bin desktop-file-utils appstream  # icon PNGs; validators of the desktop entry, metainfo
+  dpkg-dev file                              # make package: dpkg-shlibdeps, file for CPack
 )
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang libclang-rt-14-dev)

@@ -2,6 +2,7 @@
 #include <QApplication>
 
 #include "app/main_window.h"
+#include "app/platform/data_folder.h"
 #include "app/platform/services.h"
 #include "data/brand_index.h"
 
@@ -9,8 +10,13 @@ int main(int argc, char** argv) {
   dravello::QtServices services;
   dravello::GuardedApplication app(argc, argv, services);
   QApplication::setApplicationName(QStringLiteral("Dravello"));
+  QGuiApplication::setDesktopFileName(QStringLiteral("example.dravello.Dravello"));
   dravello::BuildBrandIndex();
-  dravello::TForm1 form(services);
+  // Beside the program, or the user's own data folder where the program's cannot be written.
+  const QString program_dir = QCoreApplication::applicationDirPath();
+  const QString data_dir = dravello::ChooseDataFolder(program_dir, dravello::UserDataFolder(),
+                                                      dravello::DemoDatabaseFolders(program_dir));
+  dravello::TForm1 form(services, data_dir);
   form.show();
   return QApplication::exec();
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "data/version.h"
 
 namespace {
 
@@ -39,6 +40,8 @@ int Run(int argc, char** argv) {
       "the BIN in the first six characters.",
       "dravello-cli"};
   app.require_subcommand(1, 1);
+  app.set_version_flag("--version", std::string("dravello-cli ") + dravello::kVersion,
+                       "Print the version and exit");
   const std::string exit_status =
       "Exit status: 0 done, 1 an input or output file failed, 2 the database could not be "
       "loaded, 64 bad usage. Output lines end with LF; texts are written byte for byte.\n";
@@ -120,6 +123,9 @@ int Run(int argc, char** argv) {
     return std::fflush(stdout) == 0 ? 0 : kExitFailure;
   } catch (const CLI::CallForAllHelp&) {
     std::fputs(app.help("", CLI::AppFormatMode::All).c_str(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : kExitFailure;
+  } catch (const CLI::CallForVersion& e) {
+    std::printf("%s\n", e.what());
     return std::fflush(stdout) == 0 ? 0 : kExitFailure;
   } catch (const CLI::ParseError& e) {
     std::fprintf(stderr, "dravello-cli: %s\n\n%s", e.what(), app.help().c_str());

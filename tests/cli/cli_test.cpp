@@ -14,9 +14,9 @@
 
 #include "data/bin_loader.h"
 #include "data/bin_store.h"
+#include "data/brand_index.h"
 #include "data/display_list.h"
 #include "data/filter.h"
-#include "data/brand_index.h"
 #include "data/tables/iso_countries.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
@@ -272,6 +272,17 @@ TEST_F(CliTest, HelpOnEverySubcommand) {
     for (const std::string& part : c.expected_parts) {
       EXPECT_THAT(r.out, HasSubstr(part)) << ::testing::PrintToString(c.args);
     }
+  }
+}
+
+TEST_F(CliTest, VersionPrintsTheProjectVersion) {
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--version"}, {"--version", "stats"}}) {
+    const Result r = Run(args);
+    EXPECT_EQ(r.status, 0) << ::testing::PrintToString(args);
+    EXPECT_EQ(r.out, "dravello-cli " DRAVELLO_PROJECT_VERSION "\n")
+        << ::testing::PrintToString(args);
+    EXPECT_THAT(r.err, IsEmpty()) << ::testing::PrintToString(args);
   }
 }
 

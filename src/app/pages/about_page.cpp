@@ -5,6 +5,7 @@
 #include "app/controls/hyperlink_label.h"
 #include "app/platform/look.h"
 #include "app/platform/services.h"
+#include "data/version.h"
 
 namespace dravello {
 namespace {
@@ -34,8 +35,12 @@ AboutPage::AboutPage(Services& services, QWidget* parent) : QWidget(parent) {
   auto* panel = new Panel(this);
   panel->setObjectName(QStringLiteral("Panel1"));
   panel->setGeometry(43, 59, 401, 261);
-  MakeLabel(panel, "Label1", QStringLiteral("Korvessa Filtering and Lookup Software"), 90, 64,
-            bold);
+  QLabel* product = MakeLabel(
+      panel, "Label1", QStringLiteral("Korvessa Filtering and Lookup Software"), 90, 64, bold);
+  // The version, centred under the product line.
+  QLabel* version = MakeLabel(
+      panel, "L_Version", QStringLiteral("Version ") + QString::fromLatin1(kVersion), 90, 84, bold);
+  version->move(product->x() + (product->width() - version->width()) / 2, version->y());
   MakeLabel(panel, "Label14", QStringLiteral("E-Mail:"), 116, 152, bold);
   MakeLabel(panel, "Label15", QStringLiteral("Website:"), 116, 180, bold);
   const QString email = QString::fromLatin1(kMakerEmail);

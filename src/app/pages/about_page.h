@@ -1,4 +1,4 @@
-// The "About Dravello" page: the product line and the maker's e-mail and web links.
+// The "About Dravello" page: the product line, the version, and the maker's e-mail and web links.
 #ifndef DRAVELLO_APP_PAGES_ABOUT_PAGE_H_
 #define DRAVELLO_APP_PAGES_ABOUT_PAGE_H_
 

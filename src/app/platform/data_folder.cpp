@@ -1,0 +1,74 @@
+#include "app/platform/data_folder.h"
+
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace dravello {
+namespace {
+
+QString PathIn(const QString& dir, const char* name) {
+  return QDir(dir).filePath(QString::fromLatin1(name));
+}
+
+// Copies source to target through a fresh file that replaces target only once it is complete.
+void CopyWhole(const QString& source, const QString& target) {
+  QFile in(source);
+  if (!in.open(QIODevice::ReadOnly)) return;
+  const QByteArray bytes = in.readAll();
+  if (in.error() != QFileDevice::NoError || bytes.size() != in.size()) return;
+  QSaveFile out(target);
+  if (!out.open(QIODevice::WriteOnly)) return;
+  if (out.write(bytes) != bytes.size()) {
+    out.cancelWriting();
+    return;
+  }
+  out.commit();  // on failure the fresh file is removed and target is not created
+}
+
+}  // namespace
+
+bool IsWritableFolder(const QString& dir) {
+  return QFileInfo(dir).isDir() && ::access(QFile::encodeName(dir).constData(), W_OK | X_OK) == 0;
+}
+
+QStringList DemoDatabaseFolders(const QString& program_dir) {
+  QStringList folders = {
+      program_dir,
+      QDir::cleanPath(program_dir + QStringLiteral("/../share/dravello")),
+      QString::fromUtf8(DRAVELLO_INSTALL_DATA_DIR),
+  };
+  folders.removeDuplicates();
+  return folders;
+}
+
+QString UserDataFolder() {
+  return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+QString ChooseDataFolder(const QString& program_dir, const QString& user_dir,
+                         const QStringList& demo_dirs,
+                         const std::function<bool(const QString&)>& writable) {
+  if (QFileInfo(PathIn(program_dir, kConfigFileName)).isFile() || writable(program_dir) ||
+      user_dir.isEmpty()) {
+    return program_dir;
+  }
+  QDir().mkpath(user_dir);
+  const QString demo = PathIn(user_dir, kDemoDatabaseName);
+  if (!QFileInfo::exists(PathIn(user_dir, kConfigFileName)) && !QFileInfo::exists(demo)) {
+    for (const QString& dir : demo_dirs) {
+      const QString source = PathIn(dir, kDemoDatabaseName);
+      if (QFileInfo(source).isFile()) {
+        CopyWhole(source, demo);
+        break;
+      }
+    }
+  }
+  return user_dir;
+}
+
+}  // namespace dravello
