@@ -9,6 +9,7 @@ packages=(
   build-essential cmake make
   qt6-base-dev qt6-qpa-plugins
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
+  libcsv-dev
   fonts-dejavu-core
 )
 if [ "${1:-}" = "--fuzz" ]; then
