@@ -44,7 +44,7 @@ importer::InputFormat FormatOf(const std::string& name) {
 
 }  // namespace
 
-CLI::App* AddImportCommand(CLI::App* app, const std::string& footer, ImportOptions* options) {
+CLI::App* AddImportCommand(CLI::App* app, ImportOptions* options) {
   CLI::App* cmd = app->add_subcommand("import", "Turn a public BIN list into a database file");
   cmd->footer(
       "Reads a UTF-8 comma CSV list of the layout \"bin-list\" (heading BIN,Brand,Type,Category,"
@@ -55,12 +55,13 @@ CLI::App* AddImportCommand(CLI::App* app, const std::string& footer, ImportOptio
       "URL, CR LF, Windows-1252. Longer BINs and ranges cover their six-digit prefixes; an exact "
       "six-digit entry wins a BIN, else the first row. Country names and codes come from the "
       "built-in country list. A summary of the rows read, written, skipped and merged goes to "
-      "standard error.\n" +
-      footer);
+      "standard error.\n"
+      "Exit status: 0 done, 1 the input could not be read or is no such list, or the output "
+      "failed (an output file is then left as it was), 64 bad usage.\n");
   cmd->add_option("--format", options->format,
                   "Layout of the input; auto (the default) reads it from the heading")
       ->check(CLI::IsMember({"auto", "bin-list", "ranges"}))
-      ->type_name("auto|bin-list|ranges");
+      ->type_name("LAYOUT");
   cmd->add_option("-o,--output", options->output,
                   "Database file to write, replaced only when complete; standard output when "
                   "absent or -")

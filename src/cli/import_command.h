@@ -17,8 +17,8 @@ struct ImportOptions {
   std::string output = "-";     // "-": standard output
 };
 
-// Adds the subcommand to app, its options bound to *options; its help ends with footer.
-CLI::App* AddImportCommand(CLI::App* app, const std::string& footer, ImportOptions* options);
+// Adds the subcommand to app, its options bound to *options.
+CLI::App* AddImportCommand(CLI::App* app, ImportOptions* options);
 
 // Imports the list, writes the database to out or to the output file (replaced only when
 // complete), and the summary or a message to err. Returns the exit status.

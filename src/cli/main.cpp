@@ -108,7 +108,7 @@ int Run(int argc, char** argv) {
   stats_cmd->add_option("--db", stats_db, "Database file")->required()->type_name("FILE");
 
   dravello::cli::ImportOptions import_options;
-  CLI::App* import_cmd = dravello::cli::AddImportCommand(&app, exit_status, &import_options);
+  CLI::App* import_cmd = dravello::cli::AddImportCommand(&app, &import_options);
   app.footer(exit_status + "\nRun 'dravello-cli SUBCOMMAND --help' for the options of each.");
 
   std::vector<std::string> args = SplitEmptyAssignments(argc, argv);
