@@ -17,28 +17,18 @@ constexpr int32_t kSlotCount = 1000000;  // BINs 000000 to 999999
 
 // Where a layout keeps what a record needs; kNone for what it lacks.
 struct Layout {
-  std::string_view name;
   std::string_view heading;
   int bin, end, brand, bank, type1, type2, alpha2, alpha3, country, phone, url;
 };
 
-constexpr Layout kBinList{"bin-list", kBinListHeading, 0, kNone, 1, 4, 2, 3, 7, 8, 9, 5, 6};
-constexpr Layout kRanges{"ranges", kRangesHeading, 0, 1, 4, 9, 6, 5, 8, kNone, kNone, 12, 11};
 // The older ranges layout, without number_luhn.
-constexpr Layout kRangesOld{"ranges",
-                            "iin_start,iin_end,number_length,scheme,brand,type,prepaid,country,"
-                            "bank_name,bank_logo,bank_url,bank_phone,bank_city",
-                            0,
-                            1,
-                            3,
-                            8,
-                            5,
-                            4,
-                            7,
-                            kNone,
-                            kNone,
-                            11,
-                            10};
+constexpr std::string_view kOldRangesHeading =
+    "iin_start,iin_end,number_length,scheme,brand,type,prepaid,country,bank_name,bank_logo,"
+    "bank_url,bank_phone,bank_city";
+
+constexpr Layout kBinList{kBinListHeading, 0, kNone, 1, 4, 2, 3, 7, 8, 9, 5, 6};
+constexpr Layout kRanges{kRangesHeading, 0, 1, 4, 9, 6, 5, 8, kNone, kNone, 12, 11};
+constexpr Layout kRangesOld{kOldRangesHeading, 0, 1, 3, 8, 5, 4, 7, kNone, kNone, 11, 10};
 
 std::vector<std::string_view> SplitHeading(std::string_view heading) {
   std::vector<std::string_view> names;
@@ -96,7 +86,7 @@ RowOutcome SkipOutcome(EntryProblem problem) {
 
 class Importer {
  public:
-  Importer(InputFormat format) : format_(format), owner_(kSlotCount, kNone) {}
+  explicit Importer(InputFormat format) : format_(format), owner_(kSlotCount, kNone) {}
 
   // Takes the input's first row: the heading, or with a given format possibly a row.
   void TakeFirstRow(const CsvRow& row) {
