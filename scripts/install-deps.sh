@@ -9,6 +9,7 @@ packages=(
   build-essential cmake make
   qt6-base-dev qt6-qpa-plugins
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
+  libcsv-dev
   fonts-dejavu-core
   librsvg2-bin desktop-file-utils appstream  # icon PNGs; validators of the desktop entry, metainfo
   dpkg-dev file                              # make package: dpkg-shlibdeps, file for CPack

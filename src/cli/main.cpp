@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/import_command.h"
 #include "data/version.h"
 
 namespace {
@@ -110,6 +111,9 @@ int Run(int argc, char** argv) {
       "(the lowest and highest stored BIN; 1000000000 and 0 when none is stored).\n" +
       exit_status);
   stats_cmd->add_option("--db", stats_db, "Database file")->required()->type_name("FILE");
+
+  dravello::cli::ImportOptions import_options;
+  CLI::App* import_cmd = dravello::cli::AddImportCommand(&app, &import_options);
   app.footer(exit_status + "\nRun 'dravello-cli SUBCOMMAND --help' for the options of each.");
 
   std::vector<std::string> args = SplitEmptyAssignments(argc, argv);
@@ -142,6 +146,7 @@ int Run(int argc, char** argv) {
   if (*types_cmd) return dravello::cli::RunTypes(types, stdout, stderr);
   if (*brand_cmd) return dravello::cli::RunBrand(bin_texts, stdout, stderr);
   if (*stats_cmd) return dravello::cli::RunStats(stats_db, stdout, stderr);
+  if (*import_cmd) return dravello::cli::RunImport(import_options, stdout, stderr);
   return kExitUsage;
 }
 

@@ -1,0 +1,176 @@
+// dravello-cli import run end to end on fixture lists, its output read back by dravello-cli.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "gmock/gmock.h"
+#include "gtest/gtest.h"
+#include "import/importer.h"
+#include "tests/data/temp_dir.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::StartsWith;
+
+struct Result {
+  int status = -1;  // exit status, or 128 + signal
+  std::string out;
+  std::string err;
+};
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class ImportCommandTest : public ::testing::Test {
+ protected:
+  std::string PathOf(const std::string& name) const { return (dir_.path() / name).string(); }
+
+  std::set<std::string> FileNames() const {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
+      names.insert(entry.path().filename().string());
+    return names;
+  }
+
+  // Runs dravello-cli with args and stdin_text as its standard input. file_size_limit > 0: the
+  // program may write no file beyond that many bytes, and SIGXFSZ is ignored, as on a full disk.
+  Result Run(const std::vector<std::string>& args, const std::string& stdin_text = "",
+             rlim_t file_size_limit = 0) {
+    const std::string in_path = dir_.Write("stdin.txt", stdin_text);
+    const std::string out_path = PathOf("stdout.txt");
+    const std::string err_path = PathOf("stderr.txt");
+    std::vector<std::string> argv_strings = {DRAVELLO_CLI_PATH};
+    argv_strings.insert(argv_strings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : argv_strings)
+      argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int in = open(in_path.c_str(), O_RDONLY);
+      const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (in < 0 || out < 0 || err < 0) _exit(125);
+      dup2(in, 0);
+      dup2(out, 1);
+      dup2(err, 2);
+      if (file_size_limit > 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit limit = {file_size_limit, file_size_limit};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(124);
+      }
+      execv(argv[0], argv.data());
+      _exit(126);
+    }
+    Result result;
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return result;
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.out = ReadAll(out_path);
+    result.err = ReadAll(err_path);
+    std::filesystem::remove(in_path);
+    std::filesystem::remove(out_path);
+    std::filesystem::remove(err_path);
+    return result;
+  }
+
+  dravello::testing::TempDir dir_;
+};
+
+// A ranges list: two exact BINs, an eight-digit one, a range and a row skipped.
+const std::string kRangesList =
+    std::string(dravello::importer::kRangesHeading) +
+    "\n"
+    "45710046,,16,TRUE,visa,Visa/Dankort,debit,,DK,Nordea,,www.nordea.dk,+4570333333,"
+    "N\xC3\xA6stved\n"
+    "520000,,16,TRUE,mastercard,World,credit,,DE,\"Stadtsparkasse D\xC3\xBCsseldorf\",,,"
+    "0049 211,D\xC3\xBCsseldorf\n"
+    "55000000,55000199,16,TRUE,mastercard,,debit,,GB,\"Bank, Example\",,http://bank.example,,\n"
+    "5500,,16,TRUE,mastercard,,debit,,GB,Short,,,,\n";
+
+TEST_F(ImportCommandTest, ImportedRecordsAreFoundByLookup) {
+  const std::string list = dir_.Write("ranges.csv", kRangesList);
+  const std::string db = PathOf("bins.csv");
+  const Result import = Run({"import", list, "-o", db});
+  ASSERT_EQ(import.status, 0) << import.err;
+  EXPECT_THAT(import.out, IsEmpty());
+  EXPECT_THAT(import.err, StartsWith("rows read: 4\nrecords written: 4\n"
+                                     "rows skipped, no BIN of six digits: 1\n"));
+
+  const Result stats = Run({"stats", "--db", db});
+  EXPECT_EQ(stats.out, "lines=4\nrecords=4\nlowest=457100\nhighest=550001\n");
+  EXPECT_THAT(stats.err, IsEmpty());
+
+  // The brand and, in some brand groups, the card types of a result line come from the built-in
+  // brand table; the BIN, the bank, the country and its codes, the phone and the URL are the
+  // list's.
+  const Result lookup =
+      Run({"lookup", "--db", db}, "4571004500000000\n5200001234567890\n5500019999999999\n");
+  ASSERT_EQ(lookup.status, 0) << lookup.err;
+  const std::vector<std::string> lines = {
+      "457100;VISA;NORDEA;DEBIT;VISA/DANKORT;DENMARK;DK;DNK;208;+4570333333;WWW.NORDEA.DK",
+      "520000;MASTERCARD;STADTSPARKASSE D\xDCSSELDORF;CREDIT;WORLD;GERMANY;DE;DEU;276;0049 211;",
+      "550001;MASTERCARD;BANK, EXAMPLE;DEBIT;;UNITED KINGDOM;GB;GBR;826;;HTTP://BANK.EXAMPLE",
+  };
+  EXPECT_EQ(lookup.out, lines[0] + "\n" + lines[1] + "\n" + lines[2] + "\n");
+}
+
+TEST_F(ImportCommandTest, StandardInputToStandardOutput) {
+  const Result r = Run({"import", "--format", "ranges"}, kRangesList);
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string expected;
+  dravello::importer::ImportBinList(kRangesList, dravello::importer::InputFormat::kRanges,
+                                    &expected);
+  EXPECT_EQ(r.out, expected);
+  EXPECT_THAT(r.err, HasSubstr("records written: 4\n"));
+  EXPECT_EQ(Run({"import", "-"}, kRangesList).out, expected);
+}
+
+TEST_F(ImportCommandTest, FailuresLeaveTheOutputFileAsItWas) {
+  const std::string old_db = "400000;OLD\r\n";
+  const std::string db = dir_.Write("bins.csv", old_db);
+  const std::string list = dir_.Write("ranges.csv", kRangesList);
+  const std::string semicolons = dir_.Write("db.csv", old_db);
+  const std::string missing = PathOf("missing.csv");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string message;
+    rlim_t file_size_limit = 0;
+  };
+  const std::vector<Case> cases = {
+      {{"import", semicolons, "-o", db},
+       1,
+       "Cannot import \"" + semicolons + "\". Unknown heading: expected the heading"},
+      {{"import", "-o", db}, 1, "Cannot import standard input. Empty input: expected"},
+      {{"import", missing, "-o", db}, 1, "Cannot open file \"" + missing + "\"."},
+      {{"import", list, "-o", db}, 1, "Cannot write to file \"" + db + "\". File too large\n", 200},
+      {{"import", list}, 1, "Cannot write to standard output. File too large\n", 200},
+      {{"import", "--format", "csv", list, "-o", db}, 64, "--format"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const Result r = Run(c.args, "", c.file_size_limit);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_THAT(r.err, HasSubstr(c.message));
+    EXPECT_THAT(r.err, ::testing::Not(HasSubstr("records written")));
+    EXPECT_EQ(ReadAll(db), old_db);
+    EXPECT_EQ(FileNames(), (std::set<std::string>{"bins.csv", "ranges.csv", "db.csv"}));
+  }
+}
+
+}  // namespace
