@@ -104,6 +104,10 @@ void BinStore::Reserve(size_t n) {
 
 size_t BinStore::AppendBulkRecords(size_t n, int32_t lowest_slot, int32_t highest_slot) {
   const size_t first = records_.size();
+  if (records_.capacity() < first + n) {
+    records_.reserve(first + n);
+    AdviseHugePages(records_.data(), records_.capacity() * sizeof(BinRecord));
+  }
   records_.resize(first + n);
   // The stretch that FreeAllRecords clears covers the slots from now on.
   if (n != 0) {

@@ -28,6 +28,20 @@ inline void PrefaultForWrite(void* p, size_t n) {
 #endif
 }
 
+// Asks the system to back the whole 2 MB stretches of [p, p + n) with huge pages, for a large
+// buffer that is written whole: far fewer page faults, and less to tear down at exit. A hint.
+inline void AdviseHugePages(void* p, size_t n) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(p) + kHuge - 1) & ~(kHuge - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + n) & ~(kHuge - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+  (void)p;
+  (void)n;
+#endif
+}
+
 }  // namespace dravello
 
 #endif  // DRAVELLO_DATA_PREFAULT_H_
