@@ -211,12 +211,12 @@ int RunFilter(const FilterOptions& options, std::FILE* out, std::FILE* err) {
   const DatabasePtr db = LoadDatabase(options.db, err);
   if (!db) return kExitLoadError;
 
-  const FilterCriteria& criteria = options.criteria;
+  const FilterMatcher matcher(options.criteria);
   const BrandIndex& brands = BuildBrandIndex();
   const BinStore& store = db->Store();
   OutputBuffer output(out);
   // The scan of the Filter page: every slot from LowestBin to HighestBin in ascending order, each
-  // record tested by the page's criteria (MatchesFilter, the test of SearchFilter), each match
+  // record tested by the page's criteria (FilterMatcher, the test of SearchFilter), each match
   // written as its result line. Stretches of BINs are formatted in parallel, written in order.
   const int64_t first = std::max<int64_t>(store.LowestBin(), 0);
   const int64_t last = std::min<int64_t>(store.HighestBin(), BinStore::kSlotCount - 1);
@@ -230,7 +230,7 @@ int RunFilter(const FilterOptions& options, std::FILE* out, std::FILE* err) {
         const int64_t end = std::min(begin + kFilterChunkBins - 1, last);
         for (int64_t b = begin; b <= end; ++b) {
           const BinRecord* record = store.RecordAt(b);
-          if (record == nullptr || !MatchesFilter(*record, criteria)) continue;
+          if (record == nullptr || !matcher.Matches(*record)) continue;
           AppendRecordLine(*record, brands, &lines);
           lines.push_back('\n');
         }

@@ -6,55 +6,25 @@
 
 namespace dravello {
 
-namespace {
-
-// The criteria that are not "All", prepared once per scan.
-class PreparedCriteria {
- public:
-  explicit PreparedCriteria(const FilterCriteria& criteria) {
-    for (const FilterCriterion& c : kFilterCriteria) {
-      std::string_view text = criteria.*c.text;
-      if (text == kAllEntry) continue;
-      if (c.rule == CriterionRule::kContains) {
-        text = text.substr(0, std::min(text.size(), BinRecord::kMaxFieldLength));
-      }
-      tests_[count_++] = Test{c.field, c.rule, text};
+FilterMatcher::FilterMatcher(const FilterCriteria& criteria) {
+  for (const FilterCriterion& c : kFilterCriteria) {
+    std::string_view text = criteria.*c.text;
+    if (text == kAllEntry) continue;
+    if (c.rule == CriterionRule::kContains) {
+      text = text.substr(0, std::min(text.size(), BinRecord::kMaxFieldLength));
     }
+    tests_[count_++] = Test{c.field, c.rule, text};
   }
-
-  bool Matches(const BinRecord& record) const {
-    for (size_t i = 0; i < count_; ++i) {
-      const Test& t = tests_[i];
-      const std::string_view field = record.Get(t.field);
-      if (t.rule == CriterionRule::kContains) {
-        if (t.text.empty() || field.find(t.text) == std::string_view::npos) return false;
-      } else if (field != t.text) {
-        return false;
-      }
-    }
-    return true;
-  }
-
- private:
-  struct Test {
-    BinRecord::Field field;
-    CriterionRule rule;
-    std::string_view text;
-  };
-  std::array<Test, kFilterCriteria.size()> tests_{};
-  size_t count_ = 0;
-};
-
-}  // namespace
+}
 
 bool MatchesFilter(const BinRecord& record, const FilterCriteria& criteria) {
-  return PreparedCriteria(criteria).Matches(record);
+  return FilterMatcher(criteria).Matches(record);
 }
 
 const BinRecord* FindNextMatch(const BinStore& store, int64_t* position, int64_t last,
                                const FilterCriteria& criteria) {
   if (*position > last) return nullptr;
-  const PreparedCriteria prepared(criteria);
+  const FilterMatcher prepared(criteria);
   // Values outside the slot range hold no record; skipping them changes nothing but time.
   int64_t b = std::max<int64_t>(*position, 0);
   const int64_t end = std::min<int64_t>(last, BinStore::kSlotCount - 1);

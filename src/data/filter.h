@@ -50,6 +50,37 @@ inline constexpr std::array<FilterCriterion, 4> kFilterCriteria = {{
     {"country", "Country", &FilterCriteria::country, BinRecord::kCountry, CriterionRule::kEquals},
 }};
 
+// The criteria of a filter prepared for many records: the texts are viewed, not copied, and must
+// outlive the matcher.
+class FilterMatcher {
+ public:
+  explicit FilterMatcher(const FilterCriteria& criteria);
+
+  // True when record passes every criterion of kFilterCriteria that is not "All".
+  bool Matches(const BinRecord& record) const {
+    for (size_t i = 0; i < count_; ++i) {
+      const Test& t = tests_[i];
+      const std::string_view field = record.Get(t.field);
+      if (t.rule == CriterionRule::kContains) {
+        // The empty text occurs nowhere: an empty brand criterion accepts no record.
+        if (t.text.empty() || field.find(t.text) == std::string_view::npos) return false;
+      } else if (field != t.text) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+ private:
+  struct Test {
+    BinRecord::Field field;
+    CriterionRule rule;
+    std::string_view text;
+  };
+  std::array<Test, kFilterCriteria.size()> tests_{};
+  size_t count_ = 0;
+};
+
 // True when record passes every criterion of kFilterCriteria.
 bool MatchesFilter(const BinRecord& record, const FilterCriteria& criteria);
 
