@@ -1,4 +1,5 @@
-// Differential fuzzing of LoadBinFileParallel against LoadBinFile on arbitrary file bytes.
+// Differential fuzzing of LoadBinFileParallel and LoadBinRecordsParallel against LoadBinFile on
+// arbitrary file bytes.
 //
 // The first two input bytes choose the threads (1 to 16) and the piece size (1 to 256 bytes, or
 // the default); the rest is the file. Both loads must end alike (no error, or the same error
@@ -70,8 +71,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   static BinStore* serial = new BinStore;
   static BinStore* parallel = new BinStore;
+  static BinStore* pieces = new BinStore;
   serial->FreeAllRecords();
   parallel->FreeAllRecords();
+  pieces->FreeAllRecords();
   PlainDisplayList serial_list;
   PlainDisplayList parallel_list;
   const Outcome want = Run([&] { LoadBinFile(FixturePath(), serial_list, *serial); });
@@ -85,6 +88,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CHECK(parallel->LowestBin() == serial->LowestBin());
   CHECK(parallel->HighestBin() == serial->HighestBin());
   CHECK(parallel->RecordCount() == serial->RecordCount());
+  // Records only, read piece by piece.
+  size_t lines = 0;
+  const Outcome got_pieces =
+      Run([&] { lines = LoadBinRecordsParallel(FixturePath(), *pieces, options); });
+  CHECK(got_pieces.error == want.error);
+  CHECK(got_pieces.line == want.line);
+  CHECK(!want.error.empty() || lines == serial_list.Count());
+  CHECK(pieces->LowestBin() == serial->LowestBin());
+  CHECK(pieces->HighestBin() == serial->HighestBin());
+  CHECK(pieces->RecordCount() == serial->RecordCount());
 
   std::string work;
   RecordFields fields;
@@ -93,8 +106,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (v < 1 || v >= BinStore::kSlotCount) continue;
     const BinRecord* a = serial->RecordAt(v);
     const BinRecord* b = parallel->RecordAt(v);
+    const BinRecord* c = pieces->RecordAt(v);
     CHECK((a == nullptr) == (b == nullptr));
+    CHECK((a == nullptr) == (c == nullptr));
     if (a != nullptr) CHECK(a->Fields() == b->Fields());
+    if (a != nullptr) CHECK(a->Fields() == c->Fields());
   }
   return 0;
 }

@@ -53,7 +53,8 @@ using DatabasePtr = std::unique_ptr<BinDatabase, DatabaseDeleter>;
 DatabasePtr LoadDatabase(const std::string& path, std::FILE* err) {
   try {
     auto db = std::make_unique<BinDatabase>();  // a new store is empty
-    db->Load(path, DatabaseLoadOptions{.threads = LoadThreadsOfMachine()});
+    // No command reads the lines after the load, so they are not kept.
+    db->Load(path, DatabaseLoadOptions{.threads = LoadThreadsOfMachine(), .keep_lines = false});
     return DatabasePtr(db.release());
   } catch (const RangeError& e) {
     PrintError(err, RangeErrorText(e, path));
@@ -276,7 +277,7 @@ int RunStats(const std::string& db_path, std::FILE* out, std::FILE* err) {
   if (!db) return kExitLoadError;
 
   OutputBuffer output(out);
-  output.AppendLine("lines=" + std::to_string(db->Lines().Count()));
+  output.AppendLine("lines=" + std::to_string(db->LineCount()));
   output.AppendLine("records=" + std::to_string(db->Store().RecordCount()));
   output.AppendLine("lowest=" + std::to_string(db->Store().LowestBin()));
   output.AppendLine("highest=" + std::to_string(db->Store().HighestBin()));

@@ -30,7 +30,21 @@ void BinDatabase::Load(const std::string& file_name, const DatabaseLoadOptions& 
                           S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "Not a regular file");
     }
   }
-  LoadBinFileParallel(file_name, lines_, store_, options.threads);
+  line_count_ = 0;
+  ParallelLoadOptions parallel;
+  parallel.threads = options.threads;
+  if (!options.keep_lines) {
+    lines_.Clear();
+    line_count_ = LoadBinRecordsParallel(file_name, store_, parallel);
+    return;
+  }
+  try {
+    LoadBinFileParallel(file_name, lines_, store_, parallel);
+  } catch (...) {
+    line_count_ = lines_.Count();
+    throw;
+  }
+  line_count_ = lines_.Count();
 }
 
 }  // namespace dravello

@@ -16,6 +16,9 @@ struct DatabaseLoadOptions {
   // Refuse anything but a regular file (or a link to one) before opening it, so that a pipe or a
   // device cannot block the load: FileOpenError "... Not a regular file".
   bool regular_file_only = false;
+  // Keep the file's lines. A reader that needs only the records and the line count (the CLI)
+  // leaves them: the text is then read and parsed piece by piece, and Lines() stays empty.
+  bool keep_lines = true;
 };
 
 // The machine's hardware threads, at least 1 and at most 16: what a load on every core uses.
@@ -30,6 +33,8 @@ class BinDatabase {
   BinDatabase& operator=(const BinDatabase&) = delete;
 
   const PlainDisplayList& Lines() const { return lines_; }
+  // Lines of the file loaded last, whether kept or not.
+  size_t LineCount() const { return line_count_; }
   const BinStore& Store() const { return store_; }
   // For the steps of a load sequence that prepare the store (bounds, emptying).
   BinStore& Store() { return store_; }
@@ -37,10 +42,12 @@ class BinDatabase {
   // LoadBinFile(file_name, Lines(), Store()) on options.threads threads: the same lines, records,
   // bounds and errors whatever the number (FileOpenError, the lines then empty; RangeError with
   // the first offending line, the earlier lines stored and every line kept; std::bad_alloc).
+  // Without options.keep_lines, the same records, bounds, errors and LineCount(), and no lines.
   void Load(const std::string& file_name, const DatabaseLoadOptions& options);
 
  private:
   PlainDisplayList lines_;
+  size_t line_count_ = 0;
   BinStore store_;
 };
 

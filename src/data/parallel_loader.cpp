@@ -12,6 +12,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -54,18 +55,24 @@ void TouchPages(char* p, size_t n) {
     p[i] = 0;
 }
 
-// Runs work(c) for every piece c in [0, count) on up to `threads` threads, each taking the next
-// piece not yet taken.
+// Runs work(c, k) for every piece c in [0, count) on up to `threads` threads, k being the
+// thread's number (0 to threads - 1), each thread taking the next piece not yet taken.
 template <typename Work>
-void ForEachPiece(size_t count, unsigned threads, Work&& work) {
+void ForEachPieceOnThread(size_t count, unsigned threads, Work&& work) {
   std::atomic<size_t> next{0};
   const unsigned n = static_cast<unsigned>(std::min<size_t>(threads, count));
-  RunOnThreads(n, [&](unsigned) {
+  RunOnThreads(n, [&](unsigned k) {
     for (size_t c = next.fetch_add(1, std::memory_order_relaxed); c < count;
          c = next.fetch_add(1, std::memory_order_relaxed)) {
-      work(c);
+      work(c, k);
     }
   });
+}
+
+// Runs work(c) for every piece c in [0, count) on up to `threads` threads.
+template <typename Work>
+void ForEachPiece(size_t count, unsigned threads, Work&& work) {
+  ForEachPieceOnThread(count, threads, [&work](size_t c, unsigned) { work(c); });
 }
 
 // One piece of the text: whole lines, from a line start to just after a break or to the end of
@@ -122,9 +129,9 @@ void ScanPiece(const char* text, Piece* piece) {
 }
 
 // Writes the piece's lines as list entries (start << 2 | the length of the break before) to
-// entries, the first with first_gap, and, when store_records, stores its record lines before its
-// first bad line in the store's entries from first_record on, their texts at room (as many bytes
-// as the piece has, plus kRecordTextSlack).
+// entries (unless null), the first with first_gap, and, when store_records, stores its record lines
+// before its first bad line in the store's entries from first_record on, their texts at room (as
+// many bytes as the piece has, plus kRecordTextSlack).
 void StorePiece(const char* text, Piece* piece, uint64_t* entries, uint64_t first_gap,
                 bool store_records, size_t first_record, char* room, BinStore* store) {
   Piece& p = *piece;
@@ -138,7 +145,7 @@ void StorePiece(const char* text, Piece* piece, uint64_t* entries, uint64_t firs
   Lengths last_lengths{};
   size_t index = first_record;
   ForEachPieceLine(text, p, [&](size_t begin, size_t end) {
-    entries[i] = (uint64_t{begin} << 2) | (begin - previous_end);
+    if (entries != nullptr) entries[i] = (uint64_t{begin} << 2) | (begin - previous_end);
     previous_end = end;
     if (i++ >= stop) return;
     const std::string_view line(text + begin, end - begin);
@@ -363,6 +370,192 @@ void LoadBinFileParallel(const std::string& file_name, PlainDisplayList& list, B
   store.SetHighestBin(record_count == 0 ? kHighestBinOfEmptyStore : highest);
   PlainDisplayListAccess::Adopt(list, std::move(text), text_end, capacity, std::move(entries));
   if (bad_line >= 0) throw RangeError(bad_line + 1);
+}
+
+namespace {
+
+// Reads [begin, end) of the file into buffer, padded for the splitter. Returns false when the
+// file ended early (it shrank while it was read); throws FileOpenError for a failed read.
+bool ReadStretch(int fd, const std::string& file_name, size_t begin, size_t end,
+                 std::vector<char>* buffer) {
+  buffer->resize(end - begin + PlainDisplayListAccess::kPadding);
+  size_t at = 0;
+  while (at < end - begin) {
+    const ssize_t n =
+        ::pread(fd, buffer->data() + at, end - begin - at, static_cast<off_t>(begin + at));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw FileOpenError(file_name, std::strerror(errno));
+    }
+    if (n == 0) return false;
+    at += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Where the line that follows offset `from` - 1 starts (just after the first break at or after
+// from - 1), or size when none follows; as PieceStarts::After, read from the file.
+size_t NextLineStart(int fd, const std::string& file_name, size_t from, size_t size) {
+  constexpr size_t kProbe = size_t{4} << 10;
+  std::vector<char> probe;
+  for (size_t at = from - 1; at < size; at += kProbe) {
+    const size_t end = std::min(size, at + kProbe + 1);  // one byte more: LF after a last CR
+    if (!ReadStretch(fd, file_name, at, end, &probe)) return size;
+    const size_t n = std::min(end - at, kProbe);
+    for (size_t i = 0; i < n; ++i) {
+      const char c = probe[i];
+      if (c != '\r' && c != '\n') continue;
+      const size_t r = at + i;
+      if (c == '\r' && r + 1 < size && i + 1 < end - at && probe[i + 1] == '\n') return r + 2;
+      return r + 1;
+    }
+  }
+  return size;
+}
+
+// The records of the file at file_name as LoadBinFile stores them, read in pieces without keeping
+// the text; nothing when the file is no regular file of at least min_parallel_bytes or changes
+// while it is read (the caller then loads it whole). Returns the number of lines.
+std::optional<size_t> LoadRecordsInPieces(const std::string& file_name, BinStore& store,
+                                          const ParallelLoadOptions& options, unsigned threads) {
+  Fd fd(::open(file_name.c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat info;
+  if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+      static_cast<size_t>(info.st_size) < options.min_parallel_bytes) {
+    return std::nullopt;
+  }
+  const size_t size = static_cast<size_t>(info.st_size);
+
+  // Pieces of whole lines: about chunk_bytes each, or a few hundred kilobytes, so that the
+  // threads hold little of the text at a time.
+  const size_t chunk_bytes = options.chunk_bytes != 0 ? options.chunk_bytes : size_t{256} << 10;
+  std::vector<Piece> pieces;
+  for (size_t begin = 0; begin < size;) {
+    const size_t wanted = begin + std::max<size_t>(chunk_bytes, 1);
+    const size_t end = wanted >= size ? size : NextLineStart(fd.get(), file_name, wanted, size);
+    Piece& piece = pieces.emplace_back();
+    piece.begin = begin;
+    piece.end = end;
+    begin = end;
+  }
+
+  // First pass: each piece's lines, records and first bad line, and where a NUL ends the text.
+  std::vector<size_t> nul(pieces.size(), std::string::npos);
+  std::vector<char> short_read(pieces.size(), 0);
+  std::vector<std::vector<char>> buffers(threads);  // one per thread, reused piece after piece
+  ForEachPieceOnThread(pieces.size(), threads, [&](size_t c, unsigned k) {
+    std::vector<char>& buffer = buffers[k];
+    Piece& piece = pieces[c];
+    if (!ReadStretch(fd.get(), file_name, piece.begin, piece.end, &buffer)) {
+      short_read[c] = 1;
+      return;
+    }
+    Piece local;
+    local.end = piece.end - piece.begin;
+    const void* at = std::memchr(buffer.data(), '\0', local.end);
+    if (at != nullptr) {
+      local.end = static_cast<size_t>(static_cast<const char*>(at) - buffer.data());
+      nul[c] = local.end;
+    }
+    ScanPiece(buffer.data(), &local);
+    piece.lines = local.lines;
+    piece.records = local.records;
+    piece.bad_line = local.bad_line;
+    piece.lowest = local.lowest;
+    piece.highest = local.highest;
+  });
+  if (std::find(short_read.begin(), short_read.end(), 1) != short_read.end()) return std::nullopt;
+  // A NUL ends the text: the piece that holds the first one ends there, later ones go.
+  for (size_t c = 0; c < pieces.size(); ++c) {
+    if (nul[c] == std::string::npos) continue;
+    pieces[c].end = pieces[c].begin + nul[c];
+    pieces.resize(c + 1);
+    break;
+  }
+
+  size_t line_count = 0;
+  size_t record_count = 0;
+  size_t stored_pieces = pieces.size();
+  std::vector<size_t> first_record(pieces.size());
+  int64_t bad_line = -1;
+  for (size_t c = 0; c < pieces.size(); ++c) {
+    first_record[c] = record_count;
+    if (c < stored_pieces) {
+      record_count += pieces[c].records;
+      if (pieces[c].bad_line >= 0) {
+        stored_pieces = c + 1;
+        bad_line = static_cast<int64_t>(line_count) + pieces[c].bad_line;
+      }
+    }
+    line_count += pieces[c].lines;
+  }
+  int32_t lowest = BinStore::kSlotCount;
+  int32_t highest = 0;
+  for (size_t c = 0; c < stored_pieces; ++c) {
+    if (pieces[c].records == 0) continue;
+    lowest = std::min(lowest, pieces[c].lowest);
+    highest = std::max(highest, pieces[c].highest);
+  }
+
+  // Second pass: the records, their texts in room of each piece's size (pages never written are
+  // never touched).
+  constexpr size_t kRoomSlack = kRecordTextSlack + 16;
+  const size_t first_index = store.AppendBulkRecords(record_count, lowest, highest);
+  char* texts = nullptr;
+  if (record_count != 0) {
+    auto block = std::make_unique_for_overwrite<char[]>(pieces[stored_pieces - 1].end +
+                                                        stored_pieces * kRoomSlack);
+    texts = block.get();
+    store.AdoptTextBlock(std::move(block));
+  }
+  std::vector<char> changed(stored_pieces, 0);
+  ForEachPieceOnThread(stored_pieces, threads, [&](size_t c, unsigned k) {
+    Piece& piece = pieces[c];
+    if (piece.records == 0) return;
+    std::vector<char>& buffer = buffers[k];
+    if (!ReadStretch(fd.get(), file_name, piece.begin, piece.end, &buffer)) {
+      changed[c] = 1;
+      return;
+    }
+    Piece local;
+    local.end = piece.end - piece.begin;
+    local.lines = piece.lines;
+    local.bad_line = piece.bad_line;
+    StorePiece(buffer.data(), &local, nullptr, 0, true, first_index + first_record[c],
+               texts + piece.begin + c * kRoomSlack, &store);
+    piece.filled = local.filled;
+  });
+  // The file changed its size while it was read: the caller reads it once more as a whole, into
+  // the emptied store.
+  if (::fstat(fd.get(), &info) != 0 || static_cast<size_t>(info.st_size) != size ||
+      std::find(changed.begin(), changed.end(), 1) != changed.end()) {
+    store.FreeAllRecords();
+    return std::nullopt;
+  }
+  size_t filled = 0;
+  for (size_t c = 0; c < stored_pieces; ++c)
+    filled += pieces[c].filled;
+  store.FinishBulk(filled);
+  store.SetLowestBin(record_count == 0 ? kLowestBinWhileLoading : lowest);
+  store.SetHighestBin(record_count == 0 ? kHighestBinOfEmptyStore : highest);
+  if (bad_line >= 0) throw RangeError(bad_line + 1);
+  return line_count;
+}
+
+}  // namespace
+
+size_t LoadBinRecordsParallel(const std::string& file_name, BinStore& store,
+                              const ParallelLoadOptions& options) {
+  const unsigned threads = std::max(1u, options.threads);
+  if (threads > 1) {
+    if (const std::optional<size_t> lines =
+            LoadRecordsInPieces(file_name, store, options, threads)) {
+      return *lines;
+    }
+  }
+  PlainDisplayList list;
+  LoadBinFile(file_name, list, store);
+  return list.Count();
 }
 
 }  // namespace dravello

@@ -31,6 +31,14 @@ void LoadBinFileParallel(const std::string& file_name, PlainDisplayList& list, B
 void LoadBinFileParallel(const std::string& file_name, PlainDisplayList& list, BinStore& store,
                          unsigned threads);
 
+// Stores the records of the file at file_name as LoadBinFile(file_name, list, store) does, with
+// the same records, bounds and errors, but keeps no line list: the text is read and parsed piece
+// by piece on options.threads threads and only the records stay. A file that changes size while
+// it is read is read again as a whole, into the emptied store. Returns the number of lines the
+// list would hold.
+size_t LoadBinRecordsParallel(const std::string& file_name, BinStore& store,
+                              const ParallelLoadOptions& options);
+
 }  // namespace dravello
 
 #endif  // DRAVELLO_DATA_PARALLEL_LOADER_H_

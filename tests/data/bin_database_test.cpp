@@ -33,6 +33,7 @@ struct Loaded {
   std::string error;
   int64_t error_line = 0;
   std::vector<std::string> lines;
+  size_t line_count = 0;
   size_t records = 0;
   int32_t lowest = 0, highest = 0;
 };
@@ -50,6 +51,7 @@ Loaded Load(const std::string& path, const DatabaseLoadOptions& options) {
   }
   for (size_t i = 0; i < db.Lines().Count(); ++i)
     out.lines.emplace_back(db.Lines().Line(i));
+  out.line_count = db.LineCount();
   out.records = db.Store().RecordCount();
   out.lowest = db.Store().LowestBin();
   out.highest = db.Store().HighestBin();
@@ -84,13 +86,20 @@ TEST(BinDatabaseTest, LoadsAlikeOnOneOrManyThreads) {
       want.lines.emplace_back(list.Line(i));
     want.records = store.RecordCount();
     for (const unsigned threads : {1u, 4u}) {
-      const Loaded got = Load(path, {.threads = threads});
-      EXPECT_EQ(got.error, want.error) << c.name << ", " << threads;
-      EXPECT_EQ(got.error_line, want.error_line) << c.name << ", " << threads;
-      EXPECT_EQ(got.lines, want.lines) << c.name << ", " << threads;
-      EXPECT_EQ(got.records, want.records) << c.name << ", " << threads;
-      EXPECT_EQ(got.lowest, store.LowestBin()) << c.name << ", " << threads;
-      EXPECT_EQ(got.highest, store.HighestBin()) << c.name << ", " << threads;
+      for (const bool keep_lines : {true, false}) {
+        const std::string what = std::string(c.name) + ", threads " + std::to_string(threads) +
+                                 (keep_lines ? "" : ", lines not kept");
+        const Loaded got = Load(path, {.threads = threads, .keep_lines = keep_lines});
+        EXPECT_EQ(got.error, want.error) << what;
+        EXPECT_EQ(got.error_line, want.error_line) << what;
+        EXPECT_EQ(got.lines, keep_lines ? want.lines : std::vector<std::string>()) << what;
+        if (want.error.empty()) {
+          EXPECT_EQ(got.line_count, want.lines.size()) << what;
+        }
+        EXPECT_EQ(got.records, want.records) << what;
+        EXPECT_EQ(got.lowest, store.LowestBin()) << what;
+        EXPECT_EQ(got.highest, store.HighestBin()) << what;
+      }
     }
   }
 }

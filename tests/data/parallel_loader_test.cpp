@@ -97,6 +97,20 @@ class ParallelLoaderTest : public ::testing::Test {
         EXPECT_EQ(got.error_line, expected.error_line) << what;
         ExpectSameLoad(want_list, want, list, store, what, before);
         if (HasFatalFailure()) return expected;
+
+        // Records only, the text read piece by piece: the same store, and the line count.
+        BinStore records;
+        testing::StoreLines(&records, before);
+        size_t lines = 0;
+        const Outcome got_records =
+            RunLoad([&] { lines = LoadBinRecordsParallel(path, records, options); });
+        EXPECT_EQ(got_records.error, expected.error) << what << ", records only";
+        EXPECT_EQ(got_records.error_line, expected.error_line) << what << ", records only";
+        if (expected.error.empty()) {
+          EXPECT_EQ(lines, want_list.Count()) << what;
+        }
+        ExpectSameLoad(want_list, want, want_list, records, what + ", records only", before);
+        if (HasFatalFailure()) return expected;
       }
     }
     return expected;
@@ -285,6 +299,11 @@ TEST_F(ParallelLoaderTest, LargeFileWithDefaultPieces) {
     BinStore store;
     LoadBinFileParallel(path, list, store, threads);
     ExpectSameLoad(want_list, want, list, store, "threads " + std::to_string(threads));
+    BinStore records;
+    ParallelLoadOptions options;
+    options.threads = threads;
+    EXPECT_EQ(LoadBinRecordsParallel(path, records, options), want_list.Count());
+    ExpectSameLoad(want_list, want, want_list, records, "records only, " + std::to_string(threads));
   }
 }
 
