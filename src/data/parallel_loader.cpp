@@ -171,6 +171,41 @@ void StorePiece(const char* text, Piece* piece, uint64_t* entries, uint64_t firs
   });
 }
 
+// What the pieces add up to once each has been scanned.
+struct PieceTotals {
+  size_t line_count = 0;
+  size_t record_count = 0;   // records of the stored pieces
+  size_t stored_pieces = 0;  // pieces whose records are stored: up to the first bad line
+  int64_t bad_line = -1;     // index of the first bad line in the text, or -1
+  int32_t lowest = BinStore::kSlotCount;  // the stored records' lowest and highest BIN
+  int32_t highest = 0;
+  std::vector<size_t> first_line;    // lines before each piece
+  std::vector<size_t> first_record;  // stored records before each piece
+};
+
+PieceTotals SumPieces(const std::vector<Piece>& pieces) {
+  PieceTotals t;
+  t.stored_pieces = pieces.size();
+  t.first_line.resize(pieces.size());
+  t.first_record.resize(pieces.size());
+  for (size_t c = 0; c < pieces.size(); ++c) {
+    t.first_line[c] = t.line_count;
+    t.first_record[c] = t.record_count;
+    t.line_count += pieces[c].lines;
+    if (c >= t.stored_pieces) continue;
+    t.record_count += pieces[c].records;
+    if (pieces[c].records != 0) {
+      t.lowest = std::min(t.lowest, pieces[c].lowest);
+      t.highest = std::max(t.highest, pieces[c].highest);
+    }
+    if (pieces[c].bad_line >= 0) {
+      t.stored_pieces = c + 1;
+      t.bad_line = static_cast<int64_t>(t.first_line[c]) + pieces[c].bad_line;
+    }
+  }
+  return t;
+}
+
 // Where the piece that starts at or after `from` begins: just after the first line break at or
 // after from - 1 (from >= 1), or `end` when no line starts there. Searches for LF and CR remember
 // their last result, as `from` only grows.
@@ -301,25 +336,13 @@ void LoadBinFileParallel(const std::string& file_name, PlainDisplayList& list, B
 
   ForEachPiece(pieces.size(), threads, [&](size_t c) { ScanPiece(base, &pieces[c]); });
 
-  // Lines and records before each piece; the first piece with a bad line.
-  size_t line_count = 0;
-  size_t record_count = 0;
-  size_t stored_pieces = pieces.size();  // pieces whose records are stored
-  std::vector<size_t> first_line(pieces.size());
-  std::vector<size_t> first_record(pieces.size());
-  int64_t bad_line = -1;
-  for (size_t c = 0; c < pieces.size(); ++c) {
-    first_line[c] = line_count;
-    first_record[c] = record_count;
-    line_count += pieces[c].lines;
-    if (c < stored_pieces) {
-      record_count += pieces[c].records;
-      if (pieces[c].bad_line >= 0) {
-        stored_pieces = c + 1;
-        bad_line = static_cast<int64_t>(first_line[c]) + pieces[c].bad_line;
-      }
-    }
-  }
+  const PieceTotals totals = SumPieces(pieces);
+  const size_t line_count = totals.line_count;
+  const size_t record_count = totals.record_count;
+  const size_t stored_pieces = totals.stored_pieces;
+  const int64_t bad_line = totals.bad_line;
+  const std::vector<size_t>& first_line = totals.first_line;
+  const std::vector<size_t>& first_record = totals.first_record;
 
   // The list's line entries. Their pages are made present on all threads first, so that the
   // zeroing of the new entries runs at memory speed.
@@ -334,13 +357,8 @@ void LoadBinFileParallel(const std::string& file_name, PlainDisplayList& list, B
                  [&](size_t k) { TouchPages(raw + bytes / slices * k, bytes / slices); });
     entries.resize(line_count + 1);
   }
-  int32_t lowest = BinStore::kSlotCount;
-  int32_t highest = 0;
-  for (size_t c = 0; c < stored_pieces; ++c) {
-    if (pieces[c].records == 0) continue;
-    lowest = std::min(lowest, pieces[c].lowest);
-    highest = std::max(highest, pieces[c].highest);
-  }
+  const int32_t lowest = totals.lowest;
+  const int32_t highest = totals.highest;
   const size_t first_index = store.AppendBulkRecords(record_count, lowest, highest);
   // The texts of a record are no longer than its line, so each piece's bytes are room enough for
   // its records' texts; pages never written are never touched. The store owns the texts from the
@@ -473,29 +491,13 @@ std::optional<size_t> LoadRecordsInPieces(const std::string& file_name, BinStore
     break;
   }
 
-  size_t line_count = 0;
-  size_t record_count = 0;
-  size_t stored_pieces = pieces.size();
-  std::vector<size_t> first_record(pieces.size());
-  int64_t bad_line = -1;
-  for (size_t c = 0; c < pieces.size(); ++c) {
-    first_record[c] = record_count;
-    if (c < stored_pieces) {
-      record_count += pieces[c].records;
-      if (pieces[c].bad_line >= 0) {
-        stored_pieces = c + 1;
-        bad_line = static_cast<int64_t>(line_count) + pieces[c].bad_line;
-      }
-    }
-    line_count += pieces[c].lines;
-  }
-  int32_t lowest = BinStore::kSlotCount;
-  int32_t highest = 0;
-  for (size_t c = 0; c < stored_pieces; ++c) {
-    if (pieces[c].records == 0) continue;
-    lowest = std::min(lowest, pieces[c].lowest);
-    highest = std::max(highest, pieces[c].highest);
-  }
+  const PieceTotals totals = SumPieces(pieces);
+  const size_t line_count = totals.line_count;
+  const size_t record_count = totals.record_count;
+  const size_t stored_pieces = totals.stored_pieces;
+  const int64_t bad_line = totals.bad_line;
+  const int32_t lowest = totals.lowest;
+  const int32_t highest = totals.highest;
 
   // Second pass: the records, their texts in room of each piece's size (pages never written are
   // never touched).
@@ -521,7 +523,7 @@ std::optional<size_t> LoadRecordsInPieces(const std::string& file_name, BinStore
     local.end = piece.end - piece.begin;
     local.lines = piece.lines;
     local.bad_line = piece.bad_line;
-    StorePiece(buffer.data(), &local, nullptr, 0, true, first_index + first_record[c],
+    StorePiece(buffer.data(), &local, nullptr, 0, true, first_index + totals.first_record[c],
                texts + piece.begin + c * kRoomSlack, &store);
     piece.filled = local.filled;
   });
