@@ -44,25 +44,7 @@ echo "Generating $db_lines database lines and $lookup_lines card numbers (seed $
 db_bytes=$(stat -c %s "$db")
 cat "$db" "$cards" >/dev/null  # warm the cache
 
-# best_of NAME COMMAND...: runs the command $runs times (output to /dev/null) and records the
-# shortest wall time in seconds in best[NAME].
-declare -A best
-best_of() {
-  local name=$1
-  shift
-  local shortest="" start end t i
-  for ((i = 0; i < runs; i++)); do
-    start=$EPOCHREALTIME
-    "$@" >/dev/null
-    end=$EPOCHREALTIME
-    t=$("$awk_bin" -v a="$start" -v b="$end" 'BEGIN { printf "%.6f", b - a }')
-    if [[ -z $shortest ]] || "$awk_bin" -v t="$t" -v s="$shortest" 'BEGIN { exit !(t < s) }'; then
-      shortest=$t
-    fi
-  done
-  best[$name]=$shortest
-  printf '  %-34s %9.3f s\n' "$name" "$shortest"
-}
+source "$(dirname "$0")/best_of.sh"
 
 awk_join() {
   "$join_awk" -F';' 'NR == FNR { db[$1] = $0; next }

@@ -35,24 +35,7 @@ gzip -dc "$real_bins" >"$work/real_bins.csv"
 rows=$(($(wc -l <"$list") - 1))
 cat "$list" >/dev/null  # warm the cache
 
-# best_of NAME COMMAND...: the shortest wall time of $runs runs in seconds, in best[NAME].
-declare -A best
-best_of() {
-  local name=$1
-  shift
-  local shortest="" start end t i
-  for ((i = 0; i < runs; i++)); do
-    start=$EPOCHREALTIME
-    "$@"
-    end=$EPOCHREALTIME
-    t=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f", b - a }')
-    if [[ -z $shortest ]] || awk -v t="$t" -v s="$shortest" 'BEGIN { exit !(t < s) }'; then
-      shortest=$t
-    fi
-  done
-  best[$name]=$shortest
-  printf '  %-40s %9.3f s\n' "$name" "$shortest"
-}
+source "$(dirname "$0")/best_of.sh"
 
 to_file() { "$cli" import "$list" -o "$out" 2>/dev/null; }
 to_null() { "$cli" import "$list" >/dev/null 2>&1; }
