@@ -62,7 +62,7 @@ best_of "dravello-cli filter VISA, US" "$cli" filter --db "$db" --brand VISA --c
 
 rss_kb=$(/usr/bin/time -v "$cli" stats --db "$db" 2>&1 >/dev/null |
   "$awk_bin" -F': ' '/Maximum resident set size/ { print $2 }')
-printf '  %-34s %9d KB\n' "dravello-cli stats peak RSS" "$rss_kb"
+printf '  %-40s %9d KB\n' "dravello-cli stats peak RSS" "$rss_kb"
 
 echo "Goals:"
 fail=0
