@@ -258,7 +258,8 @@ class StartupTest : public QObject {
     p.Tick();
     QCOMPARE(shows, 0);
     QCOMPARE(p.services.Errors(),
-             std::vector<QString>{QStringLiteral("Unable to write to ") + p.Path("Dravello.ini")});
+             std::vector<QString>{QStringLiteral("Unable to write to ") + p.Path("Dravello.ini") +
+                                  QStringLiteral(". Is a directory")});
     QCOMPARE(p.Selector("C_CardName")->currentText(), QStringLiteral("Any"));
     QCOMPARE(p.form().Store().RecordCount(), size_t{0});
     QVERIFY(!p.form().LoadedFlag());
