@@ -10,17 +10,18 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <optional>
+#include <vector>
 
 #include "app/controls/ansi_text.h"
+#include "app/controls/drop_down_list.h"
 #include "app/controls/hyperlink_label.h"
 #include "app/controls/memo.h"
-#include "app/controls/drop_down_list.h"
-#include "app/platform/ini_file.h"
-#include "app/platform/look.h"
 #include "app/pages/about_page.h"
 #include "app/pages/bin_database_page.h"
 #include "app/pages/bulk_lookup_page.h"
 #include "app/pages/filter_page.h"
+#include "app/platform/ini_file.h"
+#include "app/platform/look.h"
 #include "app/wait_form.h"
 #include "data/bin_loader.h"
 #include "data/filter.h"
@@ -45,8 +46,17 @@ constexpr ListKeys kBrandKeys{"BRANDS", "NumOfBrands", "Brand"};
 constexpr ListKeys kType1Keys{"TYPE1", "NumOfTypes", "Type"};
 constexpr ListKeys kType2Keys{"TYPE2", "NumOfTypes", "Type"};
 
-void ReadList(const IniFile& ini, const ListKeys& keys, DropDownList& list) {
-  const int64_t count = ini.ReadInteger(keys.section, keys.count_key, 0);
+// Adds the entries of a list to `list`. A count above kMaxListCount adds none and leaves its
+// message in *refused, to be shown once the load is done.
+void ReadList(const IniFile& ini, const ListKeys& keys, DropDownList& list,
+              std::vector<QString>* refused) {
+  int64_t count = 0;
+  try {
+    count = ini.ReadCount(keys.section, keys.count_key);
+  } catch (const IniCountError&) {
+    refused->push_back(ErrorText(std::current_exception()));
+    return;
+  }
   for (int64_t i = 1; i <= count; ++i) {  // 64 bits: a count of INT32_MAX must not wrap
     list.Add(ini.ReadString(keys.section, keys.prefix + std::to_string(i), "??"));
   }
@@ -256,10 +266,11 @@ void TForm1::StartupLoad() {
     f.C_Country()->Add(row.CountryName);
 
   // Brand and type lists from, or on a first run into, the configuration.
+  std::vector<QString> refused_counts;
   if (config_existed_) {
-    ReadList(*ini_, kBrandKeys, *f.C_CardName());
-    ReadList(*ini_, kType1Keys, *f.C_Type1());
-    ReadList(*ini_, kType2Keys, *f.C_Type2());
+    ReadList(*ini_, kBrandKeys, *f.C_CardName(), &refused_counts);
+    ReadList(*ini_, kType1Keys, *f.C_Type1(), &refused_counts);
+    ReadList(*ini_, kType2Keys, *f.C_Type2(), &refused_counts);
   } else {
     WriteList(*ini_, kBrandKeys, *f.C_CardName());
     WriteList(*ini_, kType1Keys, *f.C_Type1());
@@ -273,6 +284,8 @@ void TForm1::StartupLoad() {
   state_.loaded_flag = true;
   load_screen.End();
   ini_->UpdateFile();
+  for (const QString& text : refused_counts)
+    state_.services.ShowMessage(this, text);
 }
 
 }  // namespace dravello
