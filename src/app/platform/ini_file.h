@@ -52,7 +52,8 @@ class IniFile {
   // IniCountError naming the key and the file when the count is above kMaxListCount.
   int32_t ReadCount(std::string_view section, std::string_view key) const;
 
-  // Sets key in section to value. Throws IniWriteError when the file cannot be written.
+  // Sets key in section to value. Throws IniWriteError when the file cannot be written (it is
+  // then as it was).
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
   // Writes value in plain decimal through WriteString.
   void WriteInteger(std::string_view section, std::string_view key, int32_t value);
