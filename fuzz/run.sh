@@ -15,14 +15,21 @@ artifacts="$build/fuzz-artifacts"
 mkdir -p "$artifacts"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/dravello-fuzz.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+# Fixture files that targets write (TMPDIR for them): in memory where the system offers it, as
+# the configuration file's writes sync to disk.
+fixtures="$work/tmp"
+if [[ -d /dev/shm && -w /dev/shm ]]; then
+  fixtures=$(mktemp -d /dev/shm/dravello-fuzz.XXXXXX)
+fi
+mkdir -p "$fixtures"
+trap 'rm -rf "$work" "$fixtures"' EXIT
 
 seed() {  # seed DIR NAME TEXT
   printf '%b' "$3" >"$1/$2"
 }
 
 status=0
-for target in load_fuzz lookup_key_fuzz parallel_load_fuzz; do
+for target in load_fuzz lookup_key_fuzz parallel_load_fuzz ini_fuzz; do
   exe="$bin/$target"
   if [[ ! -x $exe ]]; then
     echo "fuzz/run.sh: $exe is missing; build $build first" >&2
@@ -46,6 +53,13 @@ for target in load_fuzz lookup_key_fuzz parallel_load_fuzz; do
       seed "$corpus" nul '\x03\x02412921;A\r\x00\n412922;B'
       max_len=8192
       ;;
+    ini_fuzz)
+      # Byte 0 chooses the names, bytes 1 to 3 give the lengths of section, key and value.
+      seed "$corpus" first-run '\x00\x06\x0b\x01BRANDSNumOfBrands1[BASE]\r\nKorvessa=bins_iso_demo.csv\r\n'
+      seed "$corpus" replace '\x01\x00\x00\x03new[TYPE1]\r\n  NumOfTypes = "0x10" \r\nType1=All\r\n[TYPE2]\r\nType1=x'
+      seed "$corpus" shapes '\x02\x01\x01\x01abc; top\n[a]\n\n; note\n[b]\rk=1\r[A]\nK=2\n=empty\n[]\nx'
+      max_len=4096
+      ;;
     lookup_key_fuzz)
       seed "$corpus" card '  4929123456781234'
       seed "$corpus" hex '$7a120'
@@ -55,7 +69,7 @@ for target in load_fuzz lookup_key_fuzz parallel_load_fuzz; do
       ;;
   esac
   echo "== $target: $seconds s"
-  if ! "$exe" "$corpus" -max_total_time="$seconds" -max_len="$max_len" -timeout=10 \
+  if ! TMPDIR="$fixtures" "$exe" "$corpus" -max_total_time="$seconds" -max_len="$max_len" -timeout=10 \
        -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$artifacts/$target-" \
        2>"$work/$target.log"; then
     status=1

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include "app/controls/ansi_text.h"
 #include "app/controls/drop_down_list.h"
@@ -68,8 +69,9 @@ QString WithoutTrailingSeparator(QString dir) {
 class LoadScreen {
  public:
   LoadScreen(TWaitForm& wait_form, const QWidget& owner) : wait_form_(wait_form) {
-    wait_form_.ShowCentredOver(owner);
+    // The hourglass first: the wait window is painted before the load blocks the event loop.
     hourglass_.emplace();
+    wait_form_.ShowPaintedOver(owner);
   }
   ~LoadScreen() { End(); }
   void End() {
@@ -218,10 +220,13 @@ void TForm1::StartupLoad() {
 
   // Countries, brand and type lists from (or on a first run into) the configuration, "All"
   // selected where present.
-  filter_page_->FillSelectors(*ini_, !config_existed_);
+  const std::vector<QString> refused_counts = filter_page_->FillSelectors(*ini_, !config_existed_);
   state_.loaded_flag = true;
   load_screen.End();
   ini_->UpdateFile();
+  // Shown once the wait window, which stays on top, is gone.
+  for (const QString& text : refused_counts)
+    state_.services.ShowMessage(this, text);
 }
 
 }  // namespace dravello

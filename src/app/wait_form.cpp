@@ -1,10 +1,20 @@
 #include "app/wait_form.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QTimer>
+#include <QWindow>
 
 #include "app/platform/look.h"
 
 namespace dravello {
+namespace {
+
+// How long ShowPaintedOver waits for the window system to expose the window.
+constexpr int kExposeWaitMs = 1000;
+
+}  // namespace
 
 TWaitForm::TWaitForm(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
@@ -29,6 +39,22 @@ void TWaitForm::ShowCentredOver(const QWidget& owner) {
   move(frame.center() - QPoint(width() / 2, height() / 2));
   show();
   raise();
+}
+
+void TWaitForm::ShowPaintedOver(const QWidget& owner) {
+  ShowCentredOver(owner);
+  // The window system exposes a new window some time after show(); a paint before that draws
+  // nothing on screen.
+  QTimer wake;  // ends the wait below at the latest
+  wake.setSingleShot(true);
+  wake.start(kExposeWaitMs);
+  QElapsedTimer waited;
+  waited.start();
+  while (!(windowHandle() && windowHandle()->isExposed()) && waited.elapsed() < kExposeWaitMs) {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                    QEventLoop::WaitForMoreEvents);
+  }
+  repaint();
 }
 
 }  // namespace dravello

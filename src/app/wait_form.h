@@ -15,6 +15,10 @@ class TWaitForm : public QWidget {
 
   // Shows the window centred over owner and raises it.
   void ShowCentredOver(const QWidget& owner);
+  // Shows it as ShowCentredOver does and paints it before returning, so that it is on screen
+  // before a load blocks the event loop: waits (at most a second, handling no user input) until
+  // the window system has exposed it, then repaints it at once.
+  void ShowPaintedOver(const QWidget& owner);
 };
 
 }  // namespace dravello

@@ -19,6 +19,7 @@
 #include "data/bulk_lookup.h"
 #include "data/display_list.h"
 #include "data/errors.h"
+#include "data/file_writer.h"
 #include "data/parallel_loader.h"
 #include "data/result_line.h"
 #include "data/type_lists.h"
@@ -66,13 +67,19 @@ DatabasePtr LoadDatabase(const std::string& path, std::FILE* err) {
   return nullptr;
 }
 
-// Reads all of standard input into *text. On failure writes a message to err and returns false.
+// Reads standard input into *text up to its end or its first NUL, which ends the text (the
+// reading stops there, so an endless source ends too). On failure writes a message to err and
+// returns false.
 bool ReadStandardInput(std::string* text, std::FILE* err) {
   constexpr size_t kChunk = size_t{1} << 20;
   size_t used = 0;
   for (;;) {
     text->resize(used + kChunk);
     const size_t n = std::fread(text->data() + used, 1, kChunk, stdin);
+    if (const void* nul = std::memchr(text->data() + used, '\0', n)) {
+      used = static_cast<size_t>(static_cast<const char*>(nul) - text->data());
+      break;
+    }
     used += n;
     if (n < kChunk) break;
   }
@@ -141,18 +148,16 @@ int RunLookup(const LookupOptions& options, std::FILE* out, std::FILE* err) {
     }
   }
 
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> not_found_file(nullptr, &std::fclose);
-  if (options.write_not_found) {
-    not_found_file.reset(std::fopen(options.not_found.c_str(), "wb"));
-    if (!not_found_file) {
-      PrintError(err, FileCreateError(options.not_found, std::strerror(errno)).what());
-      return kExitFailure;
-    }
+  // The not-found file is written beside itself and replaces the old one only when complete.
+  FileWriter not_found_file;
+  if (options.write_not_found && !not_found_file.Open(options.not_found)) {
+    PrintError(err,
+               FileCreateError(options.not_found, std::strerror(not_found_file.error())).what());
+    return kExitFailure;
   }
 
   const BrandIndex& brands = BuildBrandIndex();
   OutputBuffer found(out);
-  OutputBuffer not_found(not_found_file.get());
   const bool keep_not_found = options.write_not_found;
   const std::vector<std::string_view> chunks = SplitAtLineBreaks(input);
   ForEachChunkInOrder(
@@ -193,17 +198,14 @@ int RunLookup(const LookupOptions& options, std::FILE* out, std::FILE* err) {
       },
       [&](const std::vector<std::string>& parts) {
         found.Write(parts[0]);
-        if (keep_not_found) not_found.Write(parts[1]);
+        if (keep_not_found) not_found_file.Append(parts[1]);  // a failure shows at Commit
       });
 
   bool ok = FinishOutput(&found, kStandardOutput, err);
-  if (not_found_file) {
-    ok = FinishOutput(&not_found, "file \"" + options.not_found + "\"", err) && ok;
-    if (std::fclose(not_found_file.release()) != 0 && ok) {
-      PrintError(err,
-                 "Cannot write to file \"" + options.not_found + "\". " + std::strerror(errno));
-      ok = false;
-    }
+  if (keep_not_found && !not_found_file.Commit()) {
+    PrintError(err, "Cannot write to file \"" + options.not_found + "\". " +
+                        std::strerror(not_found_file.error()));
+    ok = false;
   }
   return ok ? kExitOk : kExitFailure;
 }

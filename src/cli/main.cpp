@@ -60,7 +60,7 @@ int Run(int argc, char** argv) {
   CLI::Option* not_found_opt =
       lookup_cmd
           ->add_option("--not-found", lookup.not_found,
-                       "Write the lines not found to OUT (created or replaced)")
+                       "Write the lines not found to OUT (created, or replaced once complete)")
           ->type_name("OUT");
   lookup_cmd->add_option("INPUT", lookup.input, "Input file; standard input when absent or -")
       ->type_name("");

@@ -212,21 +212,33 @@ void ReadWholeFile(const std::string& path, Buffer& buffer) {
   buffer.SetSize(size);
 }
 
-// A std::string as ReadWholeFile's buffer.
+// A std::string as ReadWholeFile's buffer. A NUL ends the text: the reading stops at the step
+// that brings it, and the text is cut there.
 class StringBuffer {
  public:
   explicit StringBuffer(std::string* s) : s_(s) {}
   char* data() { return s_->data(); }
   size_t capacity() const { return s_->size(); }
   void Grow(size_t n) { s_->resize(n); }
-  bool Arrived(size_t) { return true; }
+  bool Arrived(size_t size) {
+    const void* nul = std::memchr(s_->data() + seen_, '\0', size - seen_);
+    if (nul != nullptr) {
+      end_ = static_cast<size_t>(static_cast<const char*>(nul) - s_->data());
+      return false;
+    }
+    seen_ = size;
+    return true;
+  }
   void SetSize(size_t n) {
+    n = std::min(n, end_);
     s_->resize(n);
     if (s_->capacity() > n + n / 8 + 4096) s_->shrink_to_fit();
   }
 
  private:
   std::string* s_;
+  size_t seen_ = 0;                       // bytes looked at for a NUL
+  size_t end_ = static_cast<size_t>(-1);  // where a NUL ended the text
 };
 
 }  // namespace

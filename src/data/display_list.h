@@ -111,8 +111,10 @@ class PlainDisplayList final : public DisplayList {
   std::vector<uint64_t> entries_;
 };
 
-// The whole content of the file at path. Throws FileOpenError with the system's reason when the
-// file is missing, unreadable or a directory; std::bad_alloc when it does not fit in memory.
+// The text of the file at path: its bytes up to the first NUL, which ends the text (the reading
+// stops there, so an endless source such as /dev/zero ends too), or to the end. Throws
+// FileOpenError with the system's reason when the file is missing, unreadable or a directory;
+// std::bad_alloc when it does not fit in memory.
 std::string ReadFileBytes(const std::string& path);
 
 }  // namespace dravello

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 
+#include "../data/faults.h"
 #include "app_test_support.h"
 
 Q_DECLARE_METATYPE(std::vector<std::string>)
@@ -261,6 +262,25 @@ class FilterPageTest : public QObject {
     QCOMPARE(p.services.requests.size(), size_t{1});
     QCOMPARE(QDir(p.Path(QString())).entryList(QDir::Files).size(), qsizetype{2});
     QVERIFY(p.services.calls.size() == 1);
+  }
+
+  // A full disk: the error box names the file and the system's reason, and the old file is
+  // exactly as it was (not emptied, not cut).
+  void SaveOnAFullDiskKeepsTheOldFile() {
+    Program p;
+    StartLoaded(p);
+    RunFilterByClick(p);
+    const std::string old_content = "old.csv as it was\r\n";
+    p.Put("old.csv", old_content);
+    p.services.save_answer = p.Path("old.csv");
+    {
+      FullDiskAt full(64);
+      p.Click("B_Save");
+    }
+    QCOMPARE(p.services.Errors(), std::vector<QString>{"Cannot create file \"" + p.Path("old.csv") +
+                                                       "\". File too large"});
+    QCOMPARE(ReadFile(p.Path("old.csv")), old_content);
+    QCOMPARE(QDir(p.Path(QString())).entryList(QDir::Files | QDir::Hidden).size(), qsizetype{3});
   }
 
   void FailedSaveShowsFileAndReasonAndKeepsLines_data() {

@@ -7,6 +7,8 @@
 #include <QtTest>
 #include <string>
 
+#include "../data/faults.h"
+
 using dravello::IniFile;
 using dravello::IniWriteError;
 
@@ -52,6 +54,8 @@ class IniFileTest : public QObject {
     QDir d(dir_.path());
     for (const QString& n : d.entryList(QDir::Files | QDir::Hidden | QDir::System))
       d.remove(n);
+    // A folder a failed test left in the file's place.
+    QDir(d.filePath(QStringLiteral("Dravello.ini"))).removeRecursively();
   }
 
   void ReadString_data() {
@@ -312,11 +316,13 @@ class IniFileTest : public QObject {
 
   void UnwritableLocationFails_data() {
     QTest::addColumn<bool>("asDirectory");
-    QTest::newRow("parent directory missing") << false;
-    QTest::newRow("path is a directory") << true;
+    QTest::addColumn<QByteArray>("reason");
+    QTest::newRow("parent directory missing") << false << QByteArray("No such file or directory");
+    QTest::newRow("path is a directory") << true << QByteArray("Is a directory");
   }
   void UnwritableLocationFails() {
     QFETCH(bool, asDirectory);
+    QFETCH(QByteArray, reason);
     std::string path;
     if (asDirectory) {
       QVERIFY(QDir(dir_.path()).mkdir("Dravello.ini"));
@@ -329,10 +335,79 @@ class IniFileTest : public QObject {
       ini.WriteString("BASE", "Korvessa", "bins_iso_demo.csv");
       QFAIL("the write did not fail");
     } catch (const IniWriteError& e) {
-      QCOMPARE(QByteArray(e.what()), Bytes("Unable to write to " + path));
+      QCOMPARE(QByteArray(e.what()), Bytes("Unable to write to " + path + ". ") + reason);
     }
     QVERIFY(Strays().isEmpty());
     if (asDirectory) QVERIFY(QDir(dir_.path()).rmdir("Dravello.ini"));
+  }
+
+  // A full disk (a file size limit): the write fails with the system's reason, and the file, the
+  // cached copy and the folder are as they were.
+  void FullDiskLeavesTheFileAsItWas() {
+    const QByteArray before = "[BASE]\r\nKorvessa=bins.csv\r\n";
+    Put(Path(), before);
+    IniFile ini(Path());
+    QByteArray message = "no error";
+    {
+      dravello::testing::FullDiskAt full(static_cast<size_t>(before.size()) + 4);
+      try {
+        ini.WriteString("BRANDS", "NumOfBrands", "1");
+      } catch (const IniWriteError& e) {
+        message = e.what();
+      }
+    }
+    QCOMPARE(message, Bytes("Unable to write to " + Path() + ". File too large"));
+    QCOMPARE(Get(Path()), before);
+    QVERIFY(Strays().isEmpty());
+    QCOMPARE(ini.ReadInteger("BRANDS", "NumOfBrands", -1), -1);
+    QCOMPARE(Bytes(ini.ReadString("BASE", "Korvessa", "")), QByteArray("bins.csv"));
+  }
+
+  void ReadCount_data() {
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<int>("expected");  // -1000: refused
+    QTest::newRow("within the bound") << QByteArray("5") << 5;
+    QTest::newRow("the bound") << QByteArray("1000000") << 1000000;
+    QTest::newRow("zero") << QByteArray("0") << 0;
+    QTest::newRow("negative reads nothing") << QByteArray("-3") << -3;
+    QTest::newRow("not a number") << QByteArray("many") << 0;
+    QTest::newRow("above the bound") << QByteArray("1000001") << -1000;
+    QTest::newRow("a typo") << QByteArray("2000000000") << -1000;
+    QTest::newRow("hexadecimal above") << QByteArray("0x7FFFFFFF") << -1000;
+  }
+  void ReadCount() {
+    QFETCH(QByteArray, value);
+    QFETCH(int, expected);
+    Put(Path(), "[TYPE1]\r\nNumOfTypes=1\r\n[TYPE2]\r\nNumOfTypes = " + value + "\r\n");
+    IniFile ini(Path());
+    QCOMPARE(ini.ReadCount("TYPE1", "NumOfTypes"), 1);
+    QCOMPARE(ini.ReadCount("TYPE2", "Missing"), 0);
+    if (expected != -1000) {
+      QCOMPARE(ini.ReadCount("TYPE2", "NumOfTypes"), expected);
+      return;
+    }
+    try {
+      ini.ReadCount("TYPE2", "NumOfTypes");
+      QFAIL("the count was not refused");
+    } catch (const dravello::IniCountError& e) {
+      QCOMPARE(QByteArray(e.what()), "NumOfTypes=" + value + " in section [TYPE2] of \"" +
+                                         Bytes(Path()) +
+                                         "\" is more than the 1000000 entries a list may hold");
+    }
+  }
+
+  // The index holds the section and key lines, not every line: 20 MB of blank lines around a
+  // few keys cost their bytes and a few index entries, and read and write as usual.
+  void IndexGrowsWithTheEntriesNotTheLines() {
+    const QByteArray blanks(10 * 1024 * 1024, '\n');
+    const QByteArray crlf_blanks = QByteArray("\r\n").repeated(5 * 1024 * 1024);
+    Put(Path(), blanks + "[A]\n" + crlf_blanks + "k=1\n" + blanks);
+    IniFile ini(Path());
+    QCOMPARE(ini.ReadInteger("A", "k", 0), 1);
+    QVERIFY2(ini.IndexCapacity() <= 16, qPrintable(QString::number(ini.IndexCapacity())));
+    ini.WriteString("A", "j", "2");
+    QCOMPARE(Get(Path()), blanks + "[A]\n" + crlf_blanks + "k=1\nj=2\n" + blanks);
+    QVERIFY(ini.IndexCapacity() <= 16);
   }
 
   void NamesThatWouldBreakTheFileAreRefused_data() {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <QDir>
+#include <QWindow>
 #include <QtTest>
 
 #include "app/pages/filter_page.h"
@@ -32,6 +33,24 @@ class ShowWatcher : public QObject {
 
  private:
   std::function<void()> on_show_;
+};
+
+// Counts the events of one type that a widget receives.
+class EventCounter : public QObject {
+ public:
+  EventCounter(QWidget* watched, QEvent::Type type) : type_(type) {
+    watched->installEventFilter(this);
+  }
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == type_) ++count;
+    return false;
+  }
+
+ private:
+  QEvent::Type type_;
 };
 
 std::vector<std::string> NonEmptyLines(const std::string& text) {
@@ -137,6 +156,44 @@ class StartupTest : public QObject {
     QVERIFY(p.Button("B_Filter")->isEnabled());
     QCOMPARE(p.Ini(), ini);
     QVERIFY(p.services.calls.empty());
+  }
+
+  // A count beyond what any list can hold (a typo) is refused: a message names the key and the
+  // file once the wait window is gone, that list stays empty, and the rest loads as usual. The
+  // counts are just above the bound, so that reading them all would still end.
+  void CountAboveTheBoundIsRefusedAndTheRestLoads() {
+    Program p;
+    p.PutDatabase();
+    p.PutIni(
+        "[BASE]\r\nKorvessa=bins_iso_demo.csv\r\n"
+        "[BRANDS]\r\nNumOfBrands=1000001\r\nBrand1=VISA\r\n"
+        "[TYPE1]\r\nNumOfTypes=1\r\nType1=All\r\n"
+        "[TYPE2]\r\nNumOfTypes=0xF4242\r\nType1=All\r\n");
+    bool wait_window_at_message = true;
+    bool hourglass_at_message = true;
+    p.services.on_message = [&](const QString&) {
+      wait_window_at_message = p.form().WaitForm()->isVisible();
+      hourglass_at_message = QApplication::overrideCursor() != nullptr;
+    };
+    p.StartAndLoad();
+
+    const QString ini = p.Path(QStringLiteral("Dravello.ini"));
+    QCOMPARE(p.services.Messages(),
+             (std::vector<QString>{"NumOfBrands=1000001 in section [BRANDS] of \"" + ini +
+                                       "\" is more than the 1000000 entries a list may hold",
+                                   "NumOfTypes=0xF4242 in section [TYPE2] of \"" + ini +
+                                       "\" is more than the 1000000 entries a list may hold"}));
+    QVERIFY(p.services.Errors().empty());
+    QVERIFY(!wait_window_at_message);
+    QVERIFY(!hourglass_at_message);
+    QCOMPARE(p.Selector("C_CardName")->Count(), 0);
+    QCOMPARE(p.Selector("C_CardName")->ItemIndex(), -1);
+    QCOMPARE(p.Selector("C_Type2")->Count(), 0);
+    QCOMPARE(Entries(p.Selector("C_Type1")), kAllOnly);
+    QCOMPARE(p.Selector("C_Type1")->ItemIndex(), 0);
+    QCOMPARE(p.Selector("C_Country")->Count(), 251);
+    QCOMPARE(p.form().Store().RecordCount(), size_t{8});
+    QVERIFY(p.form().LoadedFlag());
   }
 
   void ConfigurationWithoutListsLeavesSelectorsEmpty() {
@@ -285,6 +342,22 @@ class StartupTest : public QObject {
     QCOMPARE(lines.Text(), file_before);
   }
 
+  // The wait window is painted before the load blocks: shown and not yet painted, it would stay
+  // blank on a real display while the load runs.
+  void WaitWindowIsPaintedBeforeTheLoadStarts() {
+    Program p;
+    p.Start();
+    TWaitForm* wait = p.form().WaitForm();
+    EventCounter paints(wait, QEvent::Paint);
+    wait->ShowPaintedOver(p.form());
+    QVERIFY(wait->isVisible());
+    QVERIFY(wait->windowHandle() && wait->windowHandle()->isExposed());
+    QVERIFY(paints.count >= 1);
+    const QPoint offset = wait->frameGeometry().center() - p.form().frameGeometry().center();
+    QVERIFY2(offset.manhattanLength() <= 2, "not centred over the main window");
+    wait->hide();
+  }
+
   void UnwritableConfigurationStopsBeforeTheWaitWindow() {
     Program p;
     p.PutDatabase();
@@ -295,7 +368,8 @@ class StartupTest : public QObject {
     p.Tick();
     QCOMPARE(shows, 0);
     QCOMPARE(p.services.Errors(),
-             std::vector<QString>{QStringLiteral("Unable to write to ") + p.Path("Dravello.ini")});
+             std::vector<QString>{QStringLiteral("Unable to write to ") + p.Path("Dravello.ini") +
+                                  QStringLiteral(". Is a directory")});
     QCOMPARE(p.Selector("C_CardName")->currentText(), QStringLiteral("Any"));
     QCOMPARE(p.form().Store().RecordCount(), size_t{0});
     QVERIFY(!p.form().LoadedFlag());

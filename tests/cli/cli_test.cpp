@@ -5,13 +5,16 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "../data/faults.h"
 #include "data/bin_loader.h"
 #include "data/bin_store.h"
 #include "data/brand_index.h"
@@ -76,7 +79,13 @@ class CliTest : public ::testing::Test {
 
   // Runs dravello-cli with args; stdin_text, when given, is its standard input (else /dev/null).
   Result Run(const std::vector<std::string>& args, const std::string* stdin_text = nullptr) {
-    const std::string in_path = stdin_text ? WriteFile("stdin.txt", *stdin_text) : "/dev/null";
+    return RunFrom(args, stdin_text ? WriteFile("stdin.txt", *stdin_text) : "/dev/null");
+  }
+  // Runs dravello-cli with args and standard input from in_path. in_child, when given, runs in
+  // the child just before the program starts, its output files already open (to limit the
+  // program, or to give up root).
+  Result RunFrom(const std::vector<std::string>& args, const std::string& in_path,
+                 const std::function<void()>& in_child = {}) {
     const std::string out_path = PathOf("stdout.txt");
     const std::string err_path = PathOf("stderr.txt");
     std::vector<std::string> argv_strings = {DRAVELLO_CLI_PATH};
@@ -95,6 +104,7 @@ class CliTest : public ::testing::Test {
       dup2(in, 0);
       dup2(out, 1);
       dup2(err, 2);
+      if (in_child) in_child();
       execv(argv[0], argv.data());
       _exit(126);
     }
@@ -532,6 +542,72 @@ TEST_F(FixtureTest, LookupNotFoundFileMayBeTheInput) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, Join({k493600}));
   EXPECT_EQ(ReadAll(path), "abc\ndef\n");
+}
+
+// A full disk (a file size limit set in the child): the not-found file is written beside the old
+// one, so the failed run reports the system's reason with status 1 and leaves the old file
+// exactly as it was, with nothing beside it.
+TEST_F(FixtureTest, LookupOnAFullDiskLeavesTheOldNotFoundFile) {
+  std::string input;
+  for (int i = 0; i < 20000; ++i)
+    input += "not a bin #" + std::to_string(i) + "\n";
+  const std::string input_path = WriteFile("input.txt", input);
+  const std::string old_content = "old not-found lines\n";
+  const std::string nf = WriteFile("nf.txt", old_content);
+  const auto names_before = std::distance(std::filesystem::directory_iterator(dir_), {});
+  const Result r = RunFrom({"lookup", "--db", db_, "--not-found", nf, input_path}, "/dev/null",
+                           [] { dravello::testing::LimitFileSize(64 << 10); });
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_THAT(r.out, IsEmpty());
+  EXPECT_THAT(r.err, HasSubstr("Cannot write to file \"" + nf + "\". File too large"));
+  const std::string after = ReadAll(nf);
+  EXPECT_TRUE(after == old_content) << "the old file holds " << after.size() << " bytes";
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}),
+            names_before + 2);  // stdout.txt and stderr.txt
+}
+
+// A folder the program may not write to: the old not-found file in it stays (though the file
+// itself is writable), and the run fails with the system's reason.
+TEST_F(FixtureTest, LookupInAnUnwritableFolderLeavesTheOldNotFoundFile) {
+  const std::string folder = PathOf("read-only");
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  const std::string nf = folder + "/nf.txt";
+  WriteAll(nf, "old\n");
+  ASSERT_EQ(chmod(nf.c_str(), 0666), 0);
+  ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+  ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
+  const std::string input_path = WriteFile("input.txt", "abc\n493600\n");
+  const Result r = RunFrom({"lookup", "--db", db_, "--not-found", nf, input_path}, "/dev/null", [] {
+    if (!dravello::testing::GiveUpRoot()) _exit(77);
+  });
+  chmod(folder.c_str(), 0755);
+  if (r.status == 77) GTEST_SKIP() << "cannot run without root's privileges";
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("Cannot create file \"" + nf + "\". Permission denied"));
+  EXPECT_EQ(ReadAll(nf), "old\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
+}
+
+// An endless input ends at its first NUL: /dev/zero as the input file and as standard input.
+// An alarm ends a run that would not stop.
+TEST_F(FixtureTest, LookupOfAnEndlessInputEndsAtItsFirstNul) {
+  const std::string nf = PathOf("nf.txt");
+  auto bounded = [] {
+    alarm(20);
+#if !defined(DRAVELLO_TESTS_ASAN)
+    const struct rlimit memory = {rlim_t{4} << 30, rlim_t{4} << 30};
+    setrlimit(RLIMIT_AS, &memory);
+#endif
+  };
+  for (const bool from_stdin : {false, true}) {
+    std::vector<std::string> args = {"lookup", "--db", db_, "--not-found", nf};
+    if (!from_stdin) args.push_back("/dev/zero");
+    WriteAll(nf, "old\n");
+    const Result r = RunFrom(args, from_stdin ? "/dev/zero" : "/dev/null", bounded);
+    EXPECT_EQ(r.status, 0) << (from_stdin ? "stdin: " : "file: ") << r.err;
+    EXPECT_THAT(r.out, IsEmpty());
+    EXPECT_EQ(ReadAll(nf), "");
+  }
 }
 
 TEST_F(FixtureTest, WriteErrorOnStandardOutputIsReported) {

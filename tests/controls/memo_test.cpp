@@ -14,6 +14,7 @@
 #include <QTest>
 #include <string>
 
+#include "../data/faults.h"
 #include "app/controls/ansi_text.h"
 #include "data/errors.h"
 
@@ -248,6 +249,44 @@ class MemoTest : public QObject {
     }
     QCOMPARE(LinesOf(memo), (QList<QByteArray>{"one", "two"}));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 0);
+  }
+
+  // A full disk (a file size limit) fails the save with the system's reason and leaves the old
+  // file exactly as it was: in the last write of a small save, which a buffered writer would
+  // only try at its commit, and in the middle of a large write.
+  void saveOnAFullDiskKeepsTheOldFile_data() {
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("limit");
+    QTest::newRow("29 lines") << 29 << 1000;
+    QTest::newRow("large save cut mid-line") << 40000 << 1000000;
+  }
+  void saveOnAFullDiskKeepsTheOldFile() {
+    QFETCH(int, lines);
+    QFETCH(int, limit);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("old.csv");
+    const QByteArray old_content = "old content\r\n";
+    WriteAll(path, old_content);
+    std::string text;
+    for (int i = 0; i < lines; ++i)
+      text += "400000;VISA;BANK A;CREDIT;CLASSIC;UNITED KINGDOM;GB;GBR;826;;\r\n";
+    Memo memo;
+    memo.SetText(text);
+    std::string message = "no error";
+    {
+      dravello::testing::FullDiskAt full(static_cast<size_t>(limit));
+      try {
+        memo.SaveToFile(Std(path));
+      } catch (const dravello::FileCreateError& e) {
+        message = e.what();
+      }
+    }
+    QCOMPARE(QString::fromStdString(message),
+             QString::fromStdString("Cannot create file \"" + Std(path) + "\". File too large"));
+    QCOMPARE(ReadAll(path), old_content);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("old.csv")});
+    QCOMPARE(memo.Count(), static_cast<size_t>(lines));
   }
 
   // A pipe (or a device) takes the text directly; a finished copy renamed over it would put a

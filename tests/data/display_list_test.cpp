@@ -1,11 +1,13 @@
 #include "data/display_list.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "data/errors.h"
+#include "faults.h"
 #include "temp_dir.h"
 
 namespace dravello {
@@ -192,13 +194,41 @@ TEST(ReadFileBytesTest, DirectoryAndMissingFileAreOpenErrors) {
   EXPECT_THROW(ReadFileBytes(path + "/nothing/here"), FileOpenError);
 }
 
-TEST(ReadFileBytesTest, ReadsEveryByte) {
+// Every byte but NUL is text; a NUL ends the text, wherever it falls.
+TEST(ReadFileBytesTest, ReadsEveryByteUpToTheFirstNul) {
   TempDir dir;
   std::string bytes;
   for (int i = 0; i < 200000; ++i)
-    bytes.push_back(static_cast<char>((i * 7919) & 0xff));
+    bytes.push_back(static_cast<char>(1 + (i * 7919) % 255));
   EXPECT_EQ(ReadFileBytes(dir.Write("bin", bytes)), bytes);
   EXPECT_EQ(ReadFileBytes(dir.Write("empty", "")), "");
+  for (const size_t at : {size_t{0}, size_t{1}, size_t{65535}, size_t{70000}, size_t{199999}}) {
+    std::string with_nul = bytes;
+    with_nul[at] = '\0';
+    EXPECT_EQ(ReadFileBytes(dir.Write("nul", with_nul)), bytes.substr(0, at)) << at;
+  }
+}
+
+// A source that never ends still ends at its first NUL: /dev/zero, and a pipe whose writer
+// stays open after a NUL. Read in a child that an alarm ends, so that a reader that would go on
+// fails the test instead of hanging it.
+TEST(ReadFileBytesTest, EndlessSourcesEndAtTheFirstNul) {
+  EXPECT_EQ(testing::RunBounded([] { return ReadFileBytes("/dev/zero").empty() ? 0 : 1; }, 10), 0);
+
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  const std::string text("line 1\r\nline 2\0after", 21);
+  ASSERT_EQ(write(pipe_fds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  const std::string path = "/dev/fd/" + std::to_string(pipe_fds[0]);
+  const int status = testing::RunBounded(
+      [&] {
+        close(pipe_fds[1]);  // the parent's copy stays open: the pipe never reaches its end
+        return ReadFileBytes(path) == "line 1\r\nline 2" ? 0 : 1;
+      },
+      10);
+  close(pipe_fds[0]);
+  close(pipe_fds[1]);
+  EXPECT_EQ(status, 0);
 }
 
 }  // namespace

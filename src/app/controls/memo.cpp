@@ -4,8 +4,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QFile>
-#include <QFileInfo>
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QFontMetricsF>
@@ -16,17 +14,17 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTimerEvent>
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <exception>
-#include <functional>
 
 #include "app/controls/ansi_text.h"
 #include "data/errors.h"
+#include "data/file_writer.h"
 
 namespace dravello {
 namespace {
@@ -243,45 +241,27 @@ std::string Memo::Text() const {
 }
 
 void Memo::SaveToFile(const std::string& path) const {
-  const QString name = QFile::decodeName(QByteArray::fromStdString(path));
-  auto write_lines = [&](QFileDevice& file, const std::function<void()>& give_up) {
-    std::string batch;
-    batch.reserve(kSaveBatch + 4096);
-    auto flush = [&] {
-      if (file.write(batch.data(), static_cast<qint64>(batch.size())) !=
-          static_cast<qint64>(batch.size())) {
-        const std::string reason = file.errorString().toStdString();
-        give_up();
-        throw FileCreateError(path, reason);
-      }
-      batch.clear();
-    };
-    const size_t n = Count();
-    for (size_t i = 0; i < n; ++i) {
-      batch.append(lines_[i]);
-      batch.append("\r\n");
-      if (batch.size() >= kSaveBatch) flush();
-    }
-    flush();
+  // Written through the core's writer: every write, the sync and the close are checked, and the
+  // file is replaced only when all of them succeeded. (QSaveFile::commit() reports success when
+  // its last buffered flush failed, and a short write leaves it without a reason.)
+  FileWriter file;
+  auto check = [&](bool ok) {
+    if (!ok) throw FileCreateError(path, std::strerror(file.error()));
   };
-
-  const QFileInfo info(name);
-  if (info.exists() && !info.isFile() && !info.isDir()) {
-    // A device or a pipe cannot be replaced by a finished copy: it takes the bytes directly
-    // (replacing it would put a plain file in its place).
-    QFile file(name);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-      throw FileCreateError(path, file.errorString().toStdString());
+  check(file.Open(path));
+  std::string batch;
+  batch.reserve(kSaveBatch + 4096);
+  const size_t n = Count();
+  for (size_t i = 0; i < n; ++i) {
+    batch.append(lines_[i]);
+    batch.append("\r\n");
+    if (batch.size() >= kSaveBatch) {
+      check(file.Append(batch));
+      batch.clear();
     }
-    write_lines(file, [&] { file.close(); });
-    return;
   }
-  QSaveFile file(name);
-  if (!file.open(QIODevice::WriteOnly)) {
-    throw FileCreateError(path, file.errorString().toStdString());
-  }
-  write_lines(file, [&] { file.cancelWriting(); });
-  if (!file.commit()) throw FileCreateError(path, file.errorString().toStdString());
+  check(file.Append(batch));
+  check(file.Commit());
 }
 
 void Memo::SetReadOnly(bool read_only) {

@@ -61,9 +61,9 @@ class Memo : public QAbstractScrollArea {
   void SetText(std::string_view text);
   // Every line followed by CR LF.
   std::string Text() const;
-  // Writes Text() to path through a temporary file that replaces path only when complete (a
-  // device or a pipe takes the bytes directly). Throws FileCreateError naming path and the
-  // system's reason; the lines stay as they are.
+  // Writes Text() to path through a temporary file that replaces path only when every write, the
+  // sync and the close succeeded (a device or a pipe takes the bytes directly). Throws
+  // FileCreateError naming path and the system's reason, path then as it was; the lines stay.
   void SaveToFile(const std::string& path) const;
 
   void SetReadOnly(bool read_only);

@@ -5,6 +5,7 @@
 #include <QPalette>
 #include <QPushButton>
 #include <array>
+#include <vector>
 
 #include "app/controls/drop_down_list.h"
 #include "app/controls/memo.h"
@@ -54,8 +55,17 @@ constexpr ListKeys kBrandKeys{"BRANDS", "NumOfBrands", "Brand"};
 constexpr ListKeys kType1Keys{"TYPE1", "NumOfTypes", "Type"};
 constexpr ListKeys kType2Keys{"TYPE2", "NumOfTypes", "Type"};
 
-void ReadList(const IniFile& ini, const ListKeys& keys, DropDownList& list) {
-  const int64_t count = ini.ReadInteger(keys.section, keys.count_key, 0);
+// Adds the entries of a list to `list`. A count above kMaxListCount adds none and leaves its
+// message in *refused.
+void ReadList(const IniFile& ini, const ListKeys& keys, DropDownList& list,
+              std::vector<QString>* refused) {
+  int64_t count = 0;
+  try {
+    count = ini.ReadCount(keys.section, keys.count_key);
+  } catch (const IniCountError&) {
+    refused->push_back(ErrorText(std::current_exception()));
+    return;
+  }
   for (int64_t i = 1; i <= count; ++i) {  // 64 bits: a count of INT32_MAX must not wrap
     list.Add(ini.ReadString(keys.section, keys.prefix + std::to_string(i), "??"));
   }
@@ -211,7 +221,8 @@ void FilterPage::ClearSelectors(bool first_run) {
   }
 }
 
-void FilterPage::FillSelectors(IniFile& ini, bool first_run) {
+std::vector<QString> FilterPage::FillSelectors(IniFile& ini, bool first_run) {
+  std::vector<QString> refused;
   for (const TypeIsoRecord& row : IsoCountries)
     C_Country()->Add(row.CountryName);
   if (first_run) {
@@ -219,12 +230,13 @@ void FilterPage::FillSelectors(IniFile& ini, bool first_run) {
     WriteList(ini, kType1Keys, *C_Type1());
     WriteList(ini, kType2Keys, *C_Type2());
   } else {
-    ReadList(ini, kBrandKeys, *C_CardName());
-    ReadList(ini, kType1Keys, *C_Type1());
-    ReadList(ini, kType2Keys, *C_Type2());
+    ReadList(ini, kBrandKeys, *C_CardName(), &refused);
+    ReadList(ini, kType1Keys, *C_Type1(), &refused);
+    ReadList(ini, kType2Keys, *C_Type2(), &refused);
   }
   for (DropDownList* list : selectors_)
     list->SelectText(kAllEntry);
+  return refused;
 }
 
 void FilterPage::RefreshCounters() {

@@ -2,10 +2,12 @@
 #ifndef DRAVELLO_APP_PAGES_FILTER_PAGE_H_
 #define DRAVELLO_APP_PAGES_FILTER_PAGE_H_
 
+#include <QString>
 #include <QWidget>
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/platform/app_state.h"
 #include "data/filter.h"
@@ -49,9 +51,10 @@ class FilterPage : public QWidget {
   // The page's steps of the start-up load. ClearSelectors empties every selector; the brand and
   // type selectors get "All" only on a first run (no configuration file), the country selector
   // always. FillSelectors adds the countries in table order, reads the brand and type lists from
-  // the configuration (or, on a first run, writes them into it), then selects "All" everywhere.
+  // the configuration (or, on a first run, writes them into it), then selects "All" everywhere;
+  // it returns the messages of list counts refused as too large (their lists stay empty).
   void ClearSelectors(bool first_run);
-  void FillSelectors(IniFile& ini, bool first_run);
+  std::vector<QString> FillSelectors(IniFile& ini, bool first_run);
   // The timer's share: "Filter!" enabled when a selector has left its first entry; the counter.
   void RefreshCounters();
 

@@ -1,18 +1,13 @@
 #include "app/platform/ini_file.h"
 
-#include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <system_error>
 #include <utility>
 
-#if defined(_WIN32)
-#include <io.h>
-#elif __has_include(<unistd.h>)
-#include <unistd.h>
-#endif
+#include "data/file_writer.h"
 
 namespace dravello {
 namespace {
@@ -99,17 +94,6 @@ int32_t ParseWholeNumber(std::string_view s, int32_t def) {
   return static_cast<int32_t>(v);
 }
 
-bool SyncToDisk(std::FILE* f) {
-#if defined(_WIN32)
-  return _commit(_fileno(f)) == 0;
-#elif __has_include(<unistd.h>)
-  return fsync(fileno(f)) == 0;
-#else
-  (void)f;
-  return true;
-#endif
-}
-
 // Names and values that would break the line structure of the file are refused.
 void CheckWritable(std::string_view section, std::string_view key, std::string_view value) {
   auto breaks_line = [](std::string_view s) { return s.find_first_of("\r\n") != s.npos; };
@@ -127,8 +111,14 @@ void CheckWritable(std::string_view section, std::string_view key, std::string_v
 
 }  // namespace
 
-IniWriteError::IniWriteError(const std::string& path)
-    : std::runtime_error("Unable to write to " + path) {}
+IniWriteError::IniWriteError(const std::string& path, const std::string& reason)
+    : std::runtime_error("Unable to write to " + path + ". " + reason) {}
+
+IniCountError::IniCountError(std::string_view section, std::string_view key, std::string_view value,
+                             const std::string& path)
+    : std::runtime_error(std::string(key) + "=" + std::string(value) + " in section [" +
+                         std::string(section) + "] of \"" + path + "\" is more than the " +
+                         std::to_string(kMaxListCount) + " entries a list may hold") {}
 
 IniFile::IniFile(std::string path) : path_(std::move(path)) {}
 
@@ -146,31 +136,42 @@ bool IniFile::Refresh() const {
     lines_.clear();
     return true;
   }
-  if (ec || st.type() != fs::file_type::regular) return false;
+  auto fail = [this](std::string reason) {
+    unreadable_ = std::move(reason);
+    return false;
+  };
+  if (ec) return fail(ec.message());
+  if (st.type() == fs::file_type::directory) {
+    return fail(std::make_error_code(std::errc::is_a_directory).message());
+  }
+  if (st.type() != fs::file_type::regular) return fail("Not a regular file");
 
   const std::uintmax_t size = fs::file_size(path_, ec);
-  if (ec) return false;
+  if (ec) return fail(ec.message());
   const fs::file_time_type time = fs::last_write_time(path_, ec);
-  if (ec) return false;
+  if (ec) return fail(ec.message());
   if (cached_ && exists_ && size == size_ && time == time_) return true;
 
+  errno = 0;
   std::ifstream in(path_, std::ios::binary);
-  if (!in) return false;
+  if (!in) return fail(std::strerror(errno != 0 ? errno : EIO));
   std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) return false;
+  if (in.bad()) return fail(std::strerror(errno != 0 ? errno : EIO));
 
   text_ = std::move(text);
-  lines_.clear();
+  // Only section and key lines are indexed: a file of millions of blank or comment lines needs
+  // no more than its bytes.
+  std::vector<Line>().swap(lines_);
   const size_t n = text_.size();
   size_t pos = 0;
   while (pos < n) {
     Line line;
-    line.begin = pos;
     size_t end = text_.find_first_of("\r\n", pos);
     if (end == std::string::npos) end = n;
+    size_t next = end;
+    if (end < n) next += (text_[end] == '\r' && end + 1 < n && text_[end + 1] == '\n') ? 2 : 1;
     line.end = end;
-    line.next = end;
-    if (end < n) line.next += (text_[end] == '\r' && end + 1 < n && text_[end + 1] == '\n') ? 2 : 1;
+    line.next = next;
 
     size_t b = pos;
     while (b < end && IsBlank(text_[b]))
@@ -188,6 +189,7 @@ bool IniFile::Refresh() const {
       if (close != std::string::npos && close < end) {
         line.kind = Line::Kind::kSection;
         trimmed(b + 1, close, line.name_begin, line.name_end);
+        lines_.push_back(line);
       }
     } else if (b < end && text_[b] != ';') {
       const size_t eq = text_.find('=', b);
@@ -195,10 +197,10 @@ bool IniFile::Refresh() const {
         line.kind = Line::Kind::kKey;
         trimmed(b, eq, line.name_begin, line.name_end);
         trimmed(eq + 1, end, line.value_begin, line.value_end);
+        lines_.push_back(line);
       }
     }
-    lines_.push_back(line);
-    pos = line.next;
+    pos = next;
   }
   cached_ = true;
   exists_ = true;
@@ -246,12 +248,20 @@ int32_t IniFile::ReadInteger(std::string_view section, std::string_view key, int
       def);
 }
 
+int32_t IniFile::ReadCount(std::string_view section, std::string_view key) const {
+  const int32_t count = ReadInteger(section, key, 0);
+  if (count > kMaxListCount) {
+    throw IniCountError(Trim(section), Trim(key), ReadString(section, key, ""), path_);
+  }
+  return count;
+}
+
 void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
   section = Trim(section);
   key = Trim(key);
   CheckWritable(section, key, value);
   // A file that is there but cannot be read is never replaced: its content would be lost.
-  if (!Refresh()) throw IniWriteError(path_);
+  if (!Refresh()) throw IniWriteError(path_, unreadable_);
 
   const std::string eol = LineBreakOf(text_);
   std::string entry = std::string(key) + "=" + std::string(value);
@@ -260,7 +270,7 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
   if (s == kNone) {
     // A new section goes at the end of the file.
     out = text_;
-    if (!lines_.empty() && lines_.back().next == lines_.back().end) out += eol;
+    if (!text_.empty() && text_.back() != '\n' && text_.back() != '\r') out += eol;
     out += "[" + std::string(section) + "]" + eol + entry + eol;
   } else if (const size_t k = FindKey(s, key); k != kNone) {
     // Only the value changes; the name, the blanks around the value and the line break stay.
@@ -297,47 +307,10 @@ void IniFile::UpdateFile() {
 }
 
 void IniFile::Save(const std::string& text) {
-  std::error_code ec;
-  fs::path target(path_);
-  if (fs::is_symlink(fs::symlink_status(target, ec))) {
-    // Replace the file the link points to, not the link.
-    fs::path resolved = fs::weakly_canonical(target, ec);
-    if (!ec) target = std::move(resolved);
+  FileWriter file;
+  if (!file.Open(path_) || !file.Append(text) || !file.Commit()) {
+    throw IniWriteError(path_, std::strerror(file.error()));
   }
-
-  // The new content goes to a fresh file beside the target, which then replaces it in one
-  // rename: the target is either the old file or the complete new one.
-  static std::atomic<unsigned> counter{0};
-  std::FILE* f = nullptr;
-  fs::path temp;
-  for (int attempt = 0; attempt < 16 && f == nullptr; ++attempt) {
-    const auto stamp = static_cast<unsigned long long>(
-        std::chrono::steady_clock::now().time_since_epoch().count());
-    char suffix[48];
-    std::snprintf(suffix, sizeof suffix, ".%llx-%x.tmp", stamp, counter++);
-    temp = target;
-    temp += suffix;
-    errno = 0;
-    f = std::fopen(temp.string().c_str(), "wbx");
-    if (f == nullptr && errno != EEXIST) break;
-  }
-  if (f == nullptr) throw IniWriteError(path_);
-
-  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  ok = std::fflush(f) == 0 && ok;
-  ok = SyncToDisk(f) && ok;
-  ok = std::fclose(f) == 0 && ok;
-  if (ok) {
-    const fs::file_status old = fs::status(target, ec);
-    if (!ec && fs::is_regular_file(old)) fs::permissions(temp, old.permissions(), ec);
-    fs::rename(temp, target, ec);
-    ok = !ec;
-  }
-  if (!ok) {
-    fs::remove(temp, ec);
-    throw IniWriteError(path_);
-  }
-
   // The cache now holds what was written.
   cached_ = false;
   Refresh();

@@ -11,16 +11,31 @@
 
 namespace dravello {
 
-// A write to the file failed: "Unable to write to <path>".
+// A write to the file failed: "Unable to write to <path>. <the system's reason>".
 class IniWriteError : public std::runtime_error {
  public:
-  explicit IniWriteError(const std::string& path);
+  IniWriteError(const std::string& path, const std::string& reason);
+};
+
+// The most entries a count in the file may give a list: the BIN space has 1,000,000 slots, so no
+// list needs more. A larger count is a mistake in the file (reading that many keys would hold
+// the start-up for hours), and ReadCount refuses it.
+inline constexpr int32_t kMaxListCount = 1'000'000;
+
+// A count above kMaxListCount: "<key>=<value> in section [<section>] of "<path>" is more than
+// the 1000000 entries a list may hold".
+class IniCountError : public std::runtime_error {
+ public:
+  IniCountError(std::string_view section, std::string_view key, std::string_view value,
+                const std::string& path);
 };
 
 // Reads and writes keys of a profile file the way Windows profile functions do: section and key
 // names compared without regard to case, blanks around values dropped, a value in matching quotes
 // unquoted. Every write reaches the disk at once, creating the file, section or key in place and
-// keeping every other line. Opening never creates the file. Single-byte text throughout.
+// keeping every other line. Opening never creates the file. Single-byte text throughout. The index
+// of the cached file holds its section and key lines only, so blank lines, comments and other
+// lines cost nothing beyond their bytes.
 class IniFile {
  public:
   explicit IniFile(std::string path);
@@ -33,8 +48,12 @@ class IniFile {
   // The value read as a whole number: decimal, or hexadecimal after "0x"/"0X" when the value is
   // longer than two characters; def when missing or not a whole number.
   int32_t ReadInteger(std::string_view section, std::string_view key, int32_t def) const;
+  // The number of entries of a list: ReadInteger with default 0 (0 or less: no entries). Throws
+  // IniCountError naming the key and the file when the count is above kMaxListCount.
+  int32_t ReadCount(std::string_view section, std::string_view key) const;
 
-  // Sets key in section to value. Throws IniWriteError when the file cannot be written.
+  // Sets key in section to value. Throws IniWriteError when the file cannot be written (it is
+  // then as it was).
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
   // Writes value in plain decimal through WriteString.
   void WriteInteger(std::string_view section, std::string_view key, int32_t value);
@@ -42,12 +61,15 @@ class IniFile {
   // Puts every change on disk (writes are already on disk; kept for the load sequence).
   void UpdateFile();
 
+  // How many lines the index of the cached file has room for: its memory, for tests.
+  size_t IndexCapacity() const { return lines_.capacity(); }
+
  private:
-  // One line of the cached file, as byte offsets into text_.
+  // A section or key line of the cached file, as byte offsets into text_; other lines are not
+  // indexed.
   struct Line {
-    enum class Kind { kOther, kSection, kKey };
-    Kind kind = Kind::kOther;
-    size_t begin = 0;                       // first byte of the line
+    enum class Kind { kSection, kKey };
+    Kind kind = Kind::kKey;
     size_t end = 0;                         // end of its text, before the line break
     size_t next = 0;                        // first byte of the following line
     size_t name_begin = 0, name_end = 0;    // section or key name, blanks dropped
@@ -55,9 +77,11 @@ class IniFile {
   };
 
   // Brings the cached copy up to date with the file on disk (re-read when its size or time
-  // changed). Returns false when the path exists but cannot be read as a file.
+  // changed). Returns false, the reason in unreadable_, when the path exists but cannot be read
+  // as a file.
   bool Refresh() const;
-  // Replaces the file's whole content safely (temporary file, then rename); throws IniWriteError.
+  // Replaces the file's whole content through the core's FileWriter (temporary file, then
+  // rename), so that a failed write leaves the file as it was; throws IniWriteError.
   void Save(const std::string& text);
   // The first line of the named section, or npos.
   size_t FindSection(std::string_view section) const;
@@ -72,6 +96,7 @@ class IniFile {
   mutable std::filesystem::file_time_type time_{};
   mutable std::string text_;
   mutable std::vector<Line> lines_;
+  mutable std::string unreadable_;  // why the last Refresh failed
 };
 
 }  // namespace dravello

@@ -21,6 +21,8 @@ namespace {
 
 void ShowBox(QWidget* parent, QMessageBox::Icon icon, const QString& text) {
   QMessageBox box(icon, QString::fromLatin1(kApplicationTitle), text, QMessageBox::Ok, parent);
+  // Texts hold file names, which may look like markup: never styled, never a link.
+  box.setTextFormat(Qt::PlainText);
   box.exec();
 }
 

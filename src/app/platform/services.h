@@ -31,7 +31,7 @@ class Services {
   virtual ~Services() = default;
 
   // A plain message box captioned with the application title, one OK button; returns when
-  // dismissed.
+  // dismissed. Message and error boxes show their text as plain text, never as markup.
   virtual void ShowMessage(QWidget* parent, const QString& text) = 0;
   // The default error box for an error raised in an event handler (same caption, one OK button).
   virtual void ShowError(QWidget* parent, const QString& text) = 0;
