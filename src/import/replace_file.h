@@ -7,9 +7,9 @@
 
 namespace dravello::importer {
 
-// Writes bytes to a new file beside path and renames it over path once every byte is written,
-// synced to disk and closed; path keeps its permissions if it exists. On a failure at any step
-// the new file is removed, path is left as it was, *error gets "Cannot create file "<path>".
+// Writes bytes to a new file beside path and renames it over path (FileWriter) once every byte is
+// written, synced to disk and closed; path keeps its permissions if it exists. On a failure at any
+// step the new file is removed, path is left as it was, *error gets "Cannot create file "<path>".
 // <reason>" or "Cannot write to file "<path>". <reason>", and false is returned.
 bool ReplaceFile(const std::string& path, std::string_view bytes, std::string* error);
 

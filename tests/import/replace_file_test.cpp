@@ -67,10 +67,10 @@ TEST(ReplaceFileTest, FailuresLeaveTheFileAndNoNewOne) {
   TempDir dir;
   std::filesystem::create_directory(dir.path() / "folder");
   std::string error;
-  // A folder of that name: the new file is written, and the rename fails.
+  // A folder of that name is refused before anything is written.
   const std::string folder = (dir.path() / "folder").string();
   EXPECT_FALSE(ReplaceFile(folder, "data", &error));
-  EXPECT_EQ(error, "Cannot write to file \"" + folder + "\". Is a directory");
+  EXPECT_EQ(error, "Cannot create file \"" + folder + "\". Is a directory");
   EXPECT_TRUE(std::filesystem::is_directory(folder));
   // No such directory: nothing can be created.
   const std::string nowhere = (dir.path() / "missing" / "bins.csv").string();
