@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "cli/input.h"
 #include "cli/output.h"
 #include "cli/parallel.h"
 #include "data/bin_database.h"
@@ -26,11 +27,6 @@
 
 namespace dravello::cli {
 namespace {
-
-void PrintError(std::FILE* err, std::string_view message) {
-  std::fwrite(message.data(), 1, message.size(), err);
-  std::fputc('\n', err);
-}
 
 bool leave_database_at_end = false;
 
@@ -65,30 +61,6 @@ DatabasePtr LoadDatabase(const std::string& path, std::FILE* err) {
     PrintError(err, e.what());
   }
   return nullptr;
-}
-
-// Reads standard input into *text up to its end or its first NUL, which ends the text (the
-// reading stops there, so an endless source ends too). On failure writes a message to err and
-// returns false.
-bool ReadStandardInput(std::string* text, std::FILE* err) {
-  constexpr size_t kChunk = size_t{1} << 20;
-  size_t used = 0;
-  for (;;) {
-    text->resize(used + kChunk);
-    const size_t n = std::fread(text->data() + used, 1, kChunk, stdin);
-    if (const void* nul = std::memchr(text->data() + used, '\0', n)) {
-      used = static_cast<size_t>(static_cast<const char*>(nul) - text->data());
-      break;
-    }
-    used += n;
-    if (n < kChunk) break;
-  }
-  text->resize(used);
-  if (std::ferror(stdin)) {
-    PrintError(err, std::string("Cannot read standard input. ") + std::strerror(errno));
-    return false;
-  }
-  return true;
 }
 
 // Finishes an output; on a failed write reports it, naming the destination, and returns false.
@@ -138,7 +110,10 @@ int RunLookup(const LookupOptions& options, std::FILE* out, std::FILE* err) {
   // The whole input is read before the not-found file is created, so that file may be the input.
   std::string input;
   if (options.input == "-") {
-    if (!ReadStandardInput(&input, err)) return kExitFailure;
+    if (const int error = ReadStandardInput(&input); error != 0) {
+      PrintError(err, std::string("Cannot read standard input. ") + std::strerror(error));
+      return kExitFailure;
+    }
   } else {
     try {
       input = ReadFileBytes(options.input);

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "cli/commands.h"
+#include "cli/input.h"
 #include "cli/output.h"
 #include "data/display_list.h"
 #include "data/errors.h"
@@ -16,25 +17,6 @@
 
 namespace dravello::cli {
 namespace {
-
-void PrintError(std::FILE* err, std::string_view message) {
-  std::fwrite(message.data(), 1, message.size(), err);
-  std::fputc('\n', err);
-}
-
-// Reads all of standard input into *text. Returns 0, or the errno of the failure.
-int ReadStandardInput(std::string* text) {
-  constexpr size_t kChunk = size_t{1} << 20;
-  size_t used = 0;
-  for (;;) {
-    text->resize(used + kChunk);
-    const size_t n = std::fread(text->data() + used, 1, kChunk, stdin);
-    used += n;
-    if (n < kChunk) break;
-  }
-  text->resize(used);
-  return std::ferror(stdin) ? (errno != 0 ? errno : EIO) : 0;
-}
 
 importer::InputFormat FormatOf(const std::string& name) {
   if (name == "bin-list") return importer::InputFormat::kBinList;

@@ -30,4 +30,9 @@ int OutputBuffer::Finish() {
   return error_;
 }
 
+void PrintError(std::FILE* err, std::string_view message) {
+  std::fwrite(message.data(), 1, message.size(), err);
+  std::fputc('\n', err);
+}
+
 }  // namespace dravello::cli

@@ -46,6 +46,9 @@ class OutputBuffer {
   int error_ = 0;
 };
 
+// Writes message and a line feed to err, for the tool's error messages.
+void PrintError(std::FILE* err, std::string_view message);
+
 }  // namespace dravello::cli
 
 #endif  // DRAVELLO_CLI_OUTPUT_H_
