@@ -2,19 +2,9 @@
 
 #include <limits>
 
+#include "data/text.h"
+
 namespace dravello {
-
-namespace {
-
-// Value of a hexadecimal digit of either letter case, or -1.
-inline int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-}  // namespace
 
 int64_t ReadBinValue(std::string_view text) {
   size_t i = 0;

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "data/file_writer.h"
+#include "data/text.h"
 
 namespace dravello {
 namespace {
@@ -17,18 +18,6 @@ constexpr size_t kNone = static_cast<size_t>(-1);
 
 bool IsBlank(char c) {
   return c == ' ' || c == '\t';
-}
-
-char Fold(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (Fold(a[i]) != Fold(b[i])) return false;
-  }
-  return true;
 }
 
 std::string_view Trim(std::string_view s) {
@@ -53,13 +42,6 @@ std::string LineBreakOf(const std::string& text) {
   if (at == std::string::npos) return "\r\n";
   if (text[at] == '\n') return "\n";
   return (at + 1 < text.size() && text[at + 1] == '\n') ? "\r\n" : "\r";
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 // "0x"/"0X" followed by at least one hex digit: up to 32 bits, taken as a signed 32-bit pattern
@@ -211,7 +193,8 @@ bool IniFile::Refresh() const {
 
 size_t IniFile::FindSection(std::string_view section) const {
   for (size_t i = 0; i < lines_.size(); ++i) {
-    if (lines_[i].kind == Line::Kind::kSection && SameName(Name(lines_[i]), section)) return i;
+    if (lines_[i].kind == Line::Kind::kSection && SameTextIgnoringCase(Name(lines_[i]), section))
+      return i;
   }
   return kNone;
 }
@@ -219,7 +202,7 @@ size_t IniFile::FindSection(std::string_view section) const {
 size_t IniFile::FindKey(size_t section, std::string_view key) const {
   for (size_t i = section + 1; i < lines_.size(); ++i) {
     if (lines_[i].kind == Line::Kind::kSection) break;
-    if (lines_[i].kind == Line::Kind::kKey && SameName(Name(lines_[i]), key)) return i;
+    if (lines_[i].kind == Line::Kind::kKey && SameTextIgnoringCase(Name(lines_[i]), key)) return i;
   }
   return kNone;
 }
