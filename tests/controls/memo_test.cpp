@@ -2,7 +2,10 @@
 #include "app/controls/memo.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QClipboard>
@@ -248,6 +251,40 @@ class MemoTest : public QObject {
     }
     QCOMPARE(LinesOf(memo), (QList<QByteArray>{"one", "two"}));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 0);
+  }
+
+  // A disk that fills up during the save (a file size limit in a child stands for it): the save
+  // fails naming the file, the old file keeps its contents and no piece of the new one is left.
+  void saveOnAFullDiskKeepsTheOldFile_data() {
+    QTest::addColumn<int>("bytes");
+    QTest::newRow("text that fits the write buffer") << 4096;
+    QTest::newRow("text written in several batches") << (3 << 20);
+  }
+  void saveOnAFullDiskKeepsTheOldFile() {
+    QFETCH(int, bytes);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("out.csv");
+    WriteAll(path, "old\r\n");
+    Memo memo;
+    memo.SetText(std::string(static_cast<size_t>(bytes), 'x'));
+    const pid_t pid = fork();
+    if (pid == 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{1024, 1024};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      try {
+        memo.SaveToFile(Std(path));
+      } catch (const dravello::FileCreateError& e) {
+        _exit(std::string(e.what()).find(Std(path)) != std::string::npos ? 0 : 2);
+      }
+      _exit(1);  // no error
+    }
+    int status = -1;
+    QCOMPARE(waitpid(pid, &status, 0), pid);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+    QCOMPARE(ReadAll(path), QByteArray("old\r\n"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.csv"});
   }
 
   // A pipe (or a device) takes the text directly; a finished copy renamed over it would put a

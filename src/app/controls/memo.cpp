@@ -264,6 +264,13 @@ void Memo::SaveToFile(const std::string& path) const {
     throw FileCreateError(path, file.errorString().toStdString());
   }
   write_lines(file, [&] { file.cancelWriting(); });
+  // commit() flushes what is buffered but does not look at whether that flush failed: on a full
+  // disk it would put a cut-off file in place of the old one. So the flush is checked first.
+  if (!file.flush()) {
+    const std::string reason = file.errorString().toStdString();
+    file.cancelWriting();
+    throw FileCreateError(path, reason);
+  }
   if (!file.commit()) throw FileCreateError(path, file.errorString().toStdString());
 }
 
