@@ -299,6 +299,31 @@ class MemoAccessibleTest : public QObject {
     }
   }
 
+  // While no client listens the interface only forgets what it measured; once one listens again
+  // it reads the text as it is.
+  void readsTheTextAfterChangesMadeWhileNoClientListened() {
+    Window w;
+    std::string text;
+    for (int i = 0; i < 2000; ++i)
+      text += "line " + std::to_string(i) + "\r\n";
+    w.memo->SetText(text);
+    QAccessibleTextInterface* iface = TextOf(*w.memo);
+    QVERIFY(iface);
+    QCOMPARE(iface->characterCount(), static_cast<int>(Joined(*w.memo).size()));
+    QPlatformAccessibility* platform =
+        QGuiApplicationPrivate::platformIntegration()->accessibility();
+    platform->setActive(false);
+    w.memo->SetSelection(MemoSelection({1000, 2}));
+    w.memo->InsertText("ab\ncd");
+    w.memo->Add("appended");
+    QTest::keyClick(w.memo, Qt::Key_Backspace);
+    platform->setActive(true);
+    const QString expected = Joined(*w.memo);
+    QCOMPARE(iface->characterCount(), static_cast<int>(expected.size()));
+    QCOMPARE(iface->text(0, iface->characterCount()), expected);
+    QCOMPARE(iface->cursorPosition(), static_cast<int>(expected.size()));
+  }
+
   void reportsChangesAsEvents_data() {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<MemoSelection>("selection");

@@ -70,9 +70,13 @@ MemoAccessible::MemoAccessible(Memo* memo)
             return i <= memo->End().line ? memo->Line(i).size() : 0;
           },
           memo->End().line + 1) {
-  reported_size_ = index_.Size();
-  reported_caret_ = cursorPosition();
-  selection(0, &reported_selection_start_, &reported_selection_end_);
+  if (QAccessible::isActive()) {
+    // A client asks: what it reads now is what later changes are reported against.
+    reported_size_ = index_.Size();
+    size_known_ = true;
+    reported_caret_ = cursorPosition();
+    selection(0, &reported_selection_start_, &reported_selection_end_);
+  }
   QObject::connect(memo, &Memo::textReplaced, &receiver_,
                    [this](TextPosition from, TextPosition to) { OnTextReplaced(from, to); });
   QObject::connect(memo, &Memo::selectionChanged, &receiver_, [this] { ReportCaret(); });
@@ -301,15 +305,20 @@ void MemoAccessible::scrollToSubstring(int start_index, int) {
 
 // ---- Change reports -------------------------------------------------------------------------
 
+void MemoAccessible::ForgetReports() {
+  size_known_ = false;
+  reported_caret_ = reported_selection_start_ = reported_selection_end_ = -1;
+}
+
 void MemoAccessible::OnTextReplaced(TextPosition from, TextPosition to) {
   const size_t old_lines = index_.LineCount();
   const size_t new_lines = memo()->End().line + 1;
   const size_t back_lines = new_lines - 1 - to.line;  // the lines after to, as they were
-  if (old_lines == 0 || back_lines >= old_lines || from.line + back_lines >= old_lines ||
-      from > to) {
-    index_.Reset(new_lines);  // not a change of the text last reported: start afresh
-    reported_size_ = index_.Size();
-    ReportCaret();
+  if (!QAccessible::isActive() || old_lines == 0 || back_lines >= old_lines ||
+      from.line + back_lines >= old_lines || from > to) {
+    // No client listens, or not a change of the text last seen: measure afresh when asked.
+    index_.Reset(new_lines);
+    ForgetReports();
     return;
   }
   const size_t old_to_line = old_lines - 1 - back_lines;
@@ -322,9 +331,11 @@ void MemoAccessible::OnTextReplaced(TextPosition from, TextPosition to) {
   const uint64_t removed =
       reported_size_ >= after + position ? reported_size_ - after - position : 0;
   const uint64_t inserted = end - position;
+  const bool size_was_known = size_known_;
   reported_size_ = size;
-  if (QAccessible::isActive() && removed <= kMaxEventChars && inserted <= kMaxEventChars &&
-      size < INT_MAX && removed + inserted > 0) {
+  size_known_ = true;
+  if (size_was_known && removed <= kMaxEventChars && inserted <= kMaxEventChars && size < INT_MAX &&
+      removed + inserted > 0) {
     // The removed characters are gone; like Qt's own editors, blanks stand for them.
     const QString removed_text(static_cast<qsizetype>(removed), QLatin1Char(' '));
     const QString inserted_text = Text(position, end);
@@ -344,6 +355,10 @@ void MemoAccessible::OnTextReplaced(TextPosition from, TextPosition to) {
 }
 
 void MemoAccessible::ReportCaret() {
+  if (!QAccessible::isActive()) {
+    ForgetReports();
+    return;
+  }
   const int caret = cursorPosition();
   int start = 0;
   int end = 0;
@@ -353,7 +368,6 @@ void MemoAccessible::ReportCaret() {
   reported_caret_ = caret;
   reported_selection_start_ = start;
   reported_selection_end_ = end;
-  if (!QAccessible::isActive()) return;
   if (caret_moved) {
     QAccessibleTextCursorEvent event(memo(), caret);
     QAccessible::updateAccessibility(&event);

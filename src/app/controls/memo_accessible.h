@@ -1,7 +1,9 @@
 // The memo as accessibility clients (screen readers) see it: an editable multi-line text whose
 // lines are joined by "\n", one character per byte through the Windows-1252 edge. Queries read
 // only the lines they cover: line starts are kept by a LineOffsetIndex that follows the memo's
-// textReplaced signal. Caret, selection and text changes are reported as Qt's text events.
+// textReplaced signal. Caret, selection and text changes are reported as Qt's text events while
+// Qt's accessibility is active; while it is not (no client listens, though Qt may have made the
+// interface), a change only drops the index, to be measured again at the next query.
 #ifndef DRAVELLO_APP_CONTROLS_MEMO_ACCESSIBLE_H_
 #define DRAVELLO_APP_CONTROLS_MEMO_ACCESSIBLE_H_
 
@@ -63,12 +65,15 @@ class MemoAccessible : public QAccessibleWidget, public QAccessibleTextInterface
   void OnTextReplaced(TextPosition from, TextPosition to);
   // Sends the caret and selection events for what moved since the last report.
   void ReportCaret();
+  // Nothing reported yet: the next change sends no text event, the next move a caret event.
+  void ForgetReports();
 
   mutable LineOffsetIndex index_;
+  bool size_known_ = false;  // reported_size_ is the size of the text before the next change
   uint64_t reported_size_ = 0;
-  int reported_caret_ = 0;
-  int reported_selection_start_ = 0;
-  int reported_selection_end_ = 0;
+  int reported_caret_ = -1;
+  int reported_selection_start_ = -1;
+  int reported_selection_end_ = -1;
   QObject receiver_;  // the connections to the memo live as long as this interface
 };
 
