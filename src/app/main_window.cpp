@@ -124,7 +124,7 @@ void TForm1::BuildPages() {
   page_control_->setCurrentIndex(0);
   bin_page_->OpeningFocus()->setFocus();
   connect(page_control_, &QTabWidget::currentChanged, this,
-          [this](int index) { FocusPage(index); });
+          [this](int index) { RunGuarded(state_.services, this, [&] { FocusPage(index); }); });
   AddShortcut(this, {QKeySequence(Qt::CTRL | Qt::Key_Tab)}, Qt::WindowShortcut, state_.services,
               [this] { TurnPage(1); });
   AddShortcut(this,

@@ -77,9 +77,26 @@ MemoAccessible::MemoAccessible(Memo* memo)
     reported_caret_ = cursorPosition();
     selection(0, &reported_selection_start_, &reported_selection_end_);
   }
-  QObject::connect(memo, &Memo::textReplaced, &receiver_,
-                   [this](TextPosition from, TextPosition to) { OnTextReplaced(from, to); });
-  QObject::connect(memo, &Memo::selectionChanged, &receiver_, [this] { ReportCaret(); });
+  // A report that fails (out of memory) must not stop the memo's own signals: it is dropped, and
+  // the text is measured afresh at the next query.
+  QObject::connect(
+      memo, &Memo::textReplaced, &receiver_,
+      [this](TextPosition from, TextPosition to) { Guarded([&] { OnTextReplaced(from, to); }); });
+  QObject::connect(memo, &Memo::selectionChanged, &receiver_,
+                   [this] { Guarded([&] { ReportCaret(); }); });
+}
+
+template <typename F>
+void MemoAccessible::Guarded(F&& report) noexcept {
+  try {
+    report();
+  } catch (...) {
+    try {
+      index_.Reset(memo()->End().line + 1);
+    } catch (...) {
+    }
+    ForgetReports();
+  }
 }
 
 Memo* MemoAccessible::memo() const {

@@ -67,6 +67,9 @@ class MemoAccessible : public QAccessibleWidget, public QAccessibleTextInterface
   void ReportCaret();
   // Nothing reported yet: the next change sends no text event, the next move a caret event.
   void ForgetReports();
+  // Runs a report; when it fails, the index and the reports start afresh.
+  template <typename F>
+  void Guarded(F&& report) noexcept;
 
   mutable LineOffsetIndex index_;
   bool size_known_ = false;  // reported_size_ is the size of the text before the next change
