@@ -1,6 +1,6 @@
 // An editable multi-line text box for up to millions of single-byte lines: vertical scroll bar,
 // no word wrap, only the visible lines painted. Its line list is the core's DisplayList, so the
-// loader reads a database file straight into it.
+// loader reads a database file straight into it. Screen readers read it through MemoAccessible.
 #ifndef DRAVELLO_APP_CONTROLS_MEMO_H_
 #define DRAVELLO_APP_CONTROLS_MEMO_H_
 
