@@ -6,9 +6,13 @@
 //
 // Without --db the database is written by the core's generator (gen_bin_db, 900,000 lines) into a
 // temporary folder.
+#include <private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QPlainTextEdit>
@@ -23,6 +27,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -219,6 +224,63 @@ void MemoTyping(const std::string& db) {
   if (memo.Count() != 1000000) std::abort();
 }
 
+// What a screen reader costs on a 1,000,000-line memo: the accessible text interface's first
+// query once a client listens (it measures every line once), reading lines and ranges by offset,
+// and typing, Enter and caret moves with the text events sent (the platform's accessibility
+// switched on, as a screen reader does).
+void MemoAccessible(const std::string& db) {
+  dravello::Memo memo;
+  Shown shown(&memo);
+  memo.SetText(Lines(db, 1000000));
+  QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(true);
+  const auto t0 = Clock::now();
+  QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(&memo)->textInterface();
+  const int count = text->characterCount();
+  const auto t1 = Clock::now();
+  Report("a11y_first_query_s", Seconds(t0, t1));
+  memo.setFocus();
+
+  std::mt19937 rng(3);
+  std::uniform_int_distribution<int> offset(0, count);
+  const int kQueries = 20000;
+  size_t read = 0;
+  const auto t2 = Clock::now();
+  for (int i = 0; i < kQueries; ++i) {
+    int start = 0;
+    int end = 0;
+    read += text->textAtOffset(offset(rng), QAccessible::LineBoundary, &start, &end).size();
+  }
+  const auto t3 = Clock::now();
+  for (int i = 0; i < kQueries; ++i) {
+    const int start = offset(rng);
+    read += text->text(start, std::min(count, start + 200)).size();
+  }
+  const auto t4 = Clock::now();
+  if (read == 0) std::abort();
+  Report("a11y_line_at_offset_s", Seconds(t2, t3) / kQueries);
+  Report("a11y_range_s", Seconds(t3, t4) / kQueries);
+
+  memo.SetSelection(dravello::MemoSelection({500000, 10}));
+  auto time_keys = [&](const char* name, Qt::Key key, int n) {
+    double total = 0;
+    double worst = 0;
+    for (int i = 0; i < n; ++i) {
+      const auto k0 = Clock::now();
+      QTest::keyClick(&memo, key);
+      text->cursorPosition();  // what the screen reader asks next
+      const double s = Seconds(k0, Clock::now());
+      total += s;
+      worst = std::max(worst, s);
+    }
+    Report((std::string(name) + "_mean_s").c_str(), total / n);
+    Report((std::string(name) + "_max_s").c_str(), worst);
+  };
+  time_keys("a11y_type", Qt::Key_K, 1000);
+  time_keys("a11y_enter", Qt::Key_Return, 300);
+  time_keys("a11y_down", Qt::Key_Down, 1000);
+  if (memo.Count() != 1000300) std::abort();
+}
+
 // Bad input: one line of 50 MB. Load + paint, End, then typing at its end.
 void MemoLongLine(const std::string&) {
   QTemporaryDir dir;
@@ -347,6 +409,7 @@ int main(int argc, char** argv) {
   run(MemoPaste);
   run(MemoTyping);
   run(MemoLongLine);
+  run(MemoAccessible);
   if (baseline) {
     run(PlainLoad);
     run(PlainAdds);
@@ -388,6 +451,18 @@ int main(int argc, char** argv) {
   std::printf("%-52s %9.1f ms\n", "  End + paint", ms("long_end_s"));
   std::printf("%-52s %9.1f ms\n", "  typing at its end + paint: first", ms("long_type_first_s"));
   std::printf("%-52s %9.1f ms\n", "  next", ms("long_type_next_s"));
+  std::printf("%-52s %9.1f ms\n", "accessible text, 1,000,000 lines: first query",
+              ms("a11y_first_query_s"));
+  std::printf("%-52s %9.4f ms\n", "  line at a random offset", ms("a11y_line_at_offset_s"));
+  std::printf("%-52s %9.4f ms\n", "  200 characters at a random offset", ms("a11y_range_s"));
+  std::printf("%-52s %9.4f ms %9s ms\n", "  typing a character + events: mean",
+              ms("a11y_type_mean_s"), "1");
+  std::printf("%-52s %9.4f ms\n", "    worst of 1000", ms("a11y_type_max_s"));
+  std::printf("%-52s %9.4f ms\n", "  Enter at line 500,000 + events: mean",
+              ms("a11y_enter_mean_s"));
+  std::printf("%-52s %9.4f ms\n", "    worst of 300", ms("a11y_enter_max_s"));
+  std::printf("%-52s %9.4f ms\n", "  Down + caret event: mean", ms("a11y_down_mean_s"));
+  std::printf("%-52s %9.4f ms\n", "    worst of 1000", ms("a11y_down_max_s"));
   if (baseline) {
     std::printf("\n%-52s %12s %12s\n", "QPlainTextEdit (same run)", "measured", "memo faster");
     std::printf("%-52s %9.1f ms %10.1f x\n", "setPlainText + first paint", ms("plain_load_s"),

@@ -25,6 +25,7 @@
 #include "app/pages/bulk_lookup_page.h"
 #include "app/pages/filter_page.h"
 #include "app/platform/ini_file.h"
+#include "app/platform/keyboard.h"
 #include "app/platform/look.h"
 #include "app/wait_form.h"
 #include "data/bin_database.h"
@@ -127,7 +128,7 @@ void TForm1::BuildPages() {
       "QTabBar::tab:hover:!selected { border-color: palette(light) palette(dark) palette(dark)"
       " palette(light); }"));
 
-  bin_page_ = new BinDatabasePage();
+  bin_page_ = new BinDatabasePage(state_);
   filter_page_ = new FilterPage(state_);
   bulk_page_ = new BulkLookupPage(state_);
   about_page_ = new AboutPage(state_.services);
@@ -136,10 +137,47 @@ void TForm1::BuildPages() {
   page_control_->addTab(bulk_page_, QStringLiteral("Bulk Lookup"));
   page_control_->addTab(about_page_, QStringLiteral("About Dravello"));
   page_control_->setCurrentIndex(0);
+  bin_page_->OpeningFocus()->setFocus();
+  connect(page_control_, &QTabWidget::currentChanged, this,
+          [this](int index) { RunGuarded(state_.services, this, [&] { FocusPage(index); }); });
+  AddShortcut(this, {QKeySequence(Qt::CTRL | Qt::Key_Tab)}, Qt::WindowShortcut, state_.services,
+              [this] { TurnPage(1); });
+  AddShortcut(this,
+              {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab)},
+              Qt::WindowShortcut, state_.services, [this] { TurnPage(-1); });
 
   timer1_ = new QTimer(this);
   timer1_->setObjectName(QStringLiteral("Timer1"));
   timer1_->setInterval(400);
+}
+
+void TForm1::TurnPage(int step) {
+  if (state_.RunInProgress()) return;
+  const int count = page_control_->count();
+  page_control_->setCurrentIndex((page_control_->currentIndex() + step + count) % count);
+}
+
+void TForm1::FocusPage(int index) {
+  if (page_control_->tabBar()->hasFocus()) return;  // arrows on the tabs go on from there
+  QWidget* control = nullptr;
+  switch (index) {
+    case 0:
+      control = bin_page_->OpeningFocus();
+      break;
+    case 1:
+      control = filter_page_->OpeningFocus();
+      break;
+    case 2:
+      control = bulk_page_->OpeningFocus();
+      break;
+    case 3:
+      control = about_page_->OpeningFocus();
+      break;
+    default:
+      break;
+  }
+  if (control != nullptr) control->setFocus(Qt::TabFocusReason);
 }
 
 void TForm1::Timer1Timer() {

@@ -1,5 +1,8 @@
 // The main window: the page control with its four pages, the 400 ms timer that keeps the Filter
 // button and the counters current, and the start-up load run by the timer's first tick.
+// Ctrl+Tab and Ctrl+Shift+Tab go to the next and the previous page (not while a filter run or a
+// lookup is going on); a page that opens puts the focus on its first control, unless the focus is
+// on the page tabs.
 #ifndef DRAVELLO_APP_MAIN_WINDOW_H_
 #define DRAVELLO_APP_MAIN_WINDOW_H_
 
@@ -59,6 +62,10 @@ class TForm1 : public QWidget {
 
  private:
   void BuildPages();
+  // Opens the page step pages on from the current one, wrapping round.
+  void TurnPage(int step);
+  // The focus goes to the opening control of the page at index, unless it is on the tabs.
+  void FocusPage(int index);
   // File name of name within the program directory, as bytes; "\" or "/" may separate folders in
   // name, whose bytes are taken as they are.
   std::string ProgramPath(const std::string& name) const;

@@ -1,6 +1,9 @@
 // The Bulk Lookup page driven through the real window.
 #include "app/pages/bulk_lookup_page.h"
 
+#include <QDir>
+#include <QMimeData>
+#include <QUrl>
 #include <QtTest>
 #include <chrono>
 #include <thread>
@@ -38,6 +41,28 @@ void StartLoaded(Program& p) {
   p.PutDatabase();
   p.StartAndLoad();
   QVERIFY(p.form().LoadedFlag());
+}
+
+// Drags data over a memo and drops it, as the window system delivers them to the memo's
+// viewport: whether the memo took the drag and the drop. (A refused drag would never drop; the
+// drop is sent anyway, to see that it is refused too.)
+bool DragAndDrop(Memo* memo, const QMimeData& data) {
+  QWidget* target = memo->viewport();
+  const QPoint at(20, 20);
+  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &enter);
+  QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &move);
+  QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &drop);
+  return enter.isAccepted() && move.isAccepted() && drop.isAccepted();
+}
+
+QList<QUrl> Files(Program& p, const QStringList& names) {
+  QList<QUrl> urls;
+  for (const QString& name : names)
+    urls << QUrl::fromLocalFile(p.Path(name));
+  return urls;
 }
 
 // Lets the next lookup's first pump come at once.
@@ -125,6 +150,101 @@ class BulkLookupPageTest : public QObject {
     QVERIFY(running_when_pressed);
     QCOMPARE(Lines(*p.MemoNamed("M_Found")), kFound);
     QCOMPARE(Lines(*p.MemoNamed("M_NotFound")), kNotFound);
+  }
+
+  // A file dropped on the input replaces its lines, split as the memo splits a loaded file.
+  void DroppedFileReplacesTheInput() {
+    Program p;
+    StartLoaded(p);
+    Memo* input = p.MemoNamed("M_Lookup");
+    input->SetText("typed\r\n");
+    const char bins[] = "400000\r\n510000\n12345\rabc\0ignored";  // CR LF, LF, CR, NUL
+    p.Put("bins.txt", std::string(bins, sizeof bins - 1));
+    QMimeData data;
+    data.setUrls(Files(p, {"bins.txt"}));
+    QVERIFY(DragAndDrop(input, data));
+    QCOMPARE(Lines(*input), (std::vector<std::string>{"400000", "510000", "12345", "abc"}));
+    p.Click("B_Lookup");
+    QCOMPARE(Lines(*p.MemoNamed("M_Found")), (std::vector<std::string>{kLine400000, kLine510000}));
+  }
+
+  // Anything but one local regular file is refused: the drag is not taken and the input stays.
+  void OtherDropsAreRefused_data() {
+    QTest::addColumn<QString>("memo");
+    QTest::addColumn<QStringList>("files");  // names in the program folder
+    QTest::addColumn<QString>("url");        // or a URL
+    QTest::addColumn<QString>("text");       // or plain text
+    QTest::newRow("two files") << "M_Lookup" << QStringList{"bins.txt", "more.txt"} << ""
+                               << "";
+    QTest::newRow("a folder") << "M_Lookup" << QStringList{"folder"} << ""
+                              << "";
+    QTest::newRow("a missing file") << "M_Lookup" << QStringList{"gone.txt"} << ""
+                                    << "";
+    QTest::newRow("a web address")
+        << "M_Lookup" << QStringList{} << "https://www.dravello.example/bins.txt"
+        << "";
+    QTest::newRow("text") << "M_Lookup" << QStringList{} << ""
+                          << "400000";
+    QTest::newRow("a file on the found list") << "M_Found" << QStringList{"bins.txt"} << ""
+                                              << "";
+  }
+  void OtherDropsAreRefused() {
+    QFETCH(QString, memo);
+    QFETCH(QStringList, files);
+    QFETCH(QString, url);
+    QFETCH(QString, text);
+    Program p;
+    StartLoaded(p);
+    p.Put("bins.txt", "400000\r\n");
+    p.Put("more.txt", "510000\r\n");
+    QVERIFY(QDir(p.Path(QString())).mkdir(QStringLiteral("folder")));
+    Memo* target = p.MemoNamed(memo.toLatin1().constData());
+    target->SetText("typed\r\n");
+    QMimeData data;
+    if (!files.isEmpty()) data.setUrls(Files(p, files));
+    if (!url.isEmpty()) data.setUrls({QUrl(url)});
+    if (!text.isEmpty()) data.setText(text);
+    QVERIFY(!DragAndDrop(target, data));
+    QCOMPARE(Lines(*target), std::vector<std::string>{"typed"});
+    QVERIFY(p.services.Errors().empty());
+  }
+
+  // A file that cannot be read (as root every file opens, so a file of the kernel's whose reading
+  // fails stands for it) shows the error and leaves the input as it was.
+  void UnreadableDroppedFileKeepsTheInput() {
+    Program p;
+    StartLoaded(p);
+    Memo* input = p.MemoNamed("M_Lookup");
+    input->SetText("typed\r\n");
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QStringLiteral("/proc/self/mem"))});
+    QVERIFY(DragAndDrop(input, data));
+    QCOMPARE(p.services.Errors().size(), size_t{1});
+    QVERIFY2(
+        p.services.Errors()[0].startsWith(QStringLiteral("Cannot open file \"/proc/self/mem\"")),
+        qPrintable(p.services.Errors()[0]));
+    QCOMPARE(Lines(*input), std::vector<std::string>{"typed"});
+  }
+
+  // The drop looks at the file again: one gone since the drag came in changes nothing.
+  void FileGoneBeforeTheDropChangesNothing() {
+    Program p;
+    StartLoaded(p);
+    Memo* input = p.MemoNamed("M_Lookup");
+    input->SetText("typed\r\n");
+    p.Put("bins.txt", "400000\r\n");
+    QMimeData data;
+    data.setUrls(Files(p, {"bins.txt"}));
+    const QPoint at(20, 20);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(input->viewport(), &enter);
+    QVERIFY(enter.isAccepted());
+    QVERIFY(QFile::remove(p.Path("bins.txt")));
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(input->viewport(), &drop);
+    QVERIFY(!drop.isAccepted());
+    QCOMPARE(Lines(*input), std::vector<std::string>{"typed"});
+    QVERIFY(p.services.Errors().empty());
   }
 
   void ClearAllDuringLookupStopsIt() {

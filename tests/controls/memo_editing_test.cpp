@@ -1,4 +1,5 @@
 // Editing the memo as a person does: keys, mouse, clipboard, context menu, undo, updates.
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -462,8 +463,13 @@ class MemoEditingTest : public QObject {
     QCOMPARE(w.memo->grab().toImage().pixelColor(edge), highlight);
     w.next->setFocus();
     QVERIFY(w.memo->grab().toImage().pixelColor(edge) != highlight);
+    // The object name is for code; a screen reader hears the name a person reads.
     w.memo->setObjectName("M_Lookup");
-    QCOMPARE(w.memo->accessibleName(), QString("M_Lookup"));
+    QCOMPARE(w.memo->accessibleName(), QString());
+    w.memo->setAccessibleName("Print or paste BINs below");
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w.memo);
+    QVERIFY(iface);
+    QCOMPARE(iface->text(QAccessible::Name), QString("Print or paste BINs below"));
   }
 
   // The selection is painted in the palette's highlight colours.

@@ -1,10 +1,16 @@
 #include "app/controls/hyperlink_label.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QDesktopServices>
 #include <QEnterEvent>
 #include <QFont>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPalette>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 #include <QUrl>
 #include <utility>
 
@@ -13,6 +19,36 @@ namespace {
 
 void OpenWithDesktop(const QString& url) {
   QDesktopServices::openUrl(QUrl(url));
+}
+
+// The label as a link: its caption is its name unless it was given another; Press opens it.
+class LinkAccessible : public QAccessibleWidget {
+ public:
+  explicit LinkAccessible(THyperLabel* label) : QAccessibleWidget(label, QAccessible::Link) {}
+
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Name && widget()->accessibleName().isEmpty()) return Label()->text();
+    return QAccessibleWidget::text(t);
+  }
+  QStringList actionNames() const override {
+    return QStringList(pressAction()) + QAccessibleWidget::actionNames();
+  }
+  void doAction(const QString& name) override {
+    if (name == pressAction()) {
+      Label()->Open();
+    } else {
+      QAccessibleWidget::doAction(name);
+    }
+  }
+
+ private:
+  THyperLabel* Label() const { return static_cast<THyperLabel*>(widget()); }
+};
+
+QAccessibleInterface* LinkFactory(const QString& class_name, QObject* object) {
+  if (class_name != QLatin1String(THyperLabel::staticMetaObject.className())) return nullptr;
+  auto* label = qobject_cast<THyperLabel*>(object);
+  return label ? new LinkAccessible(label) : nullptr;
 }
 
 }  // namespace
@@ -30,6 +66,21 @@ THyperLabel::THyperLabel(QWidget* parent) : QLabel(parent), opener_(OpenWithDesk
   setFont(f);
   SetPressedColour(QColor(255, 0, 0));
   setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::StrongFocus);
+  static const bool accessible_installed = [] {
+    QAccessible::installFactory(LinkFactory);
+    return true;
+  }();
+  (void)accessible_installed;
+}
+
+void THyperLabel::Open() {
+  if (url_.isEmpty()) return;
+  // Opening failures are never reported by the label, and nothing may escape into Qt.
+  try {
+    opener_(url_);
+  } catch (...) {
+  }
 }
 
 QColor THyperLabel::FontColour() const {
@@ -97,15 +148,31 @@ void THyperLabel::mouseReleaseEvent(QMouseEvent* event) {
   TrackPointer(event->position());
   SetFontColour(mouse_over_ ? hyper_colour_ : saved_colour_);
   pressed_ = false;
-  if (mouse_over_ && !url_.isEmpty()) {
-    // Opening failures are never reported by the label, and nothing may escape into Qt.
-    try {
-      opener_(url_);
-    } catch (...) {
-    }
-  }
+  if (mouse_over_) Open();
   QLabel::mouseReleaseEvent(event);
   event->accept();
+}
+
+void THyperLabel::keyPressEvent(QKeyEvent* event) {
+  const bool opens = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+                     event->key() == Qt::Key_Space;
+  const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+  if (opens && mods == Qt::NoModifier) {
+    Open();
+    event->accept();
+    return;
+  }
+  QLabel::keyPressEvent(event);
+}
+
+void THyperLabel::paintEvent(QPaintEvent* event) {
+  QLabel::paintEvent(event);
+  if (!hasFocus()) return;
+  QPainter painter(this);
+  QStyleOptionFocusRect option;
+  option.initFrom(this);
+  option.backgroundColor = palette().color(QPalette::Window);
+  style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
 }
 
 }  // namespace dravello

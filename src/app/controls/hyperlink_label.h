@@ -1,5 +1,7 @@
 // A label that shows a link: it changes colour under the pointer and while a button is held on
-// it, and opens its URL when a button is released over it.
+// it, and opens its URL when a button is released over it. It takes the focus by Tab or a click,
+// shows it with a focus frame, and opens its URL on Enter or Space; accessibility clients see a
+// link named by its caption, with a press action.
 #ifndef DRAVELLO_APP_CONTROLS_HYPERLINK_LABEL_H_
 #define DRAVELLO_APP_CONTROLS_HYPERLINK_LABEL_H_
 
@@ -19,6 +21,9 @@ class THyperLabel : public QLabel {
 
   // Navy underlined text, hand cursor, HyperColour blue, PressedColour red, empty URL.
   explicit THyperLabel(QWidget* parent = nullptr);
+
+  // Hands URL to the opener (nothing for an empty URL); the opener's errors are not reported.
+  void Open();
 
   QColor HyperColour() const { return hyper_colour_; }
   void SetHyperColour(const QColor& c) { hyper_colour_ = c; }
@@ -40,6 +45,8 @@ class THyperLabel : public QLabel {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   // The two pointer steps: the pointer came over the label, or went off it.

@@ -4,6 +4,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QFontMetricsF>
@@ -17,12 +21,14 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTimerEvent>
+#include <QUrl>
 #include <algorithm>
 #include <climits>
 #include <cstring>
 #include <exception>
 
 #include "app/controls/ansi_text.h"
+#include "app/controls/memo_accessible.h"
 #include "data/errors.h"
 #include "data/file_writer.h"
 
@@ -80,6 +86,13 @@ bool IsTypedText(const QKeyEvent* event) {
          std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); });
 }
 
+// Enter or Return that types a line break: with Ctrl, Alt or Meta held it is left to shortcuts.
+bool IsLineBreakKey(const QKeyEvent* event) {
+  const Qt::KeyboardModifiers command = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+  return (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+         (event->modifiers() & command) == 0;
+}
+
 QString MenuText(const char* text, QKeySequence::StandardKey key) {
   const QString shortcut = QKeySequence(key).toString(QKeySequence::NativeText);
   QString label = QString::fromLatin1(text);
@@ -98,8 +111,7 @@ Memo::Memo(QWidget* parent) : QAbstractScrollArea(parent) {
   viewport()->setCursor(Qt::IBeamCursor);
   viewport()->setBackgroundRole(QPalette::Base);
   viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
-  connect(this, &QObject::objectNameChanged, this,
-          [this](const QString& name) { setAccessibleName(name); });
+  InstallMemoAccessible();
   UpdateMetrics();
   UpdateScrollBars();
 }
@@ -190,6 +202,7 @@ void Memo::LoadFromFile(const std::string& path) {
 void Memo::Add(std::string_view line) {
   line = line.substr(0, line.find('\0'));
   const size_t first = lines_.size() - (lines_[lines_.size() - 1].empty() ? 1 : 0);
+  NoteChange(lines_.End(), lines_.End());
   if (line.find_first_of("\r\n") == std::string_view::npos) {
     lines_.AppendLine(line);
   } else {
@@ -225,7 +238,9 @@ void Memo::EndUpdate() {
   viewport()->update();
   if (changed_in_update_) {
     changed_in_update_ = false;
-    emit changed();
+    EmitChanged();
+  } else {
+    ReportSelection();
   }
 }
 
@@ -283,6 +298,7 @@ void Memo::SetSelection(const MemoSelection& selection) {
   EnsureCaretVisible();
   RestartBlink();
   viewport()->update();
+  ReportSelection();
 }
 
 std::string Memo::SelectedText() const {
@@ -294,6 +310,7 @@ void Memo::SelectAll() {
   desired_x64_ = -1;
   undo_open_ = false;
   viewport()->update();
+  ReportSelection();
 }
 
 void Memo::Copy() const {
@@ -385,6 +402,7 @@ void Memo::Edit(std::string_view text, UndoStep::Kind kind) {
 
 TextPosition Memo::ReplaceRange(TextPosition from, TextPosition to, std::string_view text) {
   const bool removes = from != to;
+  NoteChange(from, to);
   const TextPosition end = lines_.Replace(from, to, text);
   if (removes && lines_.text_bytes() < kExactWidthBytes) {
     RecomputeMaxWidth();
@@ -417,7 +435,28 @@ QMenu* Memo::CreateStandardContextMenu() {
   menu->addSeparator();
   add("Select &All", QKeySequence::SelectAll, lines_.size() > 1 || !lines_[0].empty(),
       [this] { SelectAll(); });
+  if (save_handler_) {
+    menu->addSeparator();
+    // A copy: the handler may be replaced while it runs.
+    connect(menu->addAction(QStringLiteral("Save As...")), &QAction::triggered, this,
+            [handler = save_handler_] { handler(); });
+  }
   return menu;
+}
+
+void Memo::SetFileDropHandler(std::function<void(const std::string& path)> handler) {
+  drop_handler_ = std::move(handler);
+  setAcceptDrops(static_cast<bool>(drop_handler_));
+  viewport()->setAcceptDrops(static_cast<bool>(drop_handler_));
+}
+
+std::string Memo::DroppedFile(const QMimeData* data) const {
+  if (!drop_handler_ || data == nullptr || !data->hasUrls()) return {};
+  const QList<QUrl> urls = data->urls();
+  if (urls.size() != 1 || !urls[0].isLocalFile()) return {};
+  const QString path = urls[0].toLocalFile();
+  if (!QFileInfo(path).isFile()) return {};
+  return QFile::encodeName(path).toStdString();
 }
 
 // ---- Geometry -------------------------------------------------------------------------------
@@ -558,16 +597,51 @@ void Memo::EnsureCaretVisible() {
 }
 
 void Memo::Changed() {
+  if (!change_noted_) NoteChange({}, lines_.End());  // a change without a range replaced all
+  change_noted_ = false;
   if (update_depth_ > 0) {
     changed_in_update_ = true;
     return;
   }
   UpdateScrollBars();
   viewport()->update();
+  EmitChanged();
+}
+
+void Memo::NoteChange(TextPosition from, TextPosition to) {
+  const size_t back_lines = lines_.size() - 1 - to.line;
+  const size_t back_columns = lines_[to.line].size() - to.column;
+  if (!change_pending_ || from < change_from_) change_from_ = from;
+  if (!change_pending_ || back_lines < change_back_lines_ ||
+      (back_lines == change_back_lines_ && back_columns < change_back_columns_)) {
+    change_back_lines_ = back_lines;
+    change_back_columns_ = back_columns;
+  }
+  change_pending_ = true;
+  change_noted_ = true;
+}
+
+void Memo::EmitChanged() {
+  if (change_pending_) {
+    change_pending_ = false;
+    const size_t line = lines_.size() - 1 - std::min(change_back_lines_, lines_.size() - 1);
+    const size_t length = lines_[line].size();
+    const TextPosition to{line, length - std::min(change_back_columns_, length)};
+    const TextPosition from = std::min(lines_.Clamp(change_from_), to);
+    emit textReplaced(from, to);
+  }
   emit changed();
+  ReportSelection();
+}
+
+void Memo::ReportSelection() {
+  if (update_depth_ > 0 || selection_ == reported_selection_) return;
+  reported_selection_ = selection_;
+  emit selectionChanged();
 }
 
 void Memo::ResetView() {
+  NoteChange({}, lines_.End());  // the whole text is new
   selection_ = MemoSelection();
   undo_ = UndoStep();
   undo_open_ = false;
@@ -601,6 +675,7 @@ void Memo::MoveCaret(TextPosition p, bool extend, bool keep_desired_x) {
   undo_open_ = false;
   EnsureCaretVisible();
   RestartBlink();
+  ReportSelection();
 }
 
 TextPosition Memo::NextChar(TextPosition p) const {
@@ -680,9 +755,8 @@ bool Memo::IsEditKey(QKeyEvent* event) const {
   for (const QKeySequence::StandardKey key : kKeys) {
     if (event->matches(key)) return true;
   }
+  if (IsLineBreakKey(event)) return true;
   switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
     case Qt::Key_Backspace:
     case Qt::Key_Delete:
     case Qt::Key_Home:
@@ -834,7 +908,7 @@ bool Memo::HandleKey(QKeyEvent* event) {
     Edit({}, kind);
     return true;
   }
-  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+  if (IsLineBreakKey(event)) {
     if (!read_only_) Edit("\n", UndoStep::Kind::kTyping);
     return true;
   }
@@ -1086,6 +1160,7 @@ void Memo::mouseDoubleClickEvent(QMouseEvent* event) {
   dragging_ = false;
   EnsureCaretVisible();
   RestartBlink();
+  ReportSelection();
   event->accept();
 }
 
@@ -1096,6 +1171,32 @@ void Memo::contextMenuEvent(QContextMenuEvent* event) {
     menu->popup(event->globalPos());
   });
   event->accept();
+}
+
+void Memo::dragEnterEvent(QDragEnterEvent* event) {
+  dragMoveEvent(event);
+}
+
+void Memo::dragMoveEvent(QDragMoveEvent* event) {
+  bool wanted = false;
+  Guarded([&] { wanted = !DroppedFile(event->mimeData()).empty(); });
+  if (wanted) {
+    event->acceptProposedAction();
+  } else {
+    event->ignore();
+  }
+}
+
+void Memo::dropEvent(QDropEvent* event) {
+  std::string path;
+  Guarded([&] { path = DroppedFile(event->mimeData()); });
+  if (path.empty()) {
+    event->ignore();
+    return;
+  }
+  event->acceptProposedAction();
+  const std::function<void(const std::string&)> handler = drop_handler_;
+  Guarded([&] { handler(path); });
 }
 
 void Memo::focusInEvent(QFocusEvent* event) {

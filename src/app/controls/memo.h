@@ -1,6 +1,6 @@
 // An editable multi-line text box for up to millions of single-byte lines: vertical scroll bar,
 // no word wrap, only the visible lines painted. It can show a loaded database's lines without
-// owning or copying them (ShowLines).
+// owning or copying them (ShowLines). Screen readers read it through MemoAccessible.
 #ifndef DRAVELLO_APP_CONTROLS_MEMO_H_
 #define DRAVELLO_APP_CONTROLS_MEMO_H_
 
@@ -11,6 +11,7 @@
 #include <QRect>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,7 @@
 #include "data/display_list.h"
 
 class QMenu;
+class QMimeData;
 
 namespace dravello {
 
@@ -48,7 +50,8 @@ class Memo : public QAbstractScrollArea {
   void ShowLines(const PlainDisplayList& lines);
   // Number of lines. Count() of an empty memo is 0; of a memo holding one empty line, 1.
   size_t Count() const;
-  // Line i without its break, 0 <= i < Count(). The view stays valid until the memo changes.
+  // Line i for i up to End().line: past Count() lies only the empty line after a final break.
+  // The view stays valid until the memo changes.
   std::string_view Line(size_t i) const;
   // Appends line; CR LF, LF or CR inside it start further lines and a NUL ends it. The caret
   // goes to the end of the text and is scrolled into view (once, at EndUpdate, during an update).
@@ -74,6 +77,8 @@ class Memo : public QAbstractScrollArea {
   // Clamps both ends into the text and scrolls the caret into view.
   void SetSelection(const MemoSelection& selection);
   TextPosition CaretPosition() const { return selection_.caret(); }
+  // The position after the last character: on the empty last line after a final break.
+  TextPosition End() const { return lines_.End(); }
   // The selected bytes, lines joined by CR LF.
   std::string SelectedText() const;
   void SelectAll();
@@ -92,8 +97,15 @@ class Memo : public QAbstractScrollArea {
   // Does nothing while read-only. Throws std::bad_alloc (the text unchanged) when memory runs out.
   void InsertText(std::string_view text);
 
-  // The context menu with Undo, Cut, Copy, Paste, Delete and Select All; the caller owns it.
+  // The context menu with Undo, Cut, Copy, Paste, Delete and Select All, and "Save As..." when a
+  // save handler is set; the caller owns it.
   QMenu* CreateStandardContextMenu();
+  // What "Save As..." on the context menu runs; an empty handler takes the entry away.
+  void SetSaveHandler(std::function<void()> handler) { save_handler_ = std::move(handler); }
+  // Takes files dropped on the memo: with a handler set, a drag of one local regular file is
+  // accepted and handler gets the file's name at the drop. Any other drag, or any drag while no
+  // handler is set, is refused: the pointer shows that nothing can be dropped and nothing changes.
+  void SetFileDropHandler(std::function<void(const std::string& path)> handler);
 
   // Where position p is drawn: the caret's rectangle in viewport coordinates.
   QRect CaretRect(TextPosition p) const;
@@ -107,6 +119,11 @@ class Memo : public QAbstractScrollArea {
  signals:
   // Emitted after every change of the lines, by the user or by a call (once per EndUpdate).
   void changed();
+  // Emitted just before changed(): the text before from and the text after to (positions in the
+  // text now) are as they were at the last emission; what lies between them is new.
+  void textReplaced(TextPosition from, TextPosition to);
+  // The caret or the anchor moved, by the user or by a call (at most once per EndUpdate).
+  void selectionChanged();
 
  protected:
   bool event(QEvent* event) override;
@@ -121,6 +138,9 @@ class Memo : public QAbstractScrollArea {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void timerEvent(QTimerEvent* event) override;
@@ -144,6 +164,14 @@ class Memo : public QAbstractScrollArea {
   template <typename F>
   void Guarded(F&& command) const noexcept;
   void Changed();
+  // Notes that the text between from and to is about to be replaced (for textReplaced).
+  void NoteChange(TextPosition from, TextPosition to);
+  // textReplaced for the changes noted, changed(), then selectionChanged if the selection moved.
+  void EmitChanged();
+  // Emits selectionChanged when the selection differs from the one last reported.
+  void ReportSelection();
+  // The local file a drag carries, when it carries exactly one regular file; else empty.
+  std::string DroppedFile(const QMimeData* data) const;
   void ResetView();
   void MoveCaret(TextPosition p, bool extend, bool keep_desired_x = false);
   void EnsureCaretVisible();
@@ -179,6 +207,18 @@ class Memo : public QAbstractScrollArea {
   int update_depth_ = 0;
   bool changed_in_update_ = false;
   bool reveal_caret_pending_ = false;  // scroll the caret into view at EndUpdate
+
+  // The text changed since textReplaced was last emitted lies after change_from_ and before the
+  // last change_back_lines_ lines and change_back_columns_ bytes (counted from the end).
+  bool change_pending_ = false;
+  bool change_noted_ = false;  // the change in hand noted its range
+  TextPosition change_from_;
+  size_t change_back_lines_ = 0;
+  size_t change_back_columns_ = 0;
+  MemoSelection reported_selection_;
+
+  std::function<void()> save_handler_;
+  std::function<void(const std::string&)> drop_handler_;
 
   QFont draw_font_;  // the widget's font without shaping, so advances add up exactly
   std::array<int32_t, 256> advance64_{};

@@ -52,6 +52,11 @@ AboutPage::AboutPage(Services& services, QWidget* parent) : QWidget(parent) {
   const THyperLabel::Opener opener = [&services](const QString& url) { services.OpenUrl(url); };
   hyper_label1_->SetOpener(opener);
   hyper_label2_->SetOpener(opener);
+  QWidget::setTabOrder(hyper_label1_, hyper_label2_);
+}
+
+QWidget* AboutPage::OpeningFocus() const {
+  return hyper_label1_;
 }
 
 }  // namespace dravello

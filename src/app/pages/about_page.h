@@ -21,6 +21,9 @@ class AboutPage : public QWidget {
   // Builds the page; its links open through services.
   explicit AboutPage(Services& services, QWidget* parent = nullptr);
 
+  // The control that takes the focus when the page opens.
+  QWidget* OpeningFocus() const;
+
   THyperLabel* HyperLabel1() const { return hyper_label1_; }
   THyperLabel* HyperLabel2() const { return hyper_label2_; }
 

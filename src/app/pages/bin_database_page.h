@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include "app/platform/app_state.h"
+
 class QLabel;
 
 namespace dravello {
@@ -14,10 +16,14 @@ class BinDatabasePage : public QWidget {
   Q_OBJECT
 
  public:
-  explicit BinDatabasePage(QWidget* parent = nullptr);
+  // Builds the page; M_Bin's "Save As..." saves through state.
+  explicit BinDatabasePage(AppState& state, QWidget* parent = nullptr);
 
   // The timer's share: the counter of the database's lines.
   void RefreshCounters();
+
+  // The control that takes the focus when the page opens.
+  QWidget* OpeningFocus() const;
 
   Memo* M_Bin() const { return m_bin_; }
   QLabel* L_Bin() const { return l_bin_; }

@@ -4,6 +4,7 @@
 #define DRAVELLO_APP_PAGES_BULK_LOOKUP_PAGE_H_
 
 #include <QWidget>
+#include <string>
 
 #include "app/platform/app_state.h"
 
@@ -18,7 +19,9 @@ class BulkLookupPage : public QWidget {
   Q_OBJECT
 
  public:
-  // Builds the page and wires its buttons to the handlers below.
+  // Builds the page and wires its buttons and keys to the handlers below: Ctrl+Enter or F5
+  // presses "Lookup!" (nothing while a filter run or a lookup is going on), Esc stops a lookup.
+  // A file dropped on M_Lookup goes to DropFile.
   BulkLookupPage(AppState& state, QWidget* parent = nullptr);
 
   // "Lookup!": every line of M_Lookup to M_Found (its record's result line) or M_NotFound (the
@@ -26,11 +29,20 @@ class BulkLookupPage : public QWidget {
   void B_LookupClick();
   // "Clear All": empties M_Lookup, M_Found and M_NotFound, and stops a lookup in progress.
   void B_ClearAllClick();
+  // Esc: a lookup in progress stops before its next line; the lines sorted so far stay.
+  void StopLookup();
+  // The lines of the file at path replace M_Lookup's, split by the memo's rules (CR LF, LF or
+  // CR; a NUL ends the text). A file that cannot be read throws FileOpenError and leaves
+  // M_Lookup as it was.
+  void DropFile(const std::string& path);
 
   // The timer's share: the two counters.
   void RefreshCounters();
 
   bool LookupRunning() const { return lookup_running_; }
+
+  // The control that takes the focus when the page opens.
+  QWidget* OpeningFocus() const;
 
   Memo* M_Lookup() const { return m_lookup_; }
   Memo* M_Found() const { return m_found_; }

@@ -1,6 +1,5 @@
 #include "app/pages/filter_page.h"
 
-#include <QFile>
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
@@ -10,7 +9,9 @@
 #include "app/controls/drop_down_list.h"
 #include "app/controls/memo.h"
 #include "app/platform/ini_file.h"
+#include "app/platform/keyboard.h"
 #include "app/platform/look.h"
+#include "app/platform/memo_save.h"
 #include "app/platform/services.h"
 #include "data/filter.h"
 #include "data/tables/iso_countries.h"
@@ -101,21 +102,25 @@ FilterPage::FilterPage(AppState& state, QWidget* parent) : QWidget(parent), stat
   panel->setGeometry(0, 0, 856, 105);
   for (size_t i = 0; i < kSelectorPlaces.size(); ++i) {
     const SelectorPlace& place = kSelectorPlaces[i];
-    MakeLabel(panel, place.label_name, QString::fromLatin1(place.caption), place.label_left, 10,
-              font());
+    QLabel* label = MakeLabel(panel, place.label_name, QString::fromLatin1(place.caption),
+                              place.label_left, 10, font());
     selectors_[i] = MakeSelector(panel, place);
+    label->setBuddy(selectors_[i]);
   }
 
   b_filter_ = new QPushButton(QStringLiteral("Filter!"), panel);
   b_filter_->setObjectName(QStringLiteral("B_Filter"));
   b_filter_->setFont(Fonts().filter_button);
+  // Red while it can be pressed; disabled, the platform's disabled look.
   QPalette red = b_filter_->palette();
-  red.setColor(QPalette::ButtonText, Qt::red);
+  red.setColor(QPalette::Active, QPalette::ButtonText, Qt::red);
+  red.setColor(QPalette::Inactive, QPalette::ButtonText, Qt::red);
   b_filter_->setPalette(red);
   b_filter_->setGeometry(8, 66, 77, 31);
 
-  MakeLabel(panel, "Label7", QStringLiteral("Records found: "), 104, 74, font());
+  QLabel* found = MakeLabel(panel, "Label7", QStringLiteral("Records found: "), 104, 74, font());
   l_filtr_ = MakeLabel(panel, "L_Filtr", QStringLiteral("00000000"), 184, 74, font());
+  LabelCounter(found, l_filtr_);
 
   b_save_ = new QPushButton(QStringLiteral("Save found records to file . . ."), panel);
   b_save_->setObjectName(QStringLiteral("B_Save"));
@@ -123,7 +128,12 @@ FilterPage::FilterPage(AppState& state, QWidget* parent) : QWidget(parent), stat
 
   m_filtr_ = new Memo(this);
   m_filtr_->setObjectName(QStringLiteral("M_Filtr"));
+  m_filtr_->setAccessibleName(QStringLiteral("Records found"));
   m_filtr_->setGeometry(0, 105, 856, 456);
+  OfferSaveAs(state_, *m_filtr_);
+
+  // Reading order.
+  SetTabOrder({C_CardName(), C_Type1(), C_Type2(), C_Country(), b_filter_, b_save_, m_filtr_});
 
   Services& services = state_.services;
   connect(b_filter_, &QPushButton::clicked, this,
@@ -132,12 +142,37 @@ FilterPage::FilterPage(AppState& state, QWidget* parent) : QWidget(parent), stat
           GuardedSlot(services, this, [this] { B_SaveClick(); }));
   connect(C_CardName(), &QComboBox::activated, this,
           GuardedSlot(services, this, [this] { C_CardNameChange(); }));
+
+  // A key presses its button as a click would; while a run is going on it does nothing.
+  auto press = [this](QPushButton* button) {
+    return [this, button] {
+      if (!state_.RunInProgress()) button->click();
+    };
+  };
+  const QList<QKeySequence> enter = {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)};
+  for (DropDownList* list : selectors_)
+    AddShortcut(list, enter, Qt::WidgetShortcut, services, press(b_filter_));
+  AddShortcut(this, {QKeySequence(Qt::Key_F5)}, Qt::WidgetWithChildrenShortcut, services,
+              press(b_filter_));
+  AddShortcut(this, {QKeySequence(Qt::CTRL | Qt::Key_S)}, Qt::WidgetWithChildrenShortcut, services,
+              press(b_save_));
+  AddShortcut(this, {QKeySequence(Qt::Key_Escape)}, Qt::WidgetWithChildrenShortcut, services,
+              [this] { StopFilter(); });
+}
+
+QWidget* FilterPage::OpeningFocus() const {
+  return C_CardName();
 }
 
 void FilterPage::B_FilterClick() {
   if (filter_running_) return;  // the run in progress goes on; a second one starts nothing
   FlagScope running(filter_running_);
+  RunScope run(state_);
   RunFilter(*m_filtr_);
+}
+
+void FilterPage::StopFilter() {
+  if (filter_running_) stop_filter_ = true;
 }
 
 void FilterPage::C_CardNameChange() {
@@ -146,8 +181,10 @@ void FilterPage::C_CardNameChange() {
 
 void FilterPage::RunFilter(Memo& memo) {
   HourglassCursor hourglass;
+  stop_filter_ = false;
   memo.Clear();
   PumpMessages();
+  if (stop_filter_) return;
   memo.BeginUpdate();
   struct EndUpdate {
     Memo& memo;
@@ -162,7 +199,10 @@ void FilterPage::RunFilter(Memo& memo) {
     const std::string line = SearchFilter(&position, state_.store.HighestBin(), criteria);
     if (line.empty()) break;
     memo.Add(line);
-    if (PumpMessagesThrottled()) criteria = Criteria();
+    if (PumpMessagesThrottled()) {
+      if (stop_filter_) break;
+      criteria = Criteria();
+    }
   }
 }
 
@@ -200,18 +240,7 @@ void FilterPage::RefreshTypeLists() {
 }
 
 void FilterPage::B_SaveClick() {
-  if (m_filtr_->Count() == 0) {
-    state_.services.ShowMessage(window(), QStringLiteral("Nothing to save!"));
-    return;
-  }
-  SaveFileRequest request;
-  request.directory = state_.program_dir;
-  request.filter = QStringLiteral("*.csv");
-  request.default_suffix = QStringLiteral("csv");
-  request.confirm_overwrite = true;
-  const std::optional<QString> name = state_.services.ChooseSaveFile(window(), request);
-  if (!name || name->isEmpty()) return;
-  m_filtr_->SaveToFile(QFile::encodeName(*name).toStdString());
+  SaveMemoAs(state_, window(), *m_filtr_);
 }
 
 void FilterPage::ClearSelectors(bool first_run) {

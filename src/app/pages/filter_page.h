@@ -25,7 +25,10 @@ class FilterPage : public QWidget {
   Q_OBJECT
 
  public:
-  // Builds the page and wires its buttons and the brand selector to the handlers below.
+  // Builds the page and wires its buttons, the brand selector and its keys to the handlers
+  // below: F5 or Enter in a selector presses "Filter!", Ctrl+S "Save found records to file . . .",
+  // Esc stops a filter run. The keys that press a button do nothing while a filter run or a
+  // lookup is going on.
   FilterPage(AppState& state, QWidget* parent = nullptr);
 
   // Handlers.
@@ -33,11 +36,15 @@ class FilterPage : public QWidget {
   void B_FilterClick();
   // The user picked a brand: RefreshTypeLists.
   void C_CardNameChange();
-  // "Save found records to file . . .": asks for a file and writes M_Filtr's lines to it.
+  // "Save found records to file . . .": asks for a file and writes M_Filtr's lines to it
+  // (SaveMemoAs).
   void B_SaveClick();
+  // Esc: a filter run in progress stops at its next pump; the lines found so far stay.
+  void StopFilter();
 
   // Empties memo and lists the result line of every matching record in ascending BIN order.
-  // The criteria are read from the selectors afresh whenever the window has handled events.
+  // The criteria are read from the selectors afresh whenever the window has handled events;
+  // StopFilter during those events ends the run there.
   void RunFilter(Memo& memo);
   // The result line of the first record from *position to last that meets the criteria, or the
   // empty text; *position ends one past the last BIN examined.
@@ -60,6 +67,9 @@ class FilterPage : public QWidget {
 
   bool FilterRunning() const { return filter_running_; }
 
+  // The control that takes the focus when the page opens.
+  QWidget* OpeningFocus() const;
+
   DropDownList* C_CardName() const { return selectors_[0]; }
   DropDownList* C_Type1() const { return selectors_[1]; }
   DropDownList* C_Type2() const { return selectors_[2]; }
@@ -78,6 +88,7 @@ class FilterPage : public QWidget {
   QLabel* l_filtr_;
   Memo* m_filtr_;
   bool filter_running_ = false;
+  bool stop_filter_ = false;
   uint64_t refresh_generation_ = 0;
 };
 

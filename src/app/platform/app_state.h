@@ -12,10 +12,26 @@ namespace dravello {
 
 struct AppState {
   Services& services;
-  BinStore& store;           // filled once by the start-up load, read by the pages
-  const BrandIndex& brands;  // the built-in brand ranges
-  QString program_dir;       // without a trailing separator (except a root)
-  bool loaded_flag = false;  // set when the start-up load has filled store and selectors
+  BinStore& store;                    // filled once by the start-up load, read by the pages
+  const BrandIndex& brands;           // the built-in brand ranges
+  QString program_dir;                // without a trailing separator (except a root)
+  bool loaded_flag = false;           // set when the start-up load has filled store and selectors
+  QString last_save_dir = QString();  // the folder last saved to in this run; empty before that
+  int runs_in_progress = 0;  // filter runs and lookups going on (one may start inside another)
+
+  bool RunInProgress() const { return runs_in_progress > 0; }
+};
+
+// Counts a filter run or a lookup in state.runs_in_progress for as long as it lives.
+class RunScope {
+ public:
+  explicit RunScope(AppState& state) : state_(state) { ++state_.runs_in_progress; }
+  ~RunScope() { --state_.runs_in_progress; }
+  RunScope(const RunScope&) = delete;
+  RunScope& operator=(const RunScope&) = delete;
+
+ private:
+  AppState& state_;
 };
 
 }  // namespace dravello

@@ -80,6 +80,23 @@ UiFonts Choose() {
   return fonts;
 }
 
+// The label whose buddy counter is: a sibling, as Qt's accessibility looks for it.
+const QLabel* CaptionOf(const QLabel* counter) {
+  const QWidget* parent = counter->parentWidget();
+  if (parent == nullptr) return nullptr;
+  for (const QLabel* label : parent->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+    if (label->buddy() == counter) return label;
+  }
+  return nullptr;
+}
+
+void NameCounter(QLabel* counter) {
+  const QLabel* caption = CaptionOf(counter);
+  if (caption == nullptr) return;
+  const QString name = caption->text().trimmed() + QLatin1Char(' ') + counter->text();
+  if (counter->accessibleName() != name) counter->setAccessibleName(name);
+}
+
 }  // namespace
 
 const UiFonts& Fonts() {
@@ -136,9 +153,15 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& caption, int
   return label;
 }
 
+void LabelCounter(QLabel* caption, QLabel* counter) {
+  caption->setBuddy(counter);
+  NameCounter(counter);
+}
+
 void SetCounter(QLabel* label, size_t count) {
   label->setText(QString::number(count));
   label->adjustSize();
+  NameCounter(label);
 }
 
 }  // namespace dravello

@@ -1,4 +1,5 @@
-// Fonts and the two frame shapes (panel, top-line bevel) the pages are drawn with.
+// Fonts and the two frame shapes (panel, top-line bevel) the pages are drawn with; labels and
+// counters.
 #ifndef DRAVELLO_APP_PLATFORM_LOOK_H_
 #define DRAVELLO_APP_PLATFORM_LOOK_H_
 
@@ -49,7 +50,12 @@ class TopLineBevel : public QFrame {
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& caption, int left, int top,
                   const QFont& font);
 
-// Shows count in a counter label, sized to its text.
+// Makes caption the label of counter (its buddy, which Qt's accessibility reports as a
+// labelled-by relation) and names counter by the caption and the number it shows.
+void LabelCounter(QLabel* caption, QLabel* counter);
+
+// Shows count in a counter label, sized to its text. A labelled counter's accessible name is its
+// caption's text and the count, e.g. "Records found: 12".
 void SetCounter(QLabel* label, size_t count);
 
 }  // namespace dravello
