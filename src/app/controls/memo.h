@@ -238,6 +238,19 @@ class Memo : public QAbstractScrollArea {
   QPoint drag_point_;
 };
 
+// Holds an update of a memo open for as long as it lives (BeginUpdate, then EndUpdate however
+// the scope ends).
+class MemoUpdate {
+ public:
+  explicit MemoUpdate(Memo& memo) : memo_(memo) { memo_.BeginUpdate(); }
+  ~MemoUpdate() { memo_.EndUpdate(); }
+  MemoUpdate(const MemoUpdate&) = delete;
+  MemoUpdate& operator=(const MemoUpdate&) = delete;
+
+ private:
+  Memo& memo_;
+};
+
 }  // namespace dravello
 
 #endif  // DRAVELLO_APP_CONTROLS_MEMO_H_

@@ -119,13 +119,8 @@ QWidget* BulkLookupPage::OpeningFocus() const {
 
 void BulkLookupPage::B_LookupClick() {
   if (lookup_running_) return;  // the lookup in progress goes on
-  lookup_running_ = true;
+  RunScope run(state_, lookup_running_);
   stop_lookup_ = false;
-  struct Running {
-    bool& flag;
-    ~Running() { flag = false; }
-  } running{lookup_running_};
-  RunScope run(state_);
 
   m_found_->Clear();
   m_not_found_->Clear();

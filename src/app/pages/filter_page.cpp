@@ -79,18 +79,6 @@ void WriteList(IniFile& ini, const ListKeys& keys, const DropDownList& list) {
   }
 }
 
-// Clears a flag when the scope ends, however it ends.
-class FlagScope {
- public:
-  explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
-  ~FlagScope() { flag_ = false; }
-  FlagScope(const FlagScope&) = delete;
-  FlagScope& operator=(const FlagScope&) = delete;
-
- private:
-  bool& flag_;
-};
-
 }  // namespace
 
 FilterPage::FilterPage(AppState& state, QWidget* parent) : QWidget(parent), state_(state) {
@@ -166,8 +154,7 @@ QWidget* FilterPage::OpeningFocus() const {
 
 void FilterPage::B_FilterClick() {
   if (filter_running_) return;  // the run in progress goes on; a second one starts nothing
-  FlagScope running(filter_running_);
-  RunScope run(state_);
+  RunScope run(state_, filter_running_);
   RunFilter(*m_filtr_);
 }
 
@@ -185,11 +172,7 @@ void FilterPage::RunFilter(Memo& memo) {
   memo.Clear();
   PumpMessages();
   if (stop_filter_) return;
-  memo.BeginUpdate();
-  struct EndUpdate {
-    Memo& memo;
-    ~EndUpdate() { memo.EndUpdate(); }
-  } end_update{memo};
+  const MemoUpdate update(memo);
 
   // The selectors change only while events are handled, so the texts are read again after
   // every pump that handled events.

@@ -22,16 +22,24 @@ struct AppState {
   bool RunInProgress() const { return runs_in_progress > 0; }
 };
 
-// Counts a filter run or a lookup in state.runs_in_progress for as long as it lives.
+// Marks a filter run or a lookup as going on for as long as it lives: sets the page's own flag
+// and counts the run in state.runs_in_progress.
 class RunScope {
  public:
-  explicit RunScope(AppState& state) : state_(state) { ++state_.runs_in_progress; }
-  ~RunScope() { --state_.runs_in_progress; }
+  RunScope(AppState& state, bool& running) : state_(state), running_(running) {
+    running_ = true;
+    ++state_.runs_in_progress;
+  }
+  ~RunScope() {
+    running_ = false;
+    --state_.runs_in_progress;
+  }
   RunScope(const RunScope&) = delete;
   RunScope& operator=(const RunScope&) = delete;
 
  private:
   AppState& state_;
+  bool& running_;
 };
 
 }  // namespace dravello
