@@ -109,19 +109,7 @@ int RunLookup(const LookupOptions& options, std::FILE* out, std::FILE* err) {
 
   // The whole input is read before the not-found file is created, so that file may be the input.
   std::string input;
-  if (options.input == "-") {
-    if (const int error = ReadStandardInput(&input); error != 0) {
-      PrintError(err, std::string("Cannot read standard input. ") + std::strerror(error));
-      return kExitFailure;
-    }
-  } else {
-    try {
-      input = ReadFileBytes(options.input);
-    } catch (const FileOpenError& e) {
-      PrintError(err, e.what());
-      return kExitFailure;
-    }
-  }
+  if (!ReadInput(options.input, &input, err)) return kExitFailure;
 
   // The not-found file is written beside itself and replaces the old one only when complete.
   FileWriter not_found_file;

@@ -57,19 +57,7 @@ int RunImport(const ImportOptions& options, std::FILE* out, std::FILE* err) {
   const bool from_stdin = options.input == "-";
   const std::string input_name = from_stdin ? "standard input" : "\"" + options.input + "\"";
   std::string input;
-  if (from_stdin) {
-    if (const int error = ReadStandardInput(&input); error != 0) {
-      PrintError(err, std::string("Cannot read standard input. ") + std::strerror(error));
-      return kExitFailure;
-    }
-  } else {
-    try {
-      input = ReadFileBytes(options.input);
-    } catch (const FileOpenError& e) {
-      PrintError(err, e.what());
-      return kExitFailure;
-    }
-  }
+  if (!ReadInput(options.input, &input, err)) return kExitFailure;
 
   std::string database;
   importer::ImportSummary summary;

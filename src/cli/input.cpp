@@ -4,6 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cli/output.h"
+#include "data/display_list.h"
+#include "data/errors.h"
+
 namespace dravello::cli {
 
 int ReadStandardInput(std::string* text) {
@@ -21,6 +25,23 @@ int ReadStandardInput(std::string* text) {
   }
   text->resize(used);
   return std::ferror(stdin) ? (errno != 0 ? errno : EIO) : 0;
+}
+
+bool ReadInput(const std::string& name, std::string* text, std::FILE* err) {
+  if (name == "-") {
+    if (const int error = ReadStandardInput(text); error != 0) {
+      PrintError(err, std::string("Cannot read standard input. ") + std::strerror(error));
+      return false;
+    }
+    return true;
+  }
+  try {
+    *text = ReadFileBytes(name);
+  } catch (const FileOpenError& e) {
+    PrintError(err, e.what());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace dravello::cli

@@ -206,6 +206,22 @@ PieceTotals SumPieces(const std::vector<Piece>& pieces) {
   return t;
 }
 
+// Room for the texts of the stored pieces' records, owned by the store from the start: piece c's
+// room starts at RoomOf(piece c, c). The texts of a record are no longer than its line, so each
+// piece's bytes are room enough; pages never written are never touched. Null without records.
+constexpr size_t kRoomSlack = kRecordTextSlack + 16;
+char* RoomForTexts(const std::vector<Piece>& pieces, const PieceTotals& totals, BinStore* store) {
+  if (totals.record_count == 0) return nullptr;
+  auto block = std::make_unique_for_overwrite<char[]>(pieces[totals.stored_pieces - 1].end +
+                                                      totals.stored_pieces * kRoomSlack);
+  char* const texts = block.get();
+  store->AdoptTextBlock(std::move(block));
+  return texts;
+}
+inline size_t RoomOf(const Piece& piece, size_t c) {
+  return piece.begin + c * kRoomSlack;
+}
+
 // Where the piece that starts at or after `from` begins: just after the first line break at or
 // after from - 1 (from >= 1), or `end` when no line starts there. Searches for LF and CR remember
 // their last result, as `from` only grows.
@@ -360,24 +376,14 @@ void LoadBinFileParallel(const std::string& file_name, PlainDisplayList& list, B
   const int32_t lowest = totals.lowest;
   const int32_t highest = totals.highest;
   const size_t first_index = store.AppendBulkRecords(record_count, lowest, highest);
-  // The texts of a record are no longer than its line, so each piece's bytes are room enough for
-  // its records' texts; pages never written are never touched. The store owns the texts from the
-  // start.
-  constexpr size_t kRoomSlack = kRecordTextSlack + 16;
-  char* texts = nullptr;
-  if (record_count != 0) {
-    auto block = std::make_unique_for_overwrite<char[]>(pieces[stored_pieces - 1].end +
-                                                        stored_pieces * kRoomSlack);
-    texts = block.get();
-    store.AdoptTextBlock(std::move(block));
-  }
+  char* const texts = RoomForTexts(pieces, totals, &store);
   ForEachPiece(pieces.size(), threads, [&](size_t c) {
     Piece& piece = pieces[c];
     const uint64_t first_gap = c == 0 ? 0 : piece.begin - pieces[c - 1].last_end;
     const bool store_records = c < stored_pieces && piece.records != 0;
     StorePiece(base, &piece, entries.data() + first_line[c], first_gap, store_records,
-               first_index + first_record[c],
-               store_records ? texts + piece.begin + c * kRoomSlack : nullptr, &store);
+               first_index + first_record[c], store_records ? texts + RoomOf(piece, c) : nullptr,
+               &store);
     if (c + 1 == pieces.size()) entries[line_count] = uint64_t{piece.last_end} << 2;
   });
   size_t filled = 0;
@@ -499,17 +505,9 @@ std::optional<size_t> LoadRecordsInPieces(const std::string& file_name, BinStore
   const int32_t lowest = totals.lowest;
   const int32_t highest = totals.highest;
 
-  // Second pass: the records, their texts in room of each piece's size (pages never written are
-  // never touched).
-  constexpr size_t kRoomSlack = kRecordTextSlack + 16;
+  // Second pass: the records, their texts in each piece's room.
   const size_t first_index = store.AppendBulkRecords(record_count, lowest, highest);
-  char* texts = nullptr;
-  if (record_count != 0) {
-    auto block = std::make_unique_for_overwrite<char[]>(pieces[stored_pieces - 1].end +
-                                                        stored_pieces * kRoomSlack);
-    texts = block.get();
-    store.AdoptTextBlock(std::move(block));
-  }
+  char* const texts = RoomForTexts(pieces, totals, &store);
   std::vector<char> changed(stored_pieces, 0);
   ForEachPieceOnThread(stored_pieces, threads, [&](size_t c, unsigned k) {
     Piece& piece = pieces[c];
@@ -524,7 +522,7 @@ std::optional<size_t> LoadRecordsInPieces(const std::string& file_name, BinStore
     local.lines = piece.lines;
     local.bad_line = piece.bad_line;
     StorePiece(buffer.data(), &local, nullptr, 0, true, first_index + totals.first_record[c],
-               texts + piece.begin + c * kRoomSlack, &store);
+               texts + RoomOf(piece, c), &store);
     piece.filled = local.filled;
   });
   // The file changed its size while it was read: the caller reads it once more as a whole, into

@@ -84,11 +84,14 @@ class CliTest : public ::testing::Test {
   // Runs dravello-cli with args and standard input from in_path. in_child, when given, runs in
   // the child just before the program starts, its output files already open (to limit the
   // program, or to give up root).
+  // The program that Run and RunFrom start.
+  std::string cli_path_ = DRAVELLO_CLI_PATH;
+
   Result RunFrom(const std::vector<std::string>& args, const std::string& in_path,
                  const std::function<void()>& in_child = {}) {
     const std::string out_path = PathOf("stdout.txt");
     const std::string err_path = PathOf("stderr.txt");
-    std::vector<std::string> argv_strings = {DRAVELLO_CLI_PATH};
+    std::vector<std::string> argv_strings = {cli_path_};
     argv_strings.insert(argv_strings.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : argv_strings)
@@ -577,6 +580,10 @@ TEST_F(FixtureTest, LookupInAnUnwritableFolderLeavesTheOldNotFoundFile) {
   ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
   ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
   const std::string input_path = WriteFile("input.txt", "abc\n493600\n");
+  // A copy of the program in the test's folder, which any user may enter, unlike the build's.
+  cli_path_ = PathOf("dravello-cli");
+  std::filesystem::copy_file(DRAVELLO_CLI_PATH, cli_path_);
+  ASSERT_EQ(chmod(cli_path_.c_str(), 0755), 0);
   const Result r = RunFrom({"lookup", "--db", db_, "--not-found", nf, input_path}, "/dev/null", [] {
     if (!dravello::testing::GiveUpRoot()) _exit(77);
   });
