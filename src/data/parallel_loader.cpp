@@ -206,6 +206,17 @@ PieceTotals SumPieces(const std::vector<Piece>& pieces) {
   return t;
 }
 
+// Ends a bulk load of the stored pieces: the record count and the bounds.
+void FinishPieces(const std::vector<Piece>& pieces, const PieceTotals& totals, BinStore* store) {
+  size_t filled = 0;
+  for (size_t c = 0; c < totals.stored_pieces; ++c)
+    filled += pieces[c].filled;
+  store->FinishBulk(filled);
+  const bool none = totals.record_count == 0;
+  store->SetLowestBin(none ? kLowestBinWhileLoading : totals.lowest);
+  store->SetHighestBin(none ? kHighestBinOfEmptyStore : totals.highest);
+}
+
 // Room for the texts of the stored pieces' records, owned by the store from the start: piece c's
 // room starts at RoomOf(piece c, c). The texts of a record are no longer than its line, so each
 // piece's bytes are room enough; pages never written are never touched. Null without records.
@@ -373,9 +384,7 @@ void LoadBinFileParallel(const std::string& file_name, PlainDisplayList& list, B
                  [&](size_t k) { TouchPages(raw + bytes / slices * k, bytes / slices); });
     entries.resize(line_count + 1);
   }
-  const int32_t lowest = totals.lowest;
-  const int32_t highest = totals.highest;
-  const size_t first_index = store.AppendBulkRecords(record_count, lowest, highest);
+  const size_t first_index = store.AppendBulkRecords(record_count, totals.lowest, totals.highest);
   char* const texts = RoomForTexts(pieces, totals, &store);
   ForEachPiece(pieces.size(), threads, [&](size_t c) {
     Piece& piece = pieces[c];
@@ -386,12 +395,7 @@ void LoadBinFileParallel(const std::string& file_name, PlainDisplayList& list, B
                &store);
     if (c + 1 == pieces.size()) entries[line_count] = uint64_t{piece.last_end} << 2;
   });
-  size_t filled = 0;
-  for (size_t c = 0; c < stored_pieces; ++c)
-    filled += pieces[c].filled;
-  store.FinishBulk(filled);
-  store.SetLowestBin(record_count == 0 ? kLowestBinWhileLoading : lowest);
-  store.SetHighestBin(record_count == 0 ? kHighestBinOfEmptyStore : highest);
+  FinishPieces(pieces, totals, &store);
   PlainDisplayListAccess::Adopt(list, std::move(text), text_end, capacity, std::move(entries));
   if (bad_line >= 0) throw RangeError(bad_line + 1);
 }
@@ -502,11 +506,9 @@ std::optional<size_t> LoadRecordsInPieces(const std::string& file_name, BinStore
   const size_t record_count = totals.record_count;
   const size_t stored_pieces = totals.stored_pieces;
   const int64_t bad_line = totals.bad_line;
-  const int32_t lowest = totals.lowest;
-  const int32_t highest = totals.highest;
 
   // Second pass: the records, their texts in each piece's room.
-  const size_t first_index = store.AppendBulkRecords(record_count, lowest, highest);
+  const size_t first_index = store.AppendBulkRecords(record_count, totals.lowest, totals.highest);
   char* const texts = RoomForTexts(pieces, totals, &store);
   std::vector<char> changed(stored_pieces, 0);
   ForEachPieceOnThread(stored_pieces, threads, [&](size_t c, unsigned k) {
@@ -532,12 +534,7 @@ std::optional<size_t> LoadRecordsInPieces(const std::string& file_name, BinStore
     store.FreeAllRecords();
     return std::nullopt;
   }
-  size_t filled = 0;
-  for (size_t c = 0; c < stored_pieces; ++c)
-    filled += pieces[c].filled;
-  store.FinishBulk(filled);
-  store.SetLowestBin(record_count == 0 ? kLowestBinWhileLoading : lowest);
-  store.SetHighestBin(record_count == 0 ? kHighestBinOfEmptyStore : highest);
+  FinishPieces(pieces, totals, &store);
   if (bad_line >= 0) throw RangeError(bad_line + 1);
   return line_count;
 }
