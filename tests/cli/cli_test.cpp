@@ -23,6 +23,7 @@
 #include "data/tables/iso_countries.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
+#include "run_program.h"
 
 namespace {
 
@@ -32,11 +33,7 @@ using ::testing::Not;
 
 constexpr int kLoadError = 2;
 
-struct Result {
-  int status = -1;  // exit status, or 128 + signal
-  std::string out;
-  std::string err;
-};
+using Result = dravello::testing::ProgramResult;
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -84,46 +81,18 @@ class CliTest : public ::testing::Test {
   // Runs dravello-cli with args and standard input from in_path. in_child, when given, runs in
   // the child just before the program starts, its output files already open (to limit the
   // program, or to give up root).
-  // The program that Run and RunFrom start.
-  std::string cli_path_ = DRAVELLO_CLI_PATH;
-
   Result RunFrom(const std::vector<std::string>& args, const std::string& in_path,
                  const std::function<void()>& in_child = {}) {
-    const std::string out_path = PathOf("stdout.txt");
-    const std::string err_path = PathOf("stderr.txt");
-    std::vector<std::string> argv_strings = {cli_path_};
-    argv_strings.insert(argv_strings.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : argv_strings)
-      argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    const pid_t pid = fork();
-    if (pid == 0) {
-      const int in = open(in_path.c_str(), O_RDONLY);
-      const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (in < 0 || out < 0 || err < 0) _exit(125);
-      dup2(in, 0);
-      dup2(out, 1);
-      dup2(err, 2);
-      if (in_child) in_child();
-      execv(argv[0], argv.data());
-      _exit(126);
-    }
-    Result result;
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid) return result;
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.out = ReadAll(out_path);
-    result.err = ReadAll(err_path);
-    return result;
+    return dravello::testing::RunProgram(cli_path_, args, in_path, PathOf("stdout.txt"),
+                                         PathOf("stderr.txt"), in_child);
   }
   Result RunWithInput(const std::vector<std::string>& args, const std::string& stdin_text) {
     return Run(args, &stdin_text);
   }
 
   std::string dir_;
+  // The program that Run and RunFrom start.
+  std::string cli_path_ = DRAVELLO_CLI_PATH;
 };
 
 // ---- the fixture database and what its records look like as result lines ----------------------

@@ -1,8 +1,6 @@
 // dravello-cli import run end to end on fixture lists, its output read back by dravello-cli.
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -15,6 +13,7 @@
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "import/importer.h"
+#include "tests/cli/run_program.h"
 #include "tests/data/temp_dir.h"
 
 namespace {
@@ -23,11 +22,7 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
 
-struct Result {
-  int status = -1;  // exit status, or 128 + signal
-  std::string out;
-  std::string err;
-};
+using Result = dravello::testing::ProgramResult;
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -52,36 +47,13 @@ class ImportCommandTest : public ::testing::Test {
     const std::string in_path = dir_.Write("stdin.txt", stdin_text);
     const std::string out_path = PathOf("stdout.txt");
     const std::string err_path = PathOf("stderr.txt");
-    std::vector<std::string> argv_strings = {DRAVELLO_CLI_PATH};
-    argv_strings.insert(argv_strings.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : argv_strings)
-      argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    const pid_t pid = fork();
-    if (pid == 0) {
-      const int in = open(in_path.c_str(), O_RDONLY);
-      const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (in < 0 || out < 0 || err < 0) _exit(125);
-      dup2(in, 0);
-      dup2(out, 1);
-      dup2(err, 2);
-      if (file_size_limit > 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        const struct rlimit limit = {file_size_limit, file_size_limit};
-        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(124);
-      }
-      execv(argv[0], argv.data());
-      _exit(126);
-    }
-    Result result;
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid) return result;
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.out = ReadAll(out_path);
-    result.err = ReadAll(err_path);
+    const Result result =
+        dravello::testing::RunProgram(DRAVELLO_CLI_PATH, args, in_path, out_path, err_path, [&] {
+          if (file_size_limit == 0) return;
+          signal(SIGXFSZ, SIG_IGN);
+          const struct rlimit limit = {file_size_limit, file_size_limit};
+          if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(124);
+        });
     std::filesystem::remove(in_path);
     std::filesystem::remove(out_path);
     std::filesystem::remove(err_path);
