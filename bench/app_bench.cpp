@@ -17,8 +17,8 @@
 #include <fstream>
 #include <string>
 
-#include "app/controls/memo.h"
 #include "app/controls/drop_down_list.h"
+#include "app/controls/memo.h"
 #include "app/main_window.h"
 #include "app/pages/bulk_lookup_page.h"
 #include "app/pages/filter_page.h"

@@ -16,8 +16,8 @@
 
 #include "data/bin_loader.h"
 #include "data/bin_value.h"
-#include "data/bulk_lookup.h"
 #include "data/brand_index.h"
+#include "data/bulk_lookup.h"
 #include "data/text.h"
 #include "fuzz/fuzz_check.h"
 

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "app/controls/memo.h"
 #include "app/controls/drop_down_list.h"
+#include "app/controls/memo.h"
 #include "app/main_window.h"
 #include "app/platform/services.h"
 

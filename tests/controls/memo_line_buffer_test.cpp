@@ -7,8 +7,8 @@
 #include <vector>
 
 using dravello::GapVector;
-using dravello::PlainDisplayList;
 using dravello::LineBuffer;
+using dravello::PlainDisplayList;
 using dravello::TextPosition;
 
 namespace {

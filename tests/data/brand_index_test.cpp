@@ -1,5 +1,4 @@
 #include "data/brand_index.h"
-#include "data/tables/brand_table.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "data/errors.h"
+#include "data/tables/brand_table.h"
 
 namespace dravello {
 namespace {
