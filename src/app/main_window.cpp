@@ -24,6 +24,7 @@
 #include "app/pages/bin_database_page.h"
 #include "app/pages/bulk_lookup_page.h"
 #include "app/pages/filter_page.h"
+#include "app/platform/data_folder.h"
 #include "app/platform/ini_file.h"
 #include "app/platform/keyboard.h"
 #include "app/platform/look.h"
@@ -36,9 +37,7 @@
 namespace dravello {
 namespace {
 
-constexpr char kConfigName[] = "Dravello.ini";
 constexpr char kDefaultDatabase[] = "bins_iso_5_0.csv";
-constexpr char kDemoDatabase[] = "bins_iso_demo.csv";
 constexpr char kMissingDatabase[] =
     "BIN database files must be in the same directory with Dravello.exe!";
 
@@ -204,13 +203,13 @@ std::string TForm1::ProgramPath(const std::string& name) const {
 
 void TForm1::StartupLoad() {
   // Program directory, configuration, database name. A first run writes the name at once.
-  const std::string config_path = ProgramPath(kConfigName);
+  const std::string config_path = ProgramPath(kConfigFileName);
   config_existed_ = IsRegularFile(config_path);
   ini_ = std::make_unique<IniFile>(config_path);
   if (config_existed_) {
     database_name_ = ini_->ReadString("BASE", "Korvessa", kDefaultDatabase);
   } else {
-    database_name_ = kDemoDatabase;
+    database_name_ = kDemoDatabaseName;
     ini_->WriteString("BASE", "Korvessa", database_name_);
   }
 

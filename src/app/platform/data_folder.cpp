@@ -5,8 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
+#include <string_view>
+
+#include "data/file_writer.h"
 
 namespace dravello {
 namespace {
@@ -15,19 +17,17 @@ QString PathIn(const QString& dir, const char* name) {
   return QDir(dir).filePath(QString::fromLatin1(name));
 }
 
-// Copies source to target through a fresh file that replaces target only once it is complete.
+// Copies source to target through FileWriter: target appears only once the copy is complete.
 void CopyWhole(const QString& source, const QString& target) {
   QFile in(source);
   if (!in.open(QIODevice::ReadOnly)) return;
   const QByteArray bytes = in.readAll();
   if (in.error() != QFileDevice::NoError || bytes.size() != in.size()) return;
-  QSaveFile out(target);
-  if (!out.open(QIODevice::WriteOnly)) return;
-  if (out.write(bytes) != bytes.size()) {
-    out.cancelWriting();
-    return;
+  FileWriter out;
+  if (out.Open(QFile::encodeName(target).toStdString()) &&
+      out.Append(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())))) {
+    out.Commit();  // on failure the fresh file is removed and target is not created
   }
-  out.commit();  // on failure the fresh file is removed and target is not created
 }
 
 }  // namespace
