@@ -5,11 +5,12 @@ target_compile_options(dravello_warnings INTERFACE -Wall -Wextra -Wpedantic)
 
 # dravello_add_test(NAME SOURCES file... LIBS lib... [QT])
 #   Builds one test executable from its sources, links the given libraries (and GoogleTest's main
-#   unless QT is given), and registers it with CTest. QT tests run on the offscreen platform.
+#   unless QT is given) and the shared test helpers (tests/support), and registers it with CTest.
+#   QT tests run on the offscreen platform.
 function(dravello_add_test name)
   cmake_parse_arguments(ARG "QT" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} dravello::warnings)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} dravello::test_support dravello::warnings)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   if(ARG_QT)
     target_link_libraries(${name} PRIVATE Qt6::Test)

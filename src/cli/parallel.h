@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "data/run_on_threads.h"
+#include "data/internal/run_on_threads.h"
 
 namespace dravello::cli {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "data/errors.h"
-#include "data/prefault.h"
+#include "data/internal/prefault.h"
 
 namespace dravello {
 

@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "data/errors.h"
-#include "data/file_descriptor.h"
-#include "data/prefault.h"
+#include "data/internal/file_descriptor.h"
+#include "data/internal/prefault.h"
 
 #if defined(__SSE2__)
 #include <immintrin.h>

@@ -20,9 +20,9 @@
 
 #include "data/bin_loader.h"
 #include "data/errors.h"
-#include "data/file_descriptor.h"
-#include "data/prefault.h"
-#include "data/run_on_threads.h"
+#include "data/internal/file_descriptor.h"
+#include "data/internal/prefault.h"
+#include "data/internal/run_on_threads.h"
 
 namespace dravello {
 

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <thread>
 
-#include "../data/faults.h"
+#include "support/faults.h"
 #include "app_test_support.h"
 
 Q_DECLARE_METATYPE(std::vector<std::string>)

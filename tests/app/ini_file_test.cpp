@@ -7,7 +7,7 @@
 #include <QtTest>
 #include <string>
 
-#include "../data/faults.h"
+#include "support/faults.h"
 
 using dravello::IniFile;
 using dravello::IniWriteError;

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "../data/faults.h"
+#include "support/faults.h"
 #include "data/bin_loader.h"
 #include "data/bin_store.h"
 #include "data/brand_index.h"
@@ -23,7 +23,7 @@
 #include "data/tables/iso_countries.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
-#include "run_program.h"
+#include "support/run_program.h"
 
 namespace {
 

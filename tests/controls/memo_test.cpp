@@ -17,7 +17,7 @@
 #include <QTest>
 #include <string>
 
-#include "../data/faults.h"
+#include "support/faults.h"
 #include "app/controls/ansi_text.h"
 #include "data/errors.h"
 

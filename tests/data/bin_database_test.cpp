@@ -9,7 +9,7 @@
 
 #include "data/bin_loader.h"
 #include "data/errors.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace dravello {
 namespace {

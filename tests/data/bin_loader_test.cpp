@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "data/errors.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace dravello {
 namespace {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "data/errors.h"
-#include "faults.h"
-#include "temp_dir.h"
+#include "support/faults.h"
+#include "support/temp_dir.h"
 
 namespace dravello {
 namespace {

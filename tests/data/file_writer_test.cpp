@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "faults.h"
+#include "support/faults.h"
 #include "gtest/gtest.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace dravello {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "data/result_line.h"
-#include "store_lines.h"
+#include "support/store_lines.h"
 
 namespace dravello {
 namespace {

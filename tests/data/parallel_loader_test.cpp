@@ -9,8 +9,8 @@
 
 #include "data/bin_loader.h"
 #include "data/errors.h"
-#include "store_lines.h"
-#include "temp_dir.h"
+#include "support/store_lines.h"
+#include "support/temp_dir.h"
 
 namespace dravello {
 namespace {

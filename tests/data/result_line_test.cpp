@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "data/bin_store.h"
-#include "store_lines.h"
+#include "support/store_lines.h"
 
 namespace dravello {
 namespace {

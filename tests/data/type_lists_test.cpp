@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "store_lines.h"
+#include "support/store_lines.h"
 
 namespace dravello {
 namespace {

@@ -13,8 +13,8 @@
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "import/importer.h"
-#include "tests/cli/run_program.h"
-#include "tests/data/temp_dir.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
 
 namespace {
 

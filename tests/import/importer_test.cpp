@@ -11,7 +11,7 @@
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "import/import_error.h"
-#include "tests/data/temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace dravello::importer {
 namespace {

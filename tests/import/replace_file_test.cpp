@@ -13,7 +13,7 @@
 #include <string>
 
 #include "gtest/gtest.h"
-#include "tests/data/temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace dravello::importer {
 namespace {

@@ -1,8 +1,8 @@
 // Faults a test can make without root or mounts: a full disk (the file size limit, with SIGXFSZ
 // ignored, so that the write that crosses it fails with EFBIG), a folder the process may not
 // write to, and a child process that cannot run away.
-#ifndef DRAVELLO_TESTS_DATA_FAULTS_H_
-#define DRAVELLO_TESTS_DATA_FAULTS_H_
+#ifndef DRAVELLO_TESTS_SUPPORT_FAULTS_H_
+#define DRAVELLO_TESTS_SUPPORT_FAULTS_H_
 
 #include <grp.h>
 #include <signal.h>
@@ -93,4 +93,4 @@ inline int RunBounded(const std::function<int()>& body, unsigned seconds) {
 
 }  // namespace dravello::testing
 
-#endif  // DRAVELLO_TESTS_DATA_FAULTS_H_
+#endif  // DRAVELLO_TESTS_SUPPORT_FAULTS_H_

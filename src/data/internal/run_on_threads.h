@@ -1,6 +1,6 @@
 // Runs a few tasks at once, one thread each, for the loader and the CLI's output.
-#ifndef DRAVELLO_DATA_RUN_ON_THREADS_H_
-#define DRAVELLO_DATA_RUN_ON_THREADS_H_
+#ifndef DRAVELLO_DATA_INTERNAL_RUN_ON_THREADS_H_
+#define DRAVELLO_DATA_INTERNAL_RUN_ON_THREADS_H_
 
 #include <exception>
 #include <system_error>
@@ -44,4 +44,4 @@ void RunOnThreads(unsigned n, Task&& task) {
 
 }  // namespace dravello
 
-#endif  // DRAVELLO_DATA_RUN_ON_THREADS_H_
+#endif  // DRAVELLO_DATA_INTERNAL_RUN_ON_THREADS_H_

@@ -1,6 +1,6 @@
 // A file descriptor closed when it goes out of scope. Internal to the core's file readers.
-#ifndef DRAVELLO_DATA_FILE_DESCRIPTOR_H_
-#define DRAVELLO_DATA_FILE_DESCRIPTOR_H_
+#ifndef DRAVELLO_DATA_INTERNAL_FILE_DESCRIPTOR_H_
+#define DRAVELLO_DATA_INTERNAL_FILE_DESCRIPTOR_H_
 
 #include <unistd.h>
 
@@ -23,4 +23,4 @@ class Fd {
 
 }  // namespace dravello
 
-#endif  // DRAVELLO_DATA_FILE_DESCRIPTOR_H_
+#endif  // DRAVELLO_DATA_INTERNAL_FILE_DESCRIPTOR_H_

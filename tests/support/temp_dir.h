@@ -1,6 +1,6 @@
 // A temporary directory for the fixture files of one test, removed with everything in it.
-#ifndef DRAVELLO_TESTS_DATA_TEMP_DIR_H_
-#define DRAVELLO_TESTS_DATA_TEMP_DIR_H_
+#ifndef DRAVELLO_TESTS_SUPPORT_TEMP_DIR_H_
+#define DRAVELLO_TESTS_SUPPORT_TEMP_DIR_H_
 
 #include <unistd.h>
 
@@ -45,4 +45,4 @@ class TempDir {
 
 }  // namespace dravello::testing
 
-#endif  // DRAVELLO_TESTS_DATA_TEMP_DIR_H_
+#endif  // DRAVELLO_TESTS_SUPPORT_TEMP_DIR_H_

@@ -1,6 +1,6 @@
 // Fills a BinStore from database lines, parsed as the loader parses them, without a file.
-#ifndef DRAVELLO_TESTS_DATA_STORE_LINES_H_
-#define DRAVELLO_TESTS_DATA_STORE_LINES_H_
+#ifndef DRAVELLO_TESTS_SUPPORT_STORE_LINES_H_
+#define DRAVELLO_TESTS_SUPPORT_STORE_LINES_H_
 
 #include <gtest/gtest.h>
 
@@ -28,4 +28,4 @@ inline void StoreLines(BinStore* store, std::initializer_list<std::string_view> 
 
 }  // namespace dravello::testing
 
-#endif  // DRAVELLO_TESTS_DATA_STORE_LINES_H_
+#endif  // DRAVELLO_TESTS_SUPPORT_STORE_LINES_H_

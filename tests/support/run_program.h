@@ -1,6 +1,6 @@
 // Runs a built program as a child process, for the end-to-end tests of the command-line tool.
-#ifndef DRAVELLO_TESTS_CLI_RUN_PROGRAM_H_
-#define DRAVELLO_TESTS_CLI_RUN_PROGRAM_H_
+#ifndef DRAVELLO_TESTS_SUPPORT_RUN_PROGRAM_H_
+#define DRAVELLO_TESTS_SUPPORT_RUN_PROGRAM_H_
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -63,4 +63,4 @@ inline ProgramResult RunProgram(const std::string& program, const std::vector<st
 
 }  // namespace dravello::testing
 
-#endif  // DRAVELLO_TESTS_CLI_RUN_PROGRAM_H_
+#endif  // DRAVELLO_TESTS_SUPPORT_RUN_PROGRAM_H_

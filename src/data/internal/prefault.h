@@ -1,7 +1,7 @@
 // Touching fresh memory page by page costs one fault per page; on Linux the pages of a large new
 // buffer can be made present in one call instead, which is cheaper.
-#ifndef DRAVELLO_DATA_PREFAULT_H_
-#define DRAVELLO_DATA_PREFAULT_H_
+#ifndef DRAVELLO_DATA_INTERNAL_PREFAULT_H_
+#define DRAVELLO_DATA_INTERNAL_PREFAULT_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -44,4 +44,4 @@ inline void AdviseHugePages(void* p, size_t n) {
 
 }  // namespace dravello
 
-#endif  // DRAVELLO_DATA_PREFAULT_H_
+#endif  // DRAVELLO_DATA_INTERNAL_PREFAULT_H_
