@@ -1,15 +1,19 @@
 # make run   builds and starts the program with the demo database beside it.
 # make test  builds and runs every test, then the core tests again under ASan and UBSan.
 # make bench builds the benchmarks; make fuzz runs each fuzz target for a bounded time.
-# make package builds the Debian package and the .tar.gz in $(BUILD)/packages.
+# make package builds the Debian package and the .tar.gz in $(BUILD)/packages, and the Windows
+#   zip of dravello-cli there too.
+# make windows cross-builds the core, the importer, the CLI and their tests for Windows
+#   (mingw-w64) in $(WIN_BUILD) and runs the tests under wine.
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
+WIN_BUILD  ?= build-windows
 JOBS       ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build run test test-asan bench package fuzz clean
+.PHONY: all deps configure build run test test-asan bench package fuzz clean windows windows-build
 
 all: build
 
@@ -26,7 +30,7 @@ build: configure
 run: build
 	cd $(BUILD)/bin && ./Dravello
 
-test: build test-asan
+test: build test-asan windows
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 test-asan: deps
@@ -38,8 +42,22 @@ test-asan: deps
 bench: build
 	@echo "Benchmarks are in $(BUILD)/bench; see bench/README.md"
 
-package: build
+package: build windows-build
 	cd $(BUILD) && cpack
+	cd $(WIN_BUILD) && cpack -B $(abspath $(BUILD))/packages
+
+# The libraries Debian ships for Linux only are cross-built once into $(WIN_BUILD)/deps.
+windows-build:
+	@bash scripts/install-deps.sh --windows
+	@JOBS=$(JOBS) bash scripts/build-windows-deps.sh $(WIN_BUILD)/deps cmake/mingw-w64-x86_64.cmake
+	@cmake -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	  -DDRAVELLO_WINDOWS_DEPS=$(abspath $(WIN_BUILD))/deps -DCMAKE_BUILD_TYPE=Release \
+	  -DDRAVELLO_CORE_ONLY=ON -DDRAVELLO_BENCH=OFF >/dev/null
+	@cmake --build $(WIN_BUILD) -j $(JOBS)
+
+# A test whose wine start hangs is ended at its timeout and run once more.
+windows: windows-build
+	cd $(WIN_BUILD) && ctest --output-on-failure -j $(JOBS) --repeat after-timeout:2
 
 fuzz:
 	@bash scripts/install-deps.sh --fuzz
@@ -49,4 +67,4 @@ fuzz:
 	@bash fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WIN_BUILD)

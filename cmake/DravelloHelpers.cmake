@@ -6,7 +6,7 @@ target_compile_options(dravello_warnings INTERFACE -Wall -Wextra -Wpedantic)
 # dravello_add_test(NAME SOURCES file... LIBS lib... [QT])
 #   Builds one test executable from its sources, links the given libraries (and GoogleTest's main
 #   unless QT is given) and the shared test helpers (tests/support), and registers it with CTest.
-#   QT tests run on the offscreen platform.
+#   QT tests run on the offscreen platform; the Windows build's tests run under wine.
 function(dravello_add_test name)
   cmake_parse_arguments(ARG "QT" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -20,5 +20,9 @@ function(dravello_add_test name)
   else()
     target_link_libraries(${name} PRIVATE GTest::gtest_main GTest::gmock)
     add_test(NAME ${name} COMMAND ${name})
+  endif()
+  if(CMAKE_CROSSCOMPILING AND WIN32)  # under wine (cmake/DravelloWindows.cmake)
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine_prefix
+                                            TIMEOUT ${DRAVELLO_WINE_TEST_TIMEOUT})
   endif()
 endfunction()

@@ -14,9 +14,34 @@ packages=(
   librsvg2-bin desktop-file-utils appstream  # icon PNGs; validators of the desktop entry, metainfo
   dpkg-dev file                              # make package: dpkg-shlibdeps, file for CPack
 )
+windows=0
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang libclang-rt-14-dev)
+elif [ "${1:-}" = "--windows" ]; then
+  # The Windows build (make windows): the cross compiler, wine to run its tests, zip for the
+  # package, and the sources of GoogleTest and libcsv, which Debian ships for Linux only.
+  windows=1
+  packages+=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 zip dpkg-dev googletest)
 fi
+
+sudo=()
+[ "$(id -u)" -ne 0 ] && sudo=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+
+# apt-get source needs source lists; where the system has only binary ones, a copy of Debian's
+# lists for sources is added beside them.
+ensure_source_lists() {
+  if apt-get source --print-uris libcsv >/dev/null 2>&1; then return 0; fi
+  local lists=/etc/apt/sources.list.d/debian.sources
+  if [ -f "$lists" ]; then
+    sed 's/^Types: deb$/Types: deb-src/' "$lists" |
+      "${sudo[@]}" tee /etc/apt/sources.list.d/dravello-deb-src.sources >/dev/null
+  else
+    echo "deb-src http://deb.debian.org/debian bookworm main" |
+      "${sudo[@]}" tee /etc/apt/sources.list.d/dravello-deb-src.list >/dev/null
+  fi
+  "${sudo[@]}" apt-get update -qq
+}
 
 missing=()
 for p in "${packages[@]}"; do
@@ -24,11 +49,9 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-echo "Installing missing packages: ${missing[*]}"
-sudo=()
-[ "$(id -u)" -ne 0 ] && sudo=(sudo)
-export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -qq
-"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -ne 0 ]; then
+  echo "Installing missing packages: ${missing[*]}"
+  "${sudo[@]}" apt-get update -qq
+  "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+if [ "$windows" = 1 ]; then ensure_source_lists; fi

@@ -8,6 +8,7 @@
 
 #include "cli/commands.h"
 #include "cli/import_command.h"
+#include "data/internal/platform.h"
 #include "data/version.h"
 
 namespace {
@@ -153,6 +154,7 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  dravello::platform::UseBinaryStandardStreams();  // CR LF and every byte pass unchanged
   try {
     return Run(argc, argv);
   } catch (const std::bad_alloc&) {

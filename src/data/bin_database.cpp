@@ -1,13 +1,12 @@
 #include "data/bin_database.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <thread>
 
 #include "data/errors.h"
+#include "data/internal/platform.h"
 #include "data/parallel_loader.h"
 
 namespace dravello {
@@ -19,15 +18,15 @@ unsigned LoadThreadsOfMachine() {
 void BinDatabase::Load(const std::string& file_name, const DatabaseLoadOptions& options) {
   if (options.regular_file_only) {
     // stat opens nothing, so a pipe without a writer cannot block here.
-    struct stat info;
-    if (::stat(file_name.c_str(), &info) != 0) {
+    platform::FileStatus info;
+    if (platform::StatusOfPath(file_name, &info) != 0) {
       lines_.Clear();
       throw FileOpenError(file_name, std::strerror(errno));
     }
-    if (!S_ISREG(info.st_mode)) {
+    if (!info.is_regular) {
       lines_.Clear();
       throw FileOpenError(file_name,
-                          S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "Not a regular file");
+                          info.is_directory ? std::strerror(EISDIR) : "Not a regular file");
     }
   }
   line_count_ = 0;

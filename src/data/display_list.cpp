@@ -1,15 +1,12 @@
 #include "data/display_list.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "data/errors.h"
 #include "data/internal/file_descriptor.h"
+#include "data/internal/platform.h"
 #include "data/internal/prefault.h"
 
 #if defined(__SSE2__)
@@ -186,13 +183,13 @@ namespace {
 // growing steps.
 template <typename Buffer>
 void ReadWholeFile(const std::string& path, Buffer& buffer) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  Fd fd(platform::OpenForReading(path));
   if (fd.get() < 0) ThrowOpenError(path, errno);
-  struct stat info;
-  if (::fstat(fd.get(), &info) != 0) ThrowOpenError(path, errno);
-  if (S_ISDIR(info.st_mode)) ThrowOpenError(path, EISDIR);
+  platform::FileStatus info;
+  if (platform::StatusOf(fd.get(), &info) != 0) ThrowOpenError(path, errno);
+  if (info.is_directory) ThrowOpenError(path, EISDIR);
 
-  const size_t expected = S_ISREG(info.st_mode) ? static_cast<size_t>(info.st_size) : 0;
+  const size_t expected = info.is_regular ? static_cast<size_t>(info.size) : 0;
   // One byte more than the file's size, so that the final read sees the end without a new step.
   buffer.Grow(std::max<size_t>(expected + 1, 1 << 16));
   constexpr size_t kStep = size_t{256} << 10;
@@ -200,7 +197,7 @@ void ReadWholeFile(const std::string& path, Buffer& buffer) {
   for (;;) {
     if (size == buffer.capacity()) buffer.Grow(buffer.capacity() * 2);
     const size_t want = std::min(buffer.capacity() - size, kStep);
-    const ssize_t n = ::read(fd.get(), buffer.data() + size, want);
+    const ptrdiff_t n = platform::Read(fd.get(), buffer.data() + size, want);
     if (n < 0) {
       if (errno == EINTR) continue;
       ThrowOpenError(path, errno);

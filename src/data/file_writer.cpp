@@ -1,15 +1,13 @@
 #include "data/file_writer.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+
+#include "data/internal/platform.h"
 
 namespace dravello {
 namespace {
@@ -20,19 +18,15 @@ constexpr size_t kMaxWrite = size_t{1} << 30;
 // The file a path names: through a link, the file the link points to. A dangling link, and any
 // path that cannot be resolved, stays as it is.
 std::string FollowLinks(const std::string& path) {
-  struct stat info;
-  if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
-  char* real = ::realpath(path.c_str(), nullptr);
-  if (real == nullptr) return path;
-  std::string resolved(real);
-  std::free(real);
-  return resolved;
+  return platform::FollowLink(path);
 }
 
 std::string FolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
+  size_t slash = path.size();
+  while (slash > 0 && !platform::IsPathSeparator(path[slash - 1]))
+    --slash;
+  if (slash == 0) return ".";
+  return slash == 1 ? path.substr(0, 1) : path.substr(0, slash - 1);
 }
 
 // A name for the temporary file beside target, different on every call: target + ".<hex>.tmp",
@@ -43,17 +37,14 @@ std::string TemporaryName(const std::string& target, bool short_name) {
       static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
   char suffix[64];
   std::snprintf(suffix, sizeof suffix, "%llx%x%x.tmp", clock & 0xFFFFFFull,
-                static_cast<unsigned>(::getpid()) & 0xFFFFu, counter++);
+                platform::ProcessId() & 0xFFFFu, counter++);
   if (short_name) return FolderOf(target) + "/.dravello-" + suffix;
   return target + "." + suffix;
 }
 
 // Makes a rename in the folder of path durable. A hint: the rename has happened either way.
 void SyncFolder(const std::string& path) {
-  const int fd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  (void)::fsync(fd);
-  ::close(fd);
+  platform::SyncFolder(FolderOf(path));
 }
 
 }  // namespace
@@ -70,11 +61,11 @@ bool FileWriter::Fail(int error) {
 
 void FileWriter::Discard() {
   if (fd_ >= 0) {
-    ::close(fd_);
+    platform::Close(fd_);
     fd_ = -1;
   }
   if (!temp_.empty()) {
-    ::unlink(temp_.c_str());
+    platform::RemoveFile(temp_);
     temp_.clear();
   }
 }
@@ -85,24 +76,24 @@ bool FileWriter::Open(const std::string& path) {
   direct_ = false;
   target_ = FollowLinks(path);
 
-  struct stat info;
-  const bool exists = ::stat(target_.c_str(), &info) == 0;
+  platform::FileStatus info;
+  const bool exists = platform::StatusOfPath(target_, &info) == 0;
   if (!exists && errno != ENOENT) return Fail(errno);
-  if (exists && S_ISDIR(info.st_mode)) return Fail(EISDIR);
-  if (exists && !S_ISREG(info.st_mode)) {
+  if (exists && info.is_directory) return Fail(EISDIR);
+  if (exists && !info.is_regular) {
     // Replacing a device or a pipe would put a plain file in its place.
     direct_ = true;
     do {
-      fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
+      fd_ = platform::OpenForWriting(target_);
     } while (fd_ < 0 && errno == EINTR);
     return fd_ >= 0 || Fail(errno);
   }
 
-  const mode_t mode = exists ? (info.st_mode & 07777) : 0666;
+  const unsigned mode = exists ? info.mode : 0666;
   bool short_name = false;
   for (int attempt = 0; attempt < 64 && fd_ < 0; ++attempt) {
     temp_ = TemporaryName(target_, short_name);
-    fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    fd_ = platform::CreateNewFile(temp_, mode);
     if (fd_ >= 0) break;
     const int error = errno;
     temp_.clear();
@@ -114,7 +105,7 @@ bool FileWriter::Open(const std::string& path) {
   }
   if (fd_ < 0) return Fail(EEXIST);
   // The umask narrowed the mode of the new file; the replaced file's mode is kept exactly.
-  if (exists) (void)::fchmod(fd_, mode);
+  if (exists) (void)platform::SetMode(fd_, mode);
   return true;
 }
 
@@ -122,7 +113,7 @@ bool FileWriter::Append(std::string_view bytes) {
   if (error_ != 0) return false;
   if (fd_ < 0) return Fail(EBADF);
   while (!bytes.empty()) {
-    const ssize_t n = ::write(fd_, bytes.data(), std::min(bytes.size(), kMaxWrite));
+    const ptrdiff_t n = platform::Write(fd_, bytes.data(), std::min(bytes.size(), kMaxWrite));
     if (n < 0) {
       if (errno == EINTR) continue;
       return Fail(errno);
@@ -136,12 +127,12 @@ bool FileWriter::Append(std::string_view bytes) {
 bool FileWriter::Commit() {
   if (error_ != 0) return false;
   if (fd_ < 0) return Fail(EBADF);
-  if (!direct_ && ::fsync(fd_) != 0) return Fail(errno);
+  if (!direct_ && platform::Sync(fd_) != 0) return Fail(errno);
   const int fd = fd_;
   fd_ = -1;
-  if (::close(fd) != 0) return Fail(errno);
+  if (platform::Close(fd) != 0) return Fail(errno);
   if (direct_) return true;
-  if (::rename(temp_.c_str(), target_.c_str()) != 0) return Fail(errno);
+  if (platform::ReplaceWith(temp_, target_) != 0) return Fail(errno);
   temp_.clear();
   SyncFolder(target_);
   return true;

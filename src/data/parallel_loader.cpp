@@ -1,9 +1,5 @@
 #include "data/parallel_loader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -21,6 +17,7 @@
 #include "data/bin_loader.h"
 #include "data/errors.h"
 #include "data/internal/file_descriptor.h"
+#include "data/internal/platform.h"
 #include "data/internal/prefault.h"
 #include "data/internal/run_on_threads.h"
 
@@ -281,15 +278,15 @@ void LoadBinFileParallel(const std::string& file_name, PlainDisplayList& list, B
   size_t capacity = 0;
   size_t text_end = 0;  // the first NUL, or the end
   {
-    Fd fd(::open(file_name.c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat info;
+    Fd fd(platform::OpenForReading(file_name));
+    platform::FileStatus info;
     // Whatever cannot be read here in one go is left to LoadBinFile, errors included.
-    if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        static_cast<size_t>(info.st_size) < options.min_parallel_bytes) {
+    if (fd.get() < 0 || platform::StatusOf(fd.get(), &info) != 0 || !info.is_regular ||
+        static_cast<size_t>(info.size) < options.min_parallel_bytes) {
       return LoadBinFile(file_name, list, store);
     }
     list.Clear();
-    size = static_cast<size_t>(info.st_size);
+    size = static_cast<size_t>(info.size);
     // The list's buffer as its own reading makes it: one byte more than the file, and padding.
     capacity = std::max<size_t>(size + 1, 1 << 16);
     text = std::make_unique_for_overwrite<char[]>(capacity + PlainDisplayListAccess::kPadding);
@@ -309,7 +306,7 @@ void LoadBinFileParallel(const std::string& file_name, PlainDisplayList& list, B
       TouchPages(base + begin, end - begin);
       size_t at = begin;
       while (at < end) {
-        const ssize_t n = ::pread(fd.get(), base + at, end - at, static_cast<off_t>(at));
+        const ptrdiff_t n = platform::ReadAt(fd.get(), base + at, end - at, at);
         if (n < 0) {
           if (errno == EINTR) continue;
           read_error[k] = errno;
@@ -329,9 +326,9 @@ void LoadBinFileParallel(const std::string& file_name, PlainDisplayList& list, B
       if (error != 0) throw FileOpenError(file_name, std::strerror(error));
     }
     char probe;
-    ssize_t more;
+    ptrdiff_t more;
     do {
-      more = ::pread(fd.get(), &probe, 1, static_cast<off_t>(size));
+      more = platform::ReadAt(fd.get(), &probe, 1, size);
     } while (more < 0 && errno == EINTR);
     if (more < 0) throw FileOpenError(file_name, std::strerror(errno));
     // The file changed its size while it was read: read it once more as a whole.
@@ -409,8 +406,7 @@ bool ReadStretch(int fd, const std::string& file_name, size_t begin, size_t end,
   buffer->resize(end - begin + PlainDisplayListAccess::kPadding);
   size_t at = 0;
   while (at < end - begin) {
-    const ssize_t n =
-        ::pread(fd, buffer->data() + at, end - begin - at, static_cast<off_t>(begin + at));
+    const ptrdiff_t n = platform::ReadAt(fd, buffer->data() + at, end - begin - at, begin + at);
     if (n < 0) {
       if (errno == EINTR) continue;
       throw FileOpenError(file_name, std::strerror(errno));
@@ -446,13 +442,13 @@ size_t NextLineStart(int fd, const std::string& file_name, size_t from, size_t s
 // while it is read (the caller then loads it whole). Returns the number of lines.
 std::optional<size_t> LoadRecordsInPieces(const std::string& file_name, BinStore& store,
                                           const ParallelLoadOptions& options, unsigned threads) {
-  Fd fd(::open(file_name.c_str(), O_RDONLY | O_CLOEXEC));
-  struct stat info;
-  if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
-      static_cast<size_t>(info.st_size) < options.min_parallel_bytes) {
+  Fd fd(platform::OpenForReading(file_name));
+  platform::FileStatus info;
+  if (fd.get() < 0 || platform::StatusOf(fd.get(), &info) != 0 || !info.is_regular ||
+      static_cast<size_t>(info.size) < options.min_parallel_bytes) {
     return std::nullopt;
   }
-  const size_t size = static_cast<size_t>(info.st_size);
+  const size_t size = static_cast<size_t>(info.size);
 
   // Pieces of whole lines: about chunk_bytes each, or a few hundred kilobytes, so that the
   // threads hold little of the text at a time.
@@ -529,7 +525,7 @@ std::optional<size_t> LoadRecordsInPieces(const std::string& file_name, BinStore
   });
   // The file changed its size while it was read: the caller reads it once more as a whole, into
   // the emptied store.
-  if (::fstat(fd.get(), &info) != 0 || static_cast<size_t>(info.st_size) != size ||
+  if (platform::StatusOf(fd.get(), &info) != 0 || static_cast<size_t>(info.size) != size ||
       std::find(changed.begin(), changed.end(), 1) != changed.end()) {
     store.FreeAllRecords();
     return std::nullopt;

@@ -1,11 +1,8 @@
 #include "import/field_text.h"
 
-#include <cerrno>
-#include <cstring>
-#include <stdexcept>
-
 #include "data/bin_record.h"
 #include "data/text.h"
+#include "import/windows1252.h"
 
 namespace dravello::importer {
 namespace {
@@ -52,19 +49,6 @@ constexpr UpperTable kUpper;
 
 }  // namespace
 
-FieldText::FieldText() : converter_(iconv_open("WINDOWS-1252//TRANSLIT", "UTF-8")) {
-  if (converter_ == reinterpret_cast<iconv_t>(-1)) {
-    throw std::runtime_error(std::string("Cannot convert UTF-8 to Windows-1252. ") +
-                             std::strerror(errno));
-  }
-  utf8_locale_ = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
-}
-
-FieldText::~FieldText() {
-  iconv_close(converter_);
-  if (utf8_locale_ != static_cast<locale_t>(0)) freelocale(utf8_locale_);
-}
-
 void FieldText::AppendWindows1252(std::string_view utf8, std::string* out) {
   scratch_.clear();
   for (size_t i = 0; i < utf8.size(); ++i) {
@@ -78,31 +62,7 @@ void FieldText::AppendWindows1252(std::string_view utf8, std::string* out) {
       scratch_.push_back(utf8[i]);
     }
   }
-
-  const locale_t previous =
-      utf8_locale_ != static_cast<locale_t>(0) ? uselocale(utf8_locale_) : static_cast<locale_t>(0);
-  iconv(converter_, nullptr, nullptr, nullptr, nullptr);  // the initial state
-  char* in = scratch_.data();
-  size_t in_left = scratch_.size();
-  size_t used = out->size();
-  out->resize(used + in_left + 16);
-  while (in_left > 0) {
-    char* dest = out->data() + used;
-    size_t dest_left = out->size() - used;
-    const size_t result = iconv(converter_, &in, &in_left, &dest, &dest_left);
-    used = static_cast<size_t>(dest - out->data());
-    if (result != static_cast<size_t>(-1)) break;
-    if (errno == E2BIG) {
-      out->resize(out->size() * 2);
-    } else {  // EILSEQ, or EINVAL at a sequence cut short: one byte that is no UTF-8
-      if (used == out->size()) out->resize(out->size() * 2);
-      (*out)[used++] = '?';
-      ++in;
-      --in_left;
-    }
-  }
-  out->resize(used);
-  if (previous != static_cast<locale_t>(0)) uselocale(previous);
+  AppendUtf8AsWindows1252(scratch_, out);
 }
 
 void FieldText::Convert(std::string_view utf8, std::string* out) {

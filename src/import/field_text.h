@@ -2,21 +2,16 @@
 #ifndef DRAVELLO_IMPORT_FIELD_TEXT_H_
 #define DRAVELLO_IMPORT_FIELD_TEXT_H_
 
-#include <iconv.h>
-#include <locale.h>
-
 #include <string>
 #include <string_view>
 
 namespace dravello::importer {
 
-// Turns UTF-8 fields into Windows-1252 database columns with iconv. Not thread-safe: one per
-// thread.
+// Turns UTF-8 fields into Windows-1252 database columns (AppendUtf8AsWindows1252). Keeps a
+// buffer between calls: not thread-safe, one per thread.
 class FieldText {
  public:
-  // Throws std::runtime_error when the system's iconv lacks the conversion.
-  FieldText();
-  ~FieldText();
+  FieldText() = default;
   FieldText(const FieldText&) = delete;
   FieldText& operator=(const FieldText&) = delete;
 
@@ -29,10 +24,6 @@ class FieldText {
   // Appends the Windows-1252 form of utf8 to *out.
   void AppendWindows1252(std::string_view utf8, std::string* out);
 
-  iconv_t converter_;
-  // A UTF-8 locale's character rules, which glibc's transliteration follows; (locale_t)0 when
-  // the system has none, and the thread's locale applies.
-  locale_t utf8_locale_;
   std::string scratch_;
 };
 

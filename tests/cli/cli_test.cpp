@@ -1,8 +1,10 @@
 // End-to-end tests of dravello-cli: the built program run on small fixture files.
+#if !defined(_WIN32)
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -14,15 +16,16 @@
 #include <string>
 #include <vector>
 
-#include "support/faults.h"
 #include "data/bin_loader.h"
 #include "data/bin_store.h"
 #include "data/brand_index.h"
 #include "data/display_list.h"
 #include "data/filter.h"
+#include "data/internal/platform.h"
 #include "data/tables/iso_countries.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
+#include "support/faults.h"
 #include "support/run_program.h"
 
 namespace {
@@ -57,13 +60,12 @@ std::string Join(const std::vector<std::string>& lines, const std::string& lf = 
 class CliTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "dravello_cli_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    dir_ = dravello::platform::CreateUniqueFolder(::testing::TempDir() + "dravello_cli_XXXXXX");
+    ASSERT_FALSE(dir_.empty());
   }
   void TearDown() override {
-    const std::string command = "rm -rf '" + dir_ + "'";
-    (void)std::system(command.c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
   }
 
   std::string PathOf(const std::string& name) const { return dir_ + "/" + name; }
@@ -174,7 +176,7 @@ TEST_F(CliTest, StatsOfFilesWithoutRecords) {
 TEST_F(CliTest, LoadErrorsGiveTheLoadersMessageAndStatus2ForEveryCommand) {
   const std::string missing = PathOf("no-such-file.csv");
   const std::string directory = PathOf("folder");
-  ASSERT_EQ(mkdir(directory.c_str(), 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(directory));
   const std::string negative =
       WriteFile("negative.csv", "BIN;X\r\n400000;VISA\r\n-12345;BAD\r\n500000;MC\r\n");
   const std::string too_big = WriteFile("hex.csv", "400000;VISA\n$FFFFF;BAD\n");
@@ -479,7 +481,7 @@ TEST_F(FixtureTest, LookupKeepsOrderInALongInput) {
 
 TEST_F(FixtureTest, LookupFileErrors) {
   const std::string folder = PathOf("folder");
-  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(folder));
   const std::string input = WriteFile("input.txt", "493600\nabc\n");
   struct Case {
     std::vector<std::string> args;
@@ -520,6 +522,10 @@ TEST_F(FixtureTest, LookupNotFoundFileMayBeTheInput) {
 // one, so the failed run reports the system's reason with status 1 and leaves the old file
 // exactly as it was, with nothing beside it.
 TEST_F(FixtureTest, LookupOnAFullDiskLeavesTheOldNotFoundFile) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "a limit on the child's files needs setrlimit; the writer's own tests play a "
+                  "full disk on Windows";
+#else
   std::string input;
   for (int i = 0; i < 20000; ++i)
     input += "not a bin #" + std::to_string(i) + "\n";
@@ -536,13 +542,34 @@ TEST_F(FixtureTest, LookupOnAFullDiskLeavesTheOldNotFoundFile) {
   EXPECT_TRUE(after == old_content) << "the old file holds " << after.size() << " bytes";
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}),
             names_before + 2);  // stdout.txt and stderr.txt
+#endif
 }
 
 // A folder the program may not write to: the old not-found file in it stays (though the file
 // itself is writable), and the run fails with the system's reason.
+#if defined(_WIN32)
+// Windows' form of a place that cannot be written: a read-only not-found file is not replaced,
+// and the run fails with the system's reason.
+TEST_F(FixtureTest, LookupLeavesAReadOnlyNotFoundFile) {
+  const std::string nf = WriteFile("nf.txt", "old\n");
+  std::filesystem::permissions(nf, std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::remove);
+  const std::string input_path = WriteFile("input.txt", "abc\n493600\n");
+  const Result r = Run({"lookup", "--db", db_, "--not-found", nf, input_path});
+  std::filesystem::permissions(nf, std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::add);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("Cannot write to file \"" + nf + "\". Permission denied"));
+  EXPECT_EQ(ReadAll(nf), "old\n");
+}
+#endif
+
 TEST_F(FixtureTest, LookupInAnUnwritableFolderLeavesTheOldNotFoundFile) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "needs folder permissions and a change of user (setuid in the child)";
+#else
   const std::string folder = PathOf("read-only");
-  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(folder));
   const std::string nf = folder + "/nf.txt";
   WriteAll(nf, "old\n");
   ASSERT_EQ(chmod(nf.c_str(), 0666), 0);
@@ -562,11 +589,15 @@ TEST_F(FixtureTest, LookupInAnUnwritableFolderLeavesTheOldNotFoundFile) {
   EXPECT_THAT(r.err, HasSubstr("Cannot create file \"" + nf + "\". Permission denied"));
   EXPECT_EQ(ReadAll(nf), "old\n");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
+#endif
 }
 
 // An endless input ends at its first NUL: /dev/zero as the input file and as standard input.
 // An alarm ends a run that would not stop.
 TEST_F(FixtureTest, LookupOfAnEndlessInputEndsAtItsFirstNul) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "needs /dev/zero and a child that an alarm ends";
+#else
   const std::string nf = PathOf("nf.txt");
   auto bounded = [] {
     alarm(20);
@@ -584,9 +615,13 @@ TEST_F(FixtureTest, LookupOfAnEndlessInputEndsAtItsFirstNul) {
     EXPECT_THAT(r.out, IsEmpty());
     EXPECT_EQ(ReadAll(nf), "");
   }
+#endif
 }
 
 TEST_F(FixtureTest, WriteErrorOnStandardOutputIsReported) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "needs /dev/full as standard output (fork, dup2)";
+#else
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   const pid_t pid = fork();
   if (pid == 0) {
@@ -603,6 +638,7 @@ TEST_F(FixtureTest, WriteErrorOnStandardOutputIsReported) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_NE(WEXITSTATUS(status), 0);
   EXPECT_NE(WEXITSTATUS(status), kLoadError);
+#endif
 }
 
 // ---- the demo database --------------------------------------------------------------------------

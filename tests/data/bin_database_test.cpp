@@ -1,8 +1,10 @@
 #include "data/bin_database.h"
 
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <string>
 #include <vector>
@@ -109,15 +111,21 @@ TEST(BinDatabaseTest, LoadsAlikeOnOneOrManyThreads) {
 TEST(BinDatabaseTest, RegularFileOnlyRefusesPipesAndFolders) {
   TempDir dir;
   const std::string file = dir.Write("bins.csv", Database(2));
+#if !defined(_WIN32)  // Windows has neither named pipes in folders nor links without a privilege
   const std::string fifo = (dir.path() / "fifo.csv").string();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const std::string link = (dir.path() / "link.csv").string();
   ASSERT_EQ(::symlink(file.c_str(), link.c_str()), 0);
+#else
+  const std::string link = file;
+#endif
   const std::string folder = dir.path().string();
   const std::string missing = (dir.path() / "missing.csv").string();
 
   const DatabaseLoadOptions only_files{.threads = 2, .regular_file_only = true};
+#if !defined(_WIN32)
   EXPECT_EQ(Load(fifo, only_files).error, "Cannot open file \"" + fifo + "\". Not a regular file");
+#endif
   EXPECT_EQ(Load(folder, only_files).error, "Cannot open file \"" + folder + "\". Is a directory");
   EXPECT_EQ(Load(missing, only_files).error,
             "Cannot open file \"" + missing + "\". No such file or directory");

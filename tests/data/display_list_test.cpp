@@ -1,7 +1,9 @@
 #include "data/display_list.h"
 
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <unistd.h>
+#endif
 
 #include <string>
 #include <vector>
@@ -205,7 +207,7 @@ TEST(ReadFileBytesTest, ReadsEveryByteUpToTheFirstNul) {
   for (const size_t at : {size_t{0}, size_t{1}, size_t{65535}, size_t{70000}, size_t{199999}}) {
     std::string with_nul = bytes;
     with_nul[at] = '\0';
-    EXPECT_EQ(ReadFileBytes(dir.Write("nul", with_nul)), bytes.substr(0, at)) << at;
+    EXPECT_EQ(ReadFileBytes(dir.Write("with-nul", with_nul)), bytes.substr(0, at)) << at;
   }
 }
 
@@ -213,6 +215,9 @@ TEST(ReadFileBytesTest, ReadsEveryByteUpToTheFirstNul) {
 // stays open after a NUL. Read in a child that an alarm ends, so that a reader that would go on
 // fails the test instead of hanging it.
 TEST(ReadFileBytesTest, EndlessSourcesEndAtTheFirstNul) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "needs /dev/zero, pipes named by path and a child process an alarm ends (fork)";
+#else
   EXPECT_EQ(testing::RunBounded([] { return ReadFileBytes("/dev/zero").empty() ? 0 : 1; }, 10), 0);
 
   int pipe_fds[2];
@@ -229,6 +234,7 @@ TEST(ReadFileBytesTest, EndlessSourcesEndAtTheFirstNul) {
   close(pipe_fds[0]);
   close(pipe_fds[1]);
   EXPECT_EQ(status, 0);
+#endif
 }
 
 }  // namespace

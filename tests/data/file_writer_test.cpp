@@ -2,9 +2,11 @@
 // folder that cannot be written, through links and into devices.
 #include "data/file_writer.h"
 
+#if !defined(_WIN32)
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -14,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "support/faults.h"
 #include "gtest/gtest.h"
+#include "support/faults.h"
 #include "support/temp_dir.h"
 
 namespace dravello {
@@ -51,12 +53,16 @@ int Replace(const std::string& path, const std::string& bytes, size_t piece = 1 
 TEST(FileWriterTest, ReplacesTheContentAndKeepsThePermissions) {
   TempDir dir;
   const std::string path = dir.Write("out.csv", "older and longer content\n");
+#if !defined(_WIN32)  // Windows keeps no permission bits
   ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+#endif
   EXPECT_EQ(Replace(path, "new\n"), 0);
   EXPECT_EQ(ReadAll(path), "new\n");
+#if !defined(_WIN32)
   struct stat info;
   ASSERT_EQ(stat(path.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0640u);
+#endif
   EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"out.csv"});
 
   const std::string fresh = (dir.path() / "fresh.csv").string();
@@ -135,14 +141,38 @@ TEST(FileWriterTest, PlacesThatCannotBeWrittenGiveTheSystemsReason) {
   EXPECT_EQ(Replace((dir.path() / "folder").string(), "x"), EISDIR);
   EXPECT_EQ(Replace((dir.path() / "no/such/out.csv").string(), "x"), ENOENT);
   const std::string file = dir.Write("file", "");
+#if defined(_WIN32)
+  EXPECT_EQ(Replace(file + "/out.csv", "x"), ENOENT);  // Windows: the path is not found
+#else
   EXPECT_EQ(Replace(file + "/out.csv", "x"), ENOTDIR);
+#endif
   EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"file", "folder"}));
   EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "folder"));
 }
 
+#if defined(_WIN32)
+// Windows' form of a place that cannot be written: a read-only file cannot be replaced.
+TEST(FileWriterTest, ReadOnlyFileStaysAsItWas) {
+  TempDir dir;
+  const std::string path = dir.Write("old.csv", "old\n");
+  std::filesystem::permissions(path, std::filesystem::perms::owner_read |
+                                         std::filesystem::perms::group_read |
+                                         std::filesystem::perms::others_read);
+  EXPECT_EQ(Replace(path, "new\n"), EACCES);
+  std::filesystem::permissions(path, std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::add);
+  EXPECT_EQ(ReadAll(path), "old\n");
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"old.csv"});
+}
+#endif
+
 // A folder without write permission: the old file in it is not replaced, even though the file
 // itself could be written.
 TEST(FileWriterTest, UnwritableFolderLeavesTheOldFile) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "needs folder permissions and a change of user (fork, setuid); Windows tests "
+                  "a read-only file instead";
+#else
   TempDir dir;
   const std::filesystem::path folder = dir.path() / "read-only";
   std::filesystem::create_directory(folder);
@@ -162,9 +192,13 @@ TEST(FileWriterTest, UnwritableFolderLeavesTheOldFile) {
   EXPECT_EQ(status, EACCES);
   EXPECT_EQ(ReadAll(path), "old\n");
   EXPECT_EQ(Names(folder), std::vector<std::string>{"old.csv"});
+#endif
 }
 
 TEST(FileWriterTest, ALinkKeepsPointingAtTheReplacedFile) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "symbolic links need a privilege on Windows";
+#else
   TempDir dir;
   std::filesystem::create_directory(dir.path() / "real");
   const std::string real = dir.Write("real/target.csv", "old\n");
@@ -174,10 +208,14 @@ TEST(FileWriterTest, ALinkKeepsPointingAtTheReplacedFile) {
   EXPECT_TRUE(std::filesystem::is_symlink(link));
   EXPECT_EQ(ReadAll(real), "new\n");
   EXPECT_EQ(Names(dir.path() / "real"), std::vector<std::string>{"target.csv"});
+#endif
 }
 
 // Replacing a pipe (or a device) would put a plain file in its place: it takes the bytes.
 TEST(FileWriterTest, APipeTakesTheBytesDirectly) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "needs a named pipe in the file system (mkfifo)";
+#else
   TempDir dir;
   const std::string fifo = (dir.path() / "pipe").string();
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -192,6 +230,7 @@ TEST(FileWriterTest, APipeTakesTheBytesDirectly) {
   ASSERT_EQ(stat(fifo.c_str(), &info), 0);
   EXPECT_TRUE(S_ISFIFO(info.st_mode));
   EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"pipe"});
+#endif
 }
 
 }  // namespace

@@ -13,8 +13,7 @@ struct Case {
   std::string expected;  // Windows-1252
 };
 
-// The tests run in the "C" locale, in which glibc transliterates nothing: the letters below that
-// become plain ones show that the converter brings its own UTF-8 character rules.
+// The conversion is the program's own, the same on every system and in every locale.
 TEST(FieldTextTest, FieldsBecomeWindows1252Columns) {
   const std::vector<Case> cases = {
       {"First Example Bank", "First Example Bank"},

@@ -1,10 +1,13 @@
 // dravello-cli import run end to end on fixture lists, its output read back by dravello-cli.
+#if !defined(_WIN32)
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <string>
@@ -40,20 +43,28 @@ class ImportCommandTest : public ::testing::Test {
     return names;
   }
 
-  // Runs dravello-cli with args and stdin_text as its standard input. file_size_limit > 0: the
-  // program may write no file beyond that many bytes, and SIGXFSZ is ignored, as on a full disk.
+  // Runs dravello-cli with args and stdin_text as its standard input. file_size_limit > 0 (POSIX
+  // systems only): the program may write no file beyond that many bytes, and SIGXFSZ is ignored,
+  // as on a full disk.
   Result Run(const std::vector<std::string>& args, const std::string& stdin_text = "",
-             rlim_t file_size_limit = 0) {
+             size_t file_size_limit = 0) {
     const std::string in_path = dir_.Write("stdin.txt", stdin_text);
     const std::string out_path = PathOf("stdout.txt");
     const std::string err_path = PathOf("stderr.txt");
-    const Result result =
-        dravello::testing::RunProgram(DRAVELLO_CLI_PATH, args, in_path, out_path, err_path, [&] {
-          if (file_size_limit == 0) return;
-          signal(SIGXFSZ, SIG_IGN);
-          const struct rlimit limit = {file_size_limit, file_size_limit};
-          if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(124);
-        });
+    std::function<void()> in_child;
+#if defined(_WIN32)
+    (void)file_size_limit;
+#else
+    if (file_size_limit != 0) {
+      in_child = [file_size_limit] {
+        signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit limit = {file_size_limit, file_size_limit};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(124);
+      };
+    }
+#endif
+    const Result result = dravello::testing::RunProgram(DRAVELLO_CLI_PATH, args, in_path, out_path,
+                                                        err_path, in_child);
     std::filesystem::remove(in_path);
     std::filesystem::remove(out_path);
     std::filesystem::remove(err_path);
@@ -122,7 +133,7 @@ TEST_F(ImportCommandTest, FailuresLeaveTheOutputFileAsItWas) {
     std::vector<std::string> args;
     int status;
     std::string message;
-    rlim_t file_size_limit = 0;
+    size_t file_size_limit = 0;
   };
   const std::vector<Case> cases = {
       {{"import", semicolons, "-o", db},
@@ -136,6 +147,9 @@ TEST_F(ImportCommandTest, FailuresLeaveTheOutputFileAsItWas) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
+#if defined(_WIN32)
+    if (c.file_size_limit != 0) continue;  // a limit on the child's files needs setrlimit
+#endif
     const Result r = Run(c.args, "", c.file_size_limit);
     EXPECT_EQ(r.status, c.status);
     EXPECT_THAT(r.err, HasSubstr(c.message));

@@ -1,10 +1,12 @@
 #include "import/replace_file.h"
 
+#if !defined(_WIN32)
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -13,6 +15,7 @@
 #include <string>
 
 #include "gtest/gtest.h"
+#include "support/faults.h"
 #include "support/temp_dir.h"
 
 namespace dravello::importer {
@@ -32,32 +35,44 @@ std::set<std::string> NamesIn(const std::filesystem::path& dir) {
   return names;
 }
 
+#if !defined(_WIN32)
 mode_t ModeOf(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
 }
+#endif
 
 TEST(ReplaceFileTest, CreatesANewFileUnderTheUmask) {
   TempDir dir;
   const std::string path = (dir.path() / "bins.csv").string();
+#if !defined(_WIN32)  // Windows has neither a umask nor permission bits
   const mode_t old_mask = ::umask(022);
+#endif
   std::string error;
   const bool ok = ReplaceFile(path, "400000;VISA\r\n", &error);
+#if !defined(_WIN32)
   ::umask(old_mask);
+#endif
   ASSERT_TRUE(ok) << error;
   EXPECT_EQ(ReadAll(path), "400000;VISA\r\n");
+#if !defined(_WIN32)
   EXPECT_EQ(ModeOf(path), 0644u);
+#endif
   EXPECT_EQ(NamesIn(dir.path()), std::set<std::string>{"bins.csv"});
 }
 
 TEST(ReplaceFileTest, ReplacesAFileAndKeepsItsPermissions) {
   TempDir dir;
   const std::string path = dir.Write("bins.csv", "old content that is longer\r\n");
+#if !defined(_WIN32)
   ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+#endif
   std::string error;
   ASSERT_TRUE(ReplaceFile(path, "new\r\n", &error)) << error;
   EXPECT_EQ(ReadAll(path), "new\r\n");
+#if !defined(_WIN32)
   EXPECT_EQ(ModeOf(path), 0600u);
+#endif
   ASSERT_TRUE(ReplaceFile(path, "", &error)) << error;
   EXPECT_EQ(ReadAll(path), "");
   EXPECT_EQ(NamesIn(dir.path()), std::set<std::string>{"bins.csv"});
@@ -79,6 +94,24 @@ TEST(ReplaceFileTest, FailuresLeaveTheFileAndNoNewOne) {
   EXPECT_EQ(NamesIn(dir.path()), std::set<std::string>{"folder"});
 }
 
+#if defined(_WIN32)
+// A full disk, played by the platform layer's write limit.
+TEST(ReplaceFileTest, AFullDiskIsNeverSuccess) {
+  TempDir dir;
+  const std::string old_content = "400000;OLD\r\n";
+  const std::string path = dir.Write("bins.csv", old_content);
+  std::string error;
+  bool ok = true;
+  {
+    dravello::testing::FullDiskAt full(4096);
+    ok = ReplaceFile(path, std::string(100000, 'x'), &error);
+  }
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(error, "Cannot write to file \"" + path + "\". File too large");
+  EXPECT_EQ(ReadAll(path), old_content);
+  EXPECT_EQ(NamesIn(dir.path()), std::set<std::string>{"bins.csv"});
+}
+#else
 // A full disk, played by a file size limit with SIGXFSZ ignored, in a child process so that the
 // limit binds nothing else. The child reports the call's result in its exit status and its error
 // text through a pipe.
@@ -114,6 +147,7 @@ TEST(ReplaceFileTest, AFullDiskIsNeverSuccess) {
   EXPECT_EQ(ReadAll(path), old_content);
   EXPECT_EQ(NamesIn(dir.path()), std::set<std::string>{"bins.csv"});
 }
+#endif
 
 }  // namespace
 }  // namespace dravello::importer

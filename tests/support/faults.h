@@ -1,19 +1,41 @@
 // Faults a test can make without root or mounts: a full disk (the file size limit, with SIGXFSZ
 // ignored, so that the write that crosses it fails with EFBIG), a folder the process may not
-// write to, and a child process that cannot run away.
+// write to, and a child process that cannot run away. On Windows only the full disk, through the
+// platform layer's write limit: the others need fork, resource limits or a change of user.
 #ifndef DRAVELLO_TESTS_SUPPORT_FAULTS_H_
 #define DRAVELLO_TESTS_SUPPORT_FAULTS_H_
 
+#if !defined(_WIN32)
 #include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
+#include <cerrno>
 #include <cstddef>
 #include <functional>
 
+#include "data/internal/platform.h"
+
 namespace dravello::testing {
+
+#if defined(_WIN32)
+
+// The disk is full at bytes per file for the life of the object: a write through the platform
+// layer that crosses it writes what fits and then fails with EFBIG.
+class FullDiskAt {
+ public:
+  explicit FullDiskAt(size_t bytes) {
+    platform::SetWriteLimitForTesting(static_cast<int64_t>(bytes), EFBIG);
+  }
+  ~FullDiskAt() { platform::SetWriteLimitForTesting(-1, 0); }
+  FullDiskAt(const FullDiskAt&) = delete;
+  FullDiskAt& operator=(const FullDiskAt&) = delete;
+};
+
+#else
 
 // For a forked child: files may grow to bytes, and a write across that fails with EFBIG.
 // Both settings are kept across exec.
@@ -90,6 +112,8 @@ inline int RunBounded(const std::function<int()>& body, unsigned seconds) {
   if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
+
+#endif  // _WIN32
 
 }  // namespace dravello::testing
 

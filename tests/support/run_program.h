@@ -2,9 +2,13 @@
 #ifndef DRAVELLO_TESTS_SUPPORT_RUN_PROGRAM_H_
 #define DRAVELLO_TESTS_SUPPORT_RUN_PROGRAM_H_
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <fstream>
 #include <functional>
@@ -19,6 +23,91 @@ struct ProgramResult {
   std::string out;
   std::string err;
 };
+
+inline std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+#if defined(_WIN32)
+
+// One argument of a Windows command line, quoted as the C runtime's parser reads it back.
+inline void AppendQuotedArgument(const std::string& arg, std::string* line) {
+  if (!line->empty()) line->push_back(' ');
+  line->push_back('"');
+  size_t backslashes = 0;
+  for (const char c : arg) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    // Backslashes before a quote are doubled, and the quote escaped.
+    line->append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
+    backslashes = 0;
+    line->push_back(c);
+  }
+  line->append(backslashes * 2, '\\');  // before the closing quote
+  line->push_back('"');
+}
+
+inline HANDLE OpenInheritable(const std::string& path, bool for_writing) {
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  return CreateFileA(path.c_str(), for_writing ? GENERIC_WRITE : GENERIC_READ,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit,
+                     for_writing ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// As below; in_child is a POSIX thing and must be empty here. "/dev/null" as in_path is the
+// null device, NUL.
+inline ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                                const std::string& in_path, const std::string& out_path,
+                                const std::string& err_path,
+                                const std::function<void()>& in_child = {}) {
+  ProgramResult result;
+  if (in_child) return result;
+  std::string line;
+  AppendQuotedArgument(program, &line);
+  for (const std::string& a : args)
+    AppendQuotedArgument(a, &line);
+  HANDLE in = OpenInheritable(in_path == "/dev/null" ? "NUL" : in_path, false);
+  HANDLE out = OpenInheritable(out_path, true);
+  HANDLE err = OpenInheritable(err_path, true);
+  const auto close_files = [&] {
+    for (HANDLE h : {in, out, err}) {
+      if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    }
+  };
+  if (in == INVALID_HANDLE_VALUE || out == INVALID_HANDLE_VALUE || err == INVALID_HANDLE_VALUE) {
+    close_files();
+    result.status = 125;
+    return result;
+  }
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = in;
+  startup.hStdOutput = out;
+  startup.hStdError = err;
+  PROCESS_INFORMATION process{};
+  const BOOL started = CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0,
+                                      nullptr, nullptr, &startup, &process);
+  close_files();
+  if (!started) {
+    result.status = 126;
+    return result;
+  }
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  result.status = static_cast<int>(code);
+  result.out = ReadWholeFile(out_path);
+  result.err = ReadWholeFile(err_path);
+  return result;
+}
+
+#else
 
 // Runs program with args, its standard input from in_path and its standard output and error
 // into the files out_path and err_path, which are read back. in_child, when given, runs in the
@@ -52,14 +141,12 @@ inline ProgramResult RunProgram(const std::string& program, const std::vector<st
   int status = 0;
   if (pid < 0 || waitpid(pid, &status, 0) != pid) return result;
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  auto read_all = [](const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  };
-  result.out = read_all(out_path);
-  result.err = read_all(err_path);
+  result.out = ReadWholeFile(out_path);
+  result.err = ReadWholeFile(err_path);
   return result;
 }
+
+#endif  // _WIN32
 
 }  // namespace dravello::testing
 

@@ -2,8 +2,6 @@
 #ifndef DRAVELLO_TESTS_SUPPORT_TEMP_DIR_H_
 #define DRAVELLO_TESTS_SUPPORT_TEMP_DIR_H_
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,15 +9,18 @@
 #include <string>
 #include <string_view>
 
+#include "data/internal/platform.h"
+
 namespace dravello::testing {
 
 class TempDir {
  public:
   TempDir() {
-    std::string pattern =
+    const std::string pattern =
         (std::filesystem::temp_directory_path() / "dravello-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
+    const std::string name = platform::CreateUniqueFolder(pattern);
+    if (name.empty()) throw std::runtime_error("cannot create a temporary folder");
+    path_ = name;
   }
   ~TempDir() {
     std::error_code ignored;

@@ -2,7 +2,7 @@
 #ifndef DRAVELLO_DATA_INTERNAL_FILE_DESCRIPTOR_H_
 #define DRAVELLO_DATA_INTERNAL_FILE_DESCRIPTOR_H_
 
-#include <unistd.h>
+#include "data/internal/platform.h"
 
 namespace dravello {
 
@@ -11,7 +11,7 @@ class Fd {
  public:
   explicit Fd(int fd) : fd_(fd) {}
   ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) platform::Close(fd_);
   }
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;

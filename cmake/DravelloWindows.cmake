@@ -1,0 +1,16 @@
+# Running the Windows build's tests on Linux: each test program starts under wine, in a wine
+# prefix of the build tree (created by the first test, the fixture wine_prefix), with a timeout,
+# as a wine start can hang once in a while; `ctest --repeat after-timeout:2` runs such a test once
+# more.
+find_program(DRAVELLO_WINE NAMES wine REQUIRED)
+set(DRAVELLO_WINEPREFIX ${CMAKE_BINARY_DIR}/wine)
+set(DRAVELLO_WINE_ENV WINEPREFIX=${DRAVELLO_WINEPREFIX} WINEDEBUG=-all
+    WINEDLLOVERRIDES=mscoree,mshtml=)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env ${DRAVELLO_WINE_ENV} ${DRAVELLO_WINE})
+# Seconds a test program may take under wine.
+set(DRAVELLO_WINE_TEST_TIMEOUT 300)
+
+add_test(NAME wine_prefix
+         COMMAND ${CMAKE_COMMAND} -E env ${DRAVELLO_WINE_ENV}
+                 bash ${PROJECT_SOURCE_DIR}/scripts/wine-prefix.sh)
+set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 600)

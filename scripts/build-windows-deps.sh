@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Cross-builds, for the Windows build, the libraries Debian ships for Linux only, into a cache
+# folder of the build tree (make windows):
+#   GoogleTest from /usr/src/googletest (package googletest),
+#   libcsv from its Debian source package (apt-get source libcsv),
+#   CLI11, which is header-only: its headers are copied.
+# Usage: build-windows-deps.sh PREFIX TOOLCHAIN_FILE. Each part is built once; remove PREFIX to
+# build them again.
+set -euo pipefail
+
+prefix=$(realpath -m "$1")
+toolchain=$(realpath "$2")
+work="$prefix/work"
+mkdir -p "$prefix/include" "$prefix/lib" "$work"
+triple=x86_64-w64-mingw32
+jobs=${JOBS:-$(nproc)}
+
+if [ ! -f "$prefix/lib/cmake/GTest/GTestConfig.cmake" ]; then
+  echo "Building GoogleTest for Windows"
+  cmake -S /usr/src/googletest -B "$work/googletest" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$prefix" -Dgtest_disable_pthreads=OFF >/dev/null
+  cmake --build "$work/googletest" -j "$jobs" >/dev/null
+  cmake --install "$work/googletest" >/dev/null
+fi
+
+if [ ! -f "$prefix/lib/libcsv.a" ]; then
+  echo "Building libcsv for Windows"
+  rm -rf "$work/libcsv"
+  mkdir -p "$work/libcsv"
+  (cd "$work/libcsv" && apt-get source -qq libcsv >/dev/null 2>&1)
+  src=$(find "$work/libcsv" -maxdepth 2 -name libcsv.c -printf '%h\n' | head -n 1)
+  [ -n "$src" ] || { echo "apt-get source libcsv gave no libcsv.c" >&2; exit 1; }
+  "$triple-gcc-posix" -O2 -c "$src/libcsv.c" -I"$src" -o "$work/libcsv/libcsv.o"
+  "$triple-ar" rcs "$work/libcsv/libcsv.a" "$work/libcsv/libcsv.o"
+  cp "$src/csv.h" "$prefix/include/csv.h"
+  cp "$src/COPYING.LESSER" "$prefix/libcsv-COPYING.LESSER" 2>/dev/null || true
+  mv "$work/libcsv/libcsv.a" "$prefix/lib/libcsv.a"
+fi
+
+if [ ! -f "$prefix/include/CLI/CLI.hpp" ]; then
+  cp -r /usr/include/CLI "$prefix/include/CLI"
+fi
