@@ -38,6 +38,10 @@ if [ ! -f "$prefix/lib/libcsv.a" ]; then
   mv "$work/libcsv/libcsv.a" "$prefix/lib/libcsv.a"
 fi
 
-if [ ! -f "$prefix/include/CLI/CLI.hpp" ]; then
+if [ ! -f "$prefix/share/cmake/CLI11/CLI11Config.cmake" ]; then
+  rm -rf "$prefix/include/CLI"
   cp -r /usr/include/CLI "$prefix/include/CLI"
+  # The package's CMake files find the headers relative to themselves, so they serve here too.
+  mkdir -p "$prefix/share/cmake"
+  cp -r /usr/share/cmake/CLI11 "$prefix/share/cmake/CLI11"
 fi
