@@ -14,3 +14,10 @@ add_test(NAME wine_prefix
          COMMAND ${CMAKE_COMMAND} -E env ${DRAVELLO_WINE_ENV}
                  bash ${PROJECT_SOURCE_DIR}/scripts/wine-prefix.sh)
 set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 600)
+
+# libcsv's DLL (scripts/build-windows-deps.sh) beside the programs and the test programs.
+find_file(DRAVELLO_CSV_DLL libcsv.dll HINTS ${DRAVELLO_WINDOWS_DEPS}/bin NO_CMAKE_FIND_ROOT_PATH)
+if(DRAVELLO_CSV_DLL)
+  file(COPY ${DRAVELLO_CSV_DLL} DESTINATION ${CMAKE_BINARY_DIR}/bin)
+  file(COPY ${DRAVELLO_CSV_DLL} DESTINATION ${CMAKE_BINARY_DIR}/tests)
+endif()

@@ -2,7 +2,7 @@
 # Cross-builds, for the Windows build, the libraries Debian ships for Linux only, into a cache
 # folder of the build tree (make windows):
 #   GoogleTest from /usr/src/googletest (package googletest),
-#   libcsv from its Debian source package (apt-get source libcsv),
+#   libcsv from its Debian source package (apt-get source libcsv), as a DLL,
 #   CLI11, which is header-only: its headers are copied.
 # Usage: build-windows-deps.sh PREFIX TOOLCHAIN_FILE. Each part is built once; remove PREFIX to
 # build them again.
@@ -24,18 +24,22 @@ if [ ! -f "$prefix/lib/cmake/GTest/GTestConfig.cmake" ]; then
   cmake --install "$work/googletest" >/dev/null
 fi
 
-if [ ! -f "$prefix/lib/libcsv.a" ]; then
+# libcsv (LGPL-2.1) as a DLL beside the programs, as on Linux a shared library: whoever has the
+# programs can put a build of their own in its place.
+if [ ! -f "$prefix/bin/libcsv.dll" ]; then
   echo "Building libcsv for Windows"
   rm -rf "$work/libcsv"
-  mkdir -p "$work/libcsv"
+  mkdir -p "$work/libcsv" "$prefix/bin" "$prefix/share/doc/libcsv"
   (cd "$work/libcsv" && apt-get source -qq libcsv >/dev/null 2>&1)
   src=$(find "$work/libcsv" -maxdepth 2 -name libcsv.c -printf '%h\n' | head -n 1)
   [ -n "$src" ] || { echo "apt-get source libcsv gave no libcsv.c" >&2; exit 1; }
-  "$triple-gcc-posix" -O2 -c "$src/libcsv.c" -I"$src" -o "$work/libcsv/libcsv.o"
-  "$triple-ar" rcs "$work/libcsv/libcsv.a" "$work/libcsv/libcsv.o"
+  "$triple-gcc-posix" -O2 -shared -static-libgcc "$src/libcsv.c" -I"$src" \
+    -o "$work/libcsv/libcsv.dll" -Wl,--out-implib,"$work/libcsv/libcsv.dll.a"
+  "$triple-strip" --strip-unneeded "$work/libcsv/libcsv.dll"
   cp "$src/csv.h" "$prefix/include/csv.h"
-  cp "$src/COPYING.LESSER" "$prefix/libcsv-COPYING.LESSER" 2>/dev/null || true
-  mv "$work/libcsv/libcsv.a" "$prefix/lib/libcsv.a"
+  cp "$src/COPYING.LESSER" "$src/README" "$prefix/share/doc/libcsv/"
+  cp "$work/libcsv/libcsv.dll.a" "$prefix/lib/libcsv.dll.a"
+  cp "$work/libcsv/libcsv.dll" "$prefix/bin/libcsv.dll"
 fi
 
 if [ ! -f "$prefix/share/cmake/CLI11/CLI11Config.cmake" ]; then
