@@ -32,8 +32,9 @@ int CreateNewFile(const std::string& path, unsigned mode);
 // Closes fd. 0, or -1 and errno.
 int Close(int fd);
 
-// Reads up to n bytes at offset without moving the file position, as pread: the count read,
-// 0 at the end of the file, -1 and errno on failure. Several threads may read one fd at once.
+// Reads up to n bytes at offset, as pread: the count read, 0 at the end of the file, -1 and errno
+// on failure. Several threads may read one fd at once. Windows moves the file position, POSIX
+// systems do not: a file read by offset is read by offset only.
 ptrdiff_t ReadAt(int fd, void* buffer, size_t n, uint64_t offset);
 // Reads up to n bytes at the file position, as read. Same results as ReadAt.
 ptrdiff_t Read(int fd, void* buffer, size_t n);
