@@ -1,9 +1,8 @@
 #include "app/main_window.h"
 
-#include <sys/stat.h>
-
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
@@ -44,13 +43,12 @@ std::string FileSystemName(const QString& path) {
 // True when the directory holds an entry of that name of any kind: file (hidden, read-only or
 // not), directory, or link, even a dangling one.
 bool EntryExists(const std::string& path) {
-  struct stat info;
-  return ::lstat(path.c_str(), &info) == 0;
+  const QFileInfo info(QFile::decodeName(path.c_str()));
+  return info.exists() || info.isSymLink();
 }
 
 bool IsRegularFile(const std::string& path) {
-  struct stat info;
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  return QFileInfo(QFile::decodeName(path.c_str())).isFile();
 }
 
 QString WithoutTrailingSeparator(QString dir) {

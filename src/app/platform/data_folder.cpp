@@ -1,7 +1,5 @@
 #include "app/platform/data_folder.h"
 
-#include <unistd.h>
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -33,7 +31,9 @@ void CopyWhole(const QString& source, const QString& target) {
 }  // namespace
 
 bool IsWritableFolder(const QString& dir) {
-  return QFileInfo(dir).isDir() && ::access(QFile::encodeName(dir).constData(), W_OK | X_OK) == 0;
+  // Qt asks the system (access on POSIX systems) whether this user may write and enter it.
+  const QFileInfo info(dir);
+  return info.isDir() && info.isWritable() && info.isExecutable();
 }
 
 QStringList DemoDatabaseFolders(const QString& program_dir) {
