@@ -11,6 +11,7 @@
 #include "cli/common.h"
 #include "cli/filter.h"
 #include "cli/import.h"
+#include "cli/lists.h"
 #include "cli/lookup.h"
 #include "cli/stats.h"
 #include "cli/types.h"
@@ -49,6 +50,7 @@ constexpr dravello::cli::Subcommand kSubcommands[] = {
     {"brand", dravello::cli::AddBrand, dravello::cli::RunBrand},
     {"stats", dravello::cli::AddStats, dravello::cli::RunStats},
     {"import", dravello::cli::AddImport, dravello::cli::RunImport},
+    {"lists", dravello::cli::AddLists, dravello::cli::RunLists},
 };
 
 // The word that stands where a subcommand's name belongs, when it names no subcommand: the first

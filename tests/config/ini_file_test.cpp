@@ -366,8 +366,9 @@ class IniFileTest : public QObject {
   // A list replaces its count and entries in place and adds the missing ones, one file write for
   // all; every other line stays, and a reader gets the list back.
   void WriteListKeepsEveryOtherLine() {
-    Put(Path(), "; comment\r\n[BASE]\r\nKorvessa = bins.csv\r\n\r\n[brands]\r\nnumofbrands=3\r\n"
-                "Brand1=OLD\r\nBrand3=KEPT ABOVE\r\n[TYPE1]\r\nNumOfTypes=0\r\n");
+    Put(Path(),
+        "; comment\r\n[BASE]\r\nKorvessa = bins.csv\r\n\r\n[brands]\r\nnumofbrands=3\r\n"
+        "Brand1=OLD\r\nBrand3=KEPT ABOVE\r\n[TYPE1]\r\nNumOfTypes=0\r\n");
     IniFile ini(Path());
     ini.WriteList(dravello::kBrandListKeys, {"All", "VISA"});
     ini.WriteList(dravello::kType2ListKeys, {"All"});
@@ -396,6 +397,61 @@ class IniFileTest : public QObject {
     QCOMPARE(Get(Path()), before);
     QVERIFY(Strays().isEmpty());
     QCOMPARE(ini.ReadList(dravello::kBrandListKeys), std::vector<std::string>{"All"});
+  }
+
+  // Several lists go into the file with one replacement: when the disk has room for the first
+  // list but not for all, none is written.
+  void WriteListsWritesAllOrNone() {
+    const QByteArray before = "[BASE]\r\nKorvessa=bins.csv\r\n";
+    Put(Path(), before);
+    IniFile ini(Path());
+    const std::vector<std::string> brands = {"All", "MASTERCARD", "VISA"};
+    const std::vector<std::string> types = {"All", "CREDIT", "DEBIT", "PREPAID"};
+    const QByteArray brands_section =
+        "[BRANDS]\r\nNumOfBrands=3\r\nBrand1=All\r\nBrand2=MASTERCARD\r\nBrand3=VISA\r\n";
+    QByteArray message = "no error";
+    {
+      dravello::testing::FullDiskAt full(
+          static_cast<size_t>(before.size() + brands_section.size()) + 8);
+      try {
+        ini.WriteLists({{dravello::kBrandListKeys, brands}, {dravello::kType1ListKeys, types}});
+      } catch (const IniWriteError& e) {
+        message = e.what();
+      }
+    }
+    QCOMPARE(message, Bytes("Unable to write to " + Path() + ". File too large"));
+    QCOMPARE(Get(Path()), before);
+    QVERIFY(Strays().isEmpty());
+
+    ini.WriteLists({{dravello::kBrandListKeys, brands}, {dravello::kType1ListKeys, types}});
+    QCOMPARE(Get(Path()), before + brands_section +
+                              "[TYPE1]\r\nNumOfTypes=4\r\nType1=All\r\nType2=CREDIT\r\n"
+                              "Type3=DEBIT\r\nType4=PREPAID\r\n");
+  }
+
+  // IniValueFor gives the text to write so that the reader gives back the text as it was.
+  void ValuesReadBackAsWritten_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("plain") << QByteArray("VISA") << QByteArray("VISA");
+    QTest::newRow("blank inside") << QByteArray("VISA ELECTRON") << QByteArray("VISA ELECTRON");
+    QTest::newRow("empty") << QByteArray("") << QByteArray("");
+    QTest::newRow("blank after") << QByteArray("VISA ") << QByteArray("\"VISA \"");
+    QTest::newRow("tab before") << QByteArray("\tX") << QByteArray("\"\tX\"");
+    QTest::newRow("in quotes") << QByteArray("\"Q\"") << QByteArray("\"\"Q\"\"");
+    QTest::newRow("in single quotes") << QByteArray("'Q'") << QByteArray("\"'Q'\"");
+    QTest::newRow("one quote") << QByteArray("\"Q") << QByteArray("\"Q");
+    QTest::newRow("unlike quotes") << QByteArray("'Q\"") << QByteArray("'Q\"");
+    QTest::newRow("a quote alone") << QByteArray("\"") << QByteArray("\"");
+  }
+  void ValuesReadBackAsWritten() {
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, written);
+    const std::string value = dravello::IniValueFor(text.toStdString());
+    QCOMPARE(Bytes(value), written);
+    IniFile ini(Path());
+    ini.WriteString("BRANDS", "Brand1", value);
+    QCOMPARE(Bytes(IniFile(Path()).ReadString("BRANDS", "Brand1", "??")), text);
   }
 
   void ReadCount_data() {

@@ -1,0 +1,116 @@
+#include "cli/lists.h"
+
+#include <CLI/CLI.hpp>
+#include <exception>
+#include <new>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cli/common.h"
+#include "cli/output.h"
+#include "config/config_keys.h"
+#include "config/ini_file.h"
+#include "data/selector_lists.h"
+
+namespace dravello::cli {
+namespace {
+
+ListsOptions parsed;  // what the command line gave
+CLI::Option* ini_option = nullptr;
+
+struct NamedList {
+  const ListKeys& keys;
+  const std::vector<std::string>& entries;
+};
+
+std::vector<NamedList> NamedLists(const SelectorLists& lists) {
+  return {
+      {kBrandListKeys, lists.brands}, {kType1ListKeys, lists.type1}, {kType2ListKeys, lists.type2}};
+}
+
+}  // namespace
+
+std::string ListSections(const SelectorLists& lists) {
+  std::string text;
+  for (const NamedList& list : NamedLists(lists)) {
+    text += "[" + std::string(list.keys.section) + "]\r\n";
+    text += std::string(list.keys.count_key) + "=" + std::to_string(list.entries.size()) + "\r\n";
+    for (size_t i = 0; i < list.entries.size(); ++i) {
+      text += ListEntryKey(list.keys, static_cast<int64_t>(i) + 1) + "=" +
+              IniValueFor(list.entries[i]) + "\r\n";
+    }
+  }
+  return text;
+}
+
+int Lists(const ListsOptions& options, std::FILE* out, std::FILE* err) {
+  const DatabasePtr db = LoadDatabase(options.db, err);
+  if (!db) return kExitLoadError;
+
+  const SelectorLists lists = CollectSelectorLists(db->Store());
+  // "All" makes a list one longer than the texts its records hold; a count above the limit would
+  // make the program refuse the list.
+  for (const NamedList& list : NamedLists(lists)) {
+    if (list.entries.size() > static_cast<size_t>(kMaxListCount)) {
+      PrintError(err, "The " + std::string(list.keys.section) + " list of \"" + options.db +
+                          "\" has " + std::to_string(list.entries.size()) +
+                          " entries, more than the " + std::to_string(kMaxListCount) +
+                          " a list may hold");
+      return kExitFailure;
+    }
+  }
+
+  if (!options.write_ini) {
+    OutputBuffer output(out);
+    output.Write(ListSections(lists));
+    return FinishOutput(&output, kStandardOutput, err) ? kExitOk : kExitFailure;
+  }
+
+  // The file's reader takes blanks and quotes off a value; IniValueFor keeps them.
+  SelectorLists values;
+  for (auto [from, to] :
+       {std::pair{&lists.brands, &values.brands}, std::pair{&lists.type1, &values.type1},
+        std::pair{&lists.type2, &values.type2}}) {
+    for (const std::string& entry : *from)
+      to->push_back(IniValueFor(entry));
+  }
+  try {
+    IniFile ini(options.ini);
+    ini.WriteLists({{kBrandListKeys, values.brands},
+                    {kType1ListKeys, values.type1},
+                    {kType2ListKeys, values.type2}});
+  } catch (const std::bad_alloc&) {
+    PrintError(err, "Out of memory");
+    return kExitFailure;
+  } catch (const std::exception& e) {
+    PrintError(err, e.what());
+    return kExitFailure;
+  }
+  return kExitOk;
+}
+
+void AddLists(CLI::App* cmd) {
+  cmd->description("Print the brand and card type lists of the database's records");
+  cmd->footer(
+      "Prints the sections [BRANDS] (NumOfBrands, Brand1..N), [TYPE1] and [TYPE2] (NumOfTypes, "
+      "Type1..N) of Dravello.ini that list the Filter page's card brands and card types: \"All\" "
+      "first, then every brand, type 1 and type 2 text the records hold, each once, in ascending "
+      "byte order. Lines end with CR LF, ready to paste into Dravello.ini. With --ini the lists "
+      "are written into INI instead: the three sections' counts and entries are set, every other "
+      "section, key and line stays as it is, and a failed write leaves the file as it was.\n"
+      "Exit status: 0 done, 1 the output or INI could not be written (INI is then as it was), 2 "
+      "the database could not be loaded, 64 bad usage. Texts are written byte for byte.\n");
+  cmd->add_option("--db", parsed.db, "Database file")->required()->type_name("FILE");
+  ini_option = cmd->add_option("--ini", parsed.ini,
+                               "Write the lists into the configuration file INI (created when "
+                               "missing) instead of printing them")
+                   ->type_name("INI");
+}
+
+int RunLists(std::FILE* out, std::FILE* err) {
+  parsed.write_ini = ini_option->count() > 0;
+  return Lists(parsed, out, err);
+}
+
+}  // namespace dravello::cli
