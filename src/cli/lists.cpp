@@ -29,16 +29,29 @@ std::vector<NamedList> NamedLists(const SelectorLists& lists) {
       {kBrandListKeys, lists.brands}, {kType1ListKeys, lists.type1}, {kType2ListKeys, lists.type2}};
 }
 
+// The lists with each entry as the file holds it: the file's reader takes blanks and quotes off a
+// value, and IniValueFor keeps them.
+SelectorLists AsValues(const SelectorLists& lists) {
+  SelectorLists values;
+  for (auto [from, to] :
+       {std::pair{&lists.brands, &values.brands}, std::pair{&lists.type1, &values.type1},
+        std::pair{&lists.type2, &values.type2}}) {
+    for (const std::string& entry : *from)
+      to->push_back(IniValueFor(entry));
+  }
+  return values;
+}
+
 }  // namespace
 
 std::string ListSections(const SelectorLists& lists) {
   std::string text;
-  for (const NamedList& list : NamedLists(lists)) {
+  const SelectorLists values = AsValues(lists);
+  for (const NamedList& list : NamedLists(values)) {
     text += "[" + std::string(list.keys.section) + "]\r\n";
     text += std::string(list.keys.count_key) + "=" + std::to_string(list.entries.size()) + "\r\n";
     for (size_t i = 0; i < list.entries.size(); ++i) {
-      text += ListEntryKey(list.keys, static_cast<int64_t>(i) + 1) + "=" +
-              IniValueFor(list.entries[i]) + "\r\n";
+      text += ListEntryKey(list.keys, static_cast<int64_t>(i) + 1) + "=" + list.entries[i] + "\r\n";
     }
   }
   return text;
@@ -49,32 +62,15 @@ int Lists(const ListsOptions& options, std::FILE* out, std::FILE* err) {
   if (!db) return kExitLoadError;
 
   const SelectorLists lists = CollectSelectorLists(db->Store());
-  // "All" makes a list one longer than the texts its records hold; a count above the limit would
-  // make the program refuse the list.
-  for (const NamedList& list : NamedLists(lists)) {
-    if (list.entries.size() > static_cast<size_t>(kMaxListCount)) {
-      PrintError(err, "The " + std::string(list.keys.section) + " list of \"" + options.db +
-                          "\" has " + std::to_string(list.entries.size()) +
-                          " entries, more than the " + std::to_string(kMaxListCount) +
-                          " a list may hold");
-      return kExitFailure;
-    }
-  }
-
+  // A file stores no record at BIN 0, so a list holds at most 999,999 texts and "All": never
+  // more than the kMaxListCount entries the program reads.
   if (!options.write_ini) {
     OutputBuffer output(out);
     output.Write(ListSections(lists));
     return FinishOutput(&output, kStandardOutput, err) ? kExitOk : kExitFailure;
   }
 
-  // The file's reader takes blanks and quotes off a value; IniValueFor keeps them.
-  SelectorLists values;
-  for (auto [from, to] :
-       {std::pair{&lists.brands, &values.brands}, std::pair{&lists.type1, &values.type1},
-        std::pair{&lists.type2, &values.type2}}) {
-    for (const std::string& entry : *from)
-      to->push_back(IniValueFor(entry));
-  }
+  const SelectorLists values = AsValues(lists);
   try {
     IniFile ini(options.ini);
     ini.WriteLists({{kBrandListKeys, values.brands},

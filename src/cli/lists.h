@@ -31,8 +31,7 @@ std::string ListSections(const SelectorLists& lists);
 // Loads the database and writes its lists (CollectSelectorLists) to out as ListSections gives
 // them, or, with write_ini, into the configuration file, every other line of it kept; messages go
 // to err. Returns the exit status: kExitLoadError when the database cannot be loaded, kExitFailure
-// when the file cannot be written (it is then as it was) or a list holds more entries than the
-// file may give one; either way nothing is written.
+// when the output or the file cannot be written (the file is then as it was).
 int Lists(const ListsOptions& options, std::FILE* out, std::FILE* err);
 
 // The subcommand table's entry: adds the options to cmd, and runs on what they were given.

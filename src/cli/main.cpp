@@ -1,4 +1,5 @@
-// dravello-cli: looks up card numbers, filters records and lists card types of a BIN database.
+// dravello-cli: looks up card numbers, filters records and lists card types of a BIN database,
+// gives its selector lists for Dravello.ini, and imports public BIN lists.
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <exception>

@@ -22,7 +22,8 @@ struct SelectorLists {
 
 // Collects the lists from the records in the slots LowestBin to HighestBin (values outside 0 to
 // 999,999 skipped): the records a filter run can list. A store without records gives three lists
-// of "All" alone. The store is only read.
+// of "All" alone. The store is only read, by several threads when it is large; it must not change
+// meanwhile.
 SelectorLists CollectSelectorLists(const BinStore& store);
 
 }  // namespace dravello

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,7 +16,7 @@ using Entries = std::vector<std::string>;
 
 struct Case {
   const char* name;
-  std::initializer_list<std::string_view> lines;  // Bin;Brand;Column3;Type1;Type2;...
+  std::vector<std::string> lines;  // Bin;Brand;Column3;Type1;Type2;...
   Entries brands, type1, type2;
 };
 
@@ -48,6 +47,14 @@ TEST(SelectorListsTest, ListsOfStores) {
        {"All", "3 STAR", "SWITCH/MAESTRO", "VISA", "VISA ELECTRON", "ZETA", "\xC9TOILE"},
        {"All", "A", "A B", "A/B", "AB", "Z", "\xC9LITE"},
        {"All", "X"}},
+      // Stretches of a store this wide are walked on several threads (when the machine has them);
+      // a text met in several stretches is listed once.
+      {"texts spread over the whole BIN range",
+       {"100000;VISA;B;DEBIT;GOLD;", "250000;MC;B;CREDIT;GOLD;", "480000;VISA;B;DEBIT;ATM;",
+        "620000;AMEX;B;CREDIT;GOLD;", "777777;MC;B;PREPAID;;", "999999;VISA;B;DEBIT;GOLD;"},
+       {"All", "AMEX", "MC", "VISA"},
+       {"All", "CREDIT", "DEBIT", "PREPAID"},
+       {"All", "ATM", "GOLD"}},
       // The brand keeps the blanks the loader leaves after it ("VISA "), apart from "VISA"; the
       // types are trimmed by the loader. "ALL" is a text like any other: only "All" itself is the
       // wildcard.
@@ -60,7 +67,8 @@ TEST(SelectorListsTest, ListsOfStores) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     BinStore store;
-    StoreLines(&store, c.lines);
+    for (const std::string& line : c.lines)
+      StoreLines(&store, {line});
     const SelectorLists lists = CollectSelectorLists(store);
     EXPECT_EQ(lists.brands, c.brands);
     EXPECT_EQ(lists.type1, c.type1);
