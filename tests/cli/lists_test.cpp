@@ -1,6 +1,8 @@
 // dravello-cli lists run end to end: the lists of a small fixture database, printed and written
 // into configuration files.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -12,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "config/config_keys.h"
+#include "config/ini_file.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "support/faults.h"
@@ -24,6 +28,7 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
 using Result = dravello::testing::ProgramResult;
+using Entries = std::vector<std::string>;
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -106,6 +111,46 @@ TEST_F(ListsTest, PrintsTheSectionsOfTheRecordsTexts) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, kFixtureSections);
   EXPECT_THAT(r.err, IsEmpty());
+}
+
+// What the program's configuration reader gets back is the records' texts exactly: the quotes
+// written around "VISA " and "\"Q\"" are taken off again, and nothing else changes.
+TEST_F(ListsTest, TheReaderGetsTheRecordsTextsBack) {
+  const std::string printed = dir_.Write("printed.ini", Run({"lists", "--db", db_}).out);
+  const std::string written = PathOf("written.ini");
+  ASSERT_EQ(Run({"lists", "--db", db_, "--ini", written}).status, 0);
+  for (const std::string& path : {printed, written}) {
+    SCOPED_TRACE(path);
+    const dravello::IniFile ini(path);
+    EXPECT_EQ(ini.ReadList(dravello::kBrandListKeys),
+              (Entries{"All", "\"Q\"", "ALL", "JCB", "PRIVATE LABEL", "SWITCH/MAESTRO", "VISA",
+                       "VISA "}));
+    EXPECT_EQ(ini.ReadList(dravello::kType1ListKeys),
+              (Entries{"All", "CREDIT", "DEBIT", "\xC9LITE"}));
+    EXPECT_EQ(ini.ReadList(dravello::kType2ListKeys),
+              (Entries{"All", "ATM", "BUSINESS", "CLASSIC", "GOLD"}));
+  }
+}
+
+TEST_F(ListsTest, AFullStandardOutputIsReported) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  const std::string err_path = PathOf("stderr.txt");
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int full = open("/dev/full", O_WRONLY);
+    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (full < 0 || err < 0) _exit(125);
+    dup2(full, 1);
+    dup2(err, 2);
+    execl(DRAVELLO_CLI_PATH, DRAVELLO_CLI_PATH, "lists", "--db", db_.c_str(),
+          static_cast<char*>(nullptr));
+    _exit(126);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(ReadAll(err_path), "Cannot write to standard output. No space left on device\n");
 }
 
 TEST_F(ListsTest, ADatabaseWithoutRecordsListsAllAlone) {
