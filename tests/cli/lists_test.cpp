@@ -1,9 +1,11 @@
 // dravello-cli lists run end to end: the lists of a small fixture database, printed and written
 // into configuration files.
+#if !defined(_WIN32)
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -133,6 +135,9 @@ TEST_F(ListsTest, TheReaderGetsTheRecordsTextsBack) {
 }
 
 TEST_F(ListsTest, AFullStandardOutputIsReported) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "needs /dev/full as standard output (fork, dup2)";
+#else
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   const std::string err_path = PathOf("stderr.txt");
   const pid_t pid = fork();
@@ -151,6 +156,7 @@ TEST_F(ListsTest, AFullStandardOutputIsReported) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
   EXPECT_EQ(ReadAll(err_path), "Cannot write to standard output. No space left on device\n");
+#endif
 }
 
 TEST_F(ListsTest, ADatabaseWithoutRecordsListsAllAlone) {
@@ -212,10 +218,12 @@ TEST_F(ListsTest, RefusedWritesLeaveTheFileAsItWas) {
   // A copy of the program in the test's folder, which any user may enter, unlike the build's.
   const std::string cli_copy = PathOf("dravello-cli");
   std::filesystem::copy_file(DRAVELLO_CLI_PATH, cli_copy);
+#if !defined(_WIN32)
   ASSERT_EQ(chmod(cli_copy.c_str(), 0755), 0);
   ASSERT_EQ(chmod(dir_.path().c_str(), 0755), 0);
+#endif
 
-  const size_t brands_size = std::string_view(kFixtureSections).find("[TYPE1]");
+  [[maybe_unused]] const size_t brands_size = std::string_view(kFixtureSections).find("[TYPE1]");
   struct Case {
     const char* name;
     std::string db;
@@ -223,29 +231,43 @@ TEST_F(ListsTest, RefusedWritesLeaveTheFileAsItWas) {
     std::string message;
     std::function<void()> in_child;  // the fault, made in the child
     bool unwritable_folder = false;
+    bool read_only_file = false;
   };
   const std::vector<Case> cases = {
-      {"database missing", PathOf("missing.csv"), 2, "Cannot open file", {}},
-      // Room for the file with its new brand list (and for the message on standard error), not
-      // for all three lists: none is written.
-      {"full disk", db_, 1, "Unable to write to " + ini + ". File too large",
-       [&] { dravello::testing::LimitFileSize(old_content.size() + brands_size + 16); }},
-      {"folder the user may not write", db_, 1, "Unable to write to " + ini,
-       [] {
-         if (!dravello::testing::GiveUpRoot()) _exit(77);
-       },
-       true},
+    {"database missing", PathOf("missing.csv"), 2, "Cannot open file", {}},
+#if defined(_WIN32)
+    // Windows' form of a place that cannot be written; a full disk and a change of user would
+    // need setrlimit and setuid in the child.
+    {"read-only file", db_, 1, "Unable to write to " + ini, {}, false, true},
+#else
+    // Room for the file with its new brand list (and for the message on standard error), not
+    // for all three lists: none is written.
+    {"full disk", db_, 1, "Unable to write to " + ini + ". File too large",
+     [&] { dravello::testing::LimitFileSize(old_content.size() + brands_size + 16); }},
+    {"folder the user may not write", db_, 1, "Unable to write to " + ini,
+     [] {
+       if (!dravello::testing::GiveUpRoot()) _exit(77);
+     },
+     true},
+#endif
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     dir_.Write("config/Dravello.ini", old_content);
+    namespace fs = std::filesystem;
+    if (c.read_only_file) fs::permissions(ini, fs::perms::owner_write, fs::perm_options::remove);
+#if !defined(_WIN32)
     ASSERT_EQ(chmod(ini.c_str(), 0666), 0);  // the file itself may be written
     if (c.unwritable_folder) {
       ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
     }
+#endif
     cli_path_ = c.unwritable_folder ? cli_copy : DRAVELLO_CLI_PATH;
     const Result r = Run({"lists", "--db", c.db, "--ini", ini}, c.in_child);
+#if !defined(_WIN32)
     chmod(folder.c_str(), 0755);
+#endif
+    if (c.read_only_file) fs::permissions(ini, fs::perms::owner_write, fs::perm_options::add);
     if (r.status == 77) GTEST_SKIP() << "cannot run without root's privileges";  // the last case
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_THAT(r.out, IsEmpty());
