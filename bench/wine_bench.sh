@@ -4,8 +4,8 @@
 # Builds nothing: BUILD_DIR (default build) must hold bin/dravello-cli, bin/gen_bin_db and
 # bin/gen_lookup_input, WINDOWS_BUILD_DIR (default build-windows) bin/dravello-cli.exe and its wine
 # prefix (make windows). Generates a 900,000-line database and 1,000,000 card numbers, checks that
-# both programs write the same bytes for stats, lookup, filter and types, and times each command,
-# best of RUNS runs (default 5). Exit status 1 when an output differs.
+# both programs write the same bytes for stats, lookup, filter, types and lists, and times each
+# command, best of RUNS runs (default 5). Exit status 1 when an output differs.
 set -euo pipefail
 build=$(realpath "${1:-build}")
 win_build=$(realpath "${2:-build-windows}")
@@ -25,7 +25,7 @@ wineserver --persistent=60 2>/dev/null || true  # keeps wine's server up between
 
 status=0
 commands=("stats --db db.csv" "lookup --db db.csv cards.txt" "filter --db db.csv --brand VISA"
-          "types --db db.csv")
+          "types --db db.csv" "lists --db db.csv")
 for command in "${commands[@]}"; do
   read -r -a args <<<"$command"
   "$native" "${args[@]}" >native.out
