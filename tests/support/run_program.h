@@ -24,6 +24,7 @@ struct ProgramResult {
   std::string err;
 };
 
+// The bytes of the file at path; empty when it cannot be read.
 inline std::string ReadWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -50,6 +51,7 @@ inline void AppendQuotedArgument(const std::string& arg, std::string* line) {
   line->push_back('"');
 }
 
+// A handle a child process inherits: path opened for reading, or created anew for writing.
 inline HANDLE OpenInheritable(const std::string& path, bool for_writing) {
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   return CreateFileA(path.c_str(), for_writing ? GENERIC_WRITE : GENERIC_READ,
