@@ -6,8 +6,9 @@
 #     positionals and options, its notes) and the exit status;
 #   - the completion is COMPLETION_TEMPLATE with its marker line (`# generated: tables`) replaced
 #     by the word lists: the subcommands, each one's options, and what follows an option or stands
-#     as a positional. A value named FILE, OUT or INPUT (or ending in FILE) completes file names,
-#     a value with a list of choices ({a,b}) completes those, any other value nothing.
+#     as a positional. A value with a list of choices ({a,b}) completes those, a text or a number
+#     (TEXT, BIN_TEXT, N, COUNT, ...) nothing, and any other (FILE, OUT, INPUT, INI, ...) file
+#     names.
 # Usage: cli_docs.sh CLI MAN_TEMPLATE COMPLETION_TEMPLATE MAN_OUT COMPLETION_OUT
 set -euo pipefail
 
@@ -103,17 +104,18 @@ roff_tag() {
   printf '%s\n' "$tag"
 }
 
-# What a placeholder takes: "file", "words:a b" for a list of choices, or "text".
+# What a placeholder takes: "words:a b" for a list of choices, "text" for a text or a number, else
+# "file".
 value_kind() {
   local value=$1
   if [[ $value == *"{"*"}" ]]; then
     local choices=${value#*\{}
     choices=${choices%\}}
     printf 'words:%s\n' "${choices//,/ }"
-  elif [[ $value =~ ^(FILE|OUT|INPUT|[A-Z_]*FILE)$ ]]; then
-    printf 'file\n'
-  else
+  elif [[ $value =~ ^(TEXT|[A-Z_]*_TEXT|N|NUMBER|INT|UINT|COUNT|SECONDS)$ ]]; then
     printf 'text\n'
+  else
+    printf 'file\n'
   fi
 }
 

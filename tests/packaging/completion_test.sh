@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Completes dravello-cli command lines with the built bash completion, as bash does on Tab, and
 # checks the words offered against what the built program's --help lists: its subcommands, each
-# subcommand's options, file names for a FILE, OUT or INPUT value, the choices of a value that
-# has them, and nothing for a text.
+# subcommand's options, the choices of a value that has them, nothing for a text or a number, and
+# file names for any other value (FILE, OUT, INPUT, ...) and positional.
 # Usage: completion_test.sh CLI COMPLETION
 set -euo pipefail
 cli=$1 completion=$2
@@ -68,8 +68,8 @@ for sub in $subcommands; do
     for name in ${names//,/ }; do
       case $value in
         *\{*\}) want=$(sed 's/.*{\(.*\)}/\1/' <<<"$value" | words) ;;
-        FILE | OUT | INPUT) want=$files ;;
-        *) want= ;;
+        TEXT | *_TEXT | N | NUMBER | INT | UINT | COUNT | SECONDS) want= ;;
+        *) want=$files ;;
       esac
       expect "$want" "$sub" "$name" ''
     done
@@ -77,8 +77,8 @@ for sub in $subcommands; do
   # The positional: files for an INPUT, nothing else.
   positional=$(section Positionals <<<"$help" | awk 'NR == 1 { print $1 }')
   case $positional in
-    INPUT) expect "$files" "$sub" '' ;;
-    *) expect "" "$sub" '' ;;
+    "" | TEXT | *_TEXT | N | NUMBER | INT | UINT | COUNT | SECONDS) expect "" "$sub" '' ;;
+    *) expect "$files" "$sub" '' ;;
   esac
 done
 
