@@ -15,7 +15,7 @@ fail() {
 }
 
 # The page as text, wide enough that no name is broken across lines.
-render() { MANWIDTH=250 man -E UTF-8 -l "$1" 2>/dev/null; }
+render() { MANWIDTH=250 man -E UTF-8 -l "$1" 2>/dev/null || true; }
 # The lines of one section (a heading at the left margin) of a rendered page.
 part() { awk -v name="$1" '/^[^ ]/ { inside = ($0 == name); next } inside'; }
 # The lines of one subsection (a heading indented by three) of a section.
@@ -29,7 +29,7 @@ check_page() {
     fail "$page is missing"
     return
   }
-  warnings=$(man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)
+  warnings=$(man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null || echo "man failed")
   [ -z "$warnings" ] || fail "$(basename "$page") renders with warnings: $warnings"
   lexgrog "$page" >/dev/null || fail "$(basename "$page") has no NAME line whatis can read"
   local text section
