@@ -86,7 +86,7 @@ class DataFolderTest : public QObject {
     };
 
     const QString chosen =
-        ChooseDataFolder(program, install.UserDir(), DemoDatabaseFolders(program), check);
+        ChooseDataFolder(program, install.UserDir(), DemoDatabaseFolders(program), check).path;
 
     QCOMPARE(Install::Entries(program), program_before);
     if (!user_folder) {
@@ -119,7 +119,8 @@ class DataFolderTest : public QObject {
       WriteFile(Install::In(install.PackageDir(), kDemoDatabaseName), kPackagedDemoBytes);
 
     const QString chosen = ChooseDataFolder(install.ProgramDir(), install.UserDir(),
-                                            DemoDatabaseFolders(install.ProgramDir()), kReadOnly);
+                                            DemoDatabaseFolders(install.ProgramDir()), kReadOnly)
+                               .path;
 
     QCOMPARE(chosen, install.UserDir());
     QCOMPARE(ReadFile(Install::In(chosen, kDemoDatabaseName)), copied.toStdString());
@@ -158,9 +159,9 @@ class DataFolderTest : public QObject {
       before = Install::Entries(install.UserDir());
     }
 
-    const QString chosen =
-        ChooseDataFolder(install.ProgramDir(), install.UserDir(),
-                         {install.ProgramDir(), install.PackageDir()}, kReadOnly);
+    const QString chosen = ChooseDataFolder(install.ProgramDir(), install.UserDir(),
+                                            {install.ProgramDir(), install.PackageDir()}, kReadOnly)
+                               .path;
 
     QCOMPARE(chosen, install.UserDir());
     QVERIFY(QFileInfo(chosen).isDir());  // made when missing
@@ -186,7 +187,8 @@ class DataFolderTest : public QObject {
       const rlimit limit{64 * 1024, 64 * 1024};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
       const QString chosen = ChooseDataFolder(install.ProgramDir(), install.UserDir(),
-                                              {install.ProgramDir()}, kReadOnly);
+                                              {install.ProgramDir()}, kReadOnly)
+                                 .path;
       _exit(chosen == install.UserDir() ? 0 : 1);
     }
     QVERIFY(pid > 0);
@@ -238,7 +240,8 @@ class DataFolderTest : public QObject {
     Install install;
     WriteFile(Install::In(install.PackageDir(), kDemoDatabaseName), kDemoBytes);
     const QString chosen = ChooseDataFolder(install.ProgramDir(), install.UserDir(),
-                                            DemoDatabaseFolders(install.ProgramDir()), kReadOnly);
+                                            DemoDatabaseFolders(install.ProgramDir()), kReadOnly)
+                               .path;
     FakeServices services;
     TForm1 form(services, chosen);
     form.Timer1()->stop();
