@@ -1,8 +1,12 @@
 #include "app/pages/filter_page.h"
 
+#include <QAbstractItemView>
+#include <QEvent>
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
+#include <QShortcut>
+#include <QTimer>
 #include <array>
 #include <vector>
 
@@ -68,6 +72,30 @@ void WriteList(IniFile& ini, const ListKeys& keys, const DropDownList& list) {
   ini.WriteList(keys, entries);
 }
 
+// Keeps a shortcut off while a window (a selector's open list) is shown. The list closes itself
+// while Qt asks it whether it takes the key that picks its entry, and the same key would then
+// reach the shortcut: the shortcut comes back on only once that key has been handled.
+class OffWhileShown : public QObject {
+ public:
+  OffWhileShown(QShortcut* shortcut, QWidget* window)
+      : QObject(shortcut), shortcut_(shortcut), window_(window) {
+    window->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Show) shortcut_->setEnabled(false);
+    if (event->type() == QEvent::Hide) {
+      QTimer::singleShot(0, this, [this] { shortcut_->setEnabled(!window_->isVisible()); });
+    }
+    return false;
+  }
+
+ private:
+  QShortcut* shortcut_;
+  QWidget* window_;
+};
+
 }  // namespace
 
 FilterPage::FilterPage(AppState& state, QWidget* parent) : QWidget(parent), state_(state) {
@@ -127,8 +155,11 @@ FilterPage::FilterPage(AppState& state, QWidget* parent) : QWidget(parent), stat
     };
   };
   const QList<QKeySequence> enter = {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)};
-  for (DropDownList* list : selectors_)
-    AddShortcut(list, enter, Qt::WidgetShortcut, services, press(b_filter_));
+  for (DropDownList* list : selectors_) {
+    QShortcut* shortcut = AddShortcut(list, enter, Qt::WidgetShortcut, services, press(b_filter_));
+    // Enter in the open list picks the entry there and does no more.
+    new OffWhileShown(shortcut, list->view()->window());
+  }
   AddShortcut(this, {QKeySequence(Qt::Key_F5)}, Qt::WidgetWithChildrenShortcut, services,
               press(b_filter_));
   AddShortcut(this, {QKeySequence(Qt::CTRL | Qt::Key_S)}, Qt::WidgetWithChildrenShortcut, services,
