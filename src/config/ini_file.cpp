@@ -324,8 +324,8 @@ std::string_view IniFile::Value(const Line& line) const {
       std::string_view(text_).substr(line.value_begin, line.value_end - line.value_begin));
 }
 
-std::vector<std::pair<int64_t, std::string>> IniFile::ListEntries(const ListKeys& keys,
-                                                                  int64_t count) const {
+std::vector<std::pair<int64_t, std::string>> IniFile::NumberedEntries(const ListKeys& keys,
+                                                                      int64_t count) const {
   // One walk over the section's key lines instead of a search for each number: a key is the
   // prefix (in any letter case) and the number in plain decimal, as ListEntryKey writes it. The
   // values are copied on the way, in the file's order, which is what the memory holds nearby.
@@ -383,14 +383,14 @@ std::vector<std::string> IniFile::ReadList(const ListKeys& keys) const {
   const int64_t count = ReadCount(keys.section, keys.count_key);
   std::vector<std::string> entries(static_cast<size_t>(std::max<int64_t>(count, 0)),
                                    kMissingListEntry);
-  for (auto& [number, value] : ListEntries(keys, count))
+  for (auto& [number, value] : NumberedEntries(keys, count))
     entries[static_cast<size_t>(number - 1)] = std::move(value);
   return entries;
 }
 
 SparseList IniFile::ReadSparseList(const ListKeys& keys) const {
   const int64_t count = ReadCount(keys.section, keys.count_key);
-  std::vector<std::pair<int64_t, std::string>> found = ListEntries(keys, count);
+  std::vector<std::pair<int64_t, std::string>> found = NumberedEntries(keys, count);
   SparseList list;
   list.present.reserve(found.size());
   for (auto& [number, value] : found)

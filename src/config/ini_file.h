@@ -134,8 +134,8 @@ class IniFile {
   std::string_view Value(const Line& line) const;
   // The numbered keys 1 to count of the list's section with their values (of the lines of one
   // name the first, as FindKey finds it), in number order.
-  std::vector<std::pair<int64_t, std::string>> ListEntries(const ListKeys& keys,
-                                                           int64_t count) const;
+  std::vector<std::pair<int64_t, std::string>> NumberedEntries(const ListKeys& keys,
+                                                               int64_t count) const;
 
   std::string path_;
   mutable bool cached_ = false;  // text_/lines_ reflect the file as last seen

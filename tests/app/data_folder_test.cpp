@@ -470,6 +470,40 @@ class DataFolderTest : public QObject {
     QCOMPARE(services.calls.back().code, 0);
     QVERIFY(services.calls.back().kind == FakeServices::Kind::kExit);
   }
+
+  // An installed program's first run copies the demo database and the configuration made for it
+  // into the user's folder, and the Filter page then offers the demo's own brands and card types.
+  void FirstRunWithTheShippedConfigurationListsTheDemosBrands() {
+    Install install;
+    const std::string shipped = ReadFile(QStringLiteral(DRAVELLO_SHIPPED_CONFIG));
+    QVERIFY(!shipped.empty());
+    WriteFile(Install::In(install.PackageDir(), kDemoDatabaseName),
+              ReadFile(QStringLiteral(DRAVELLO_DEMO_DATABASE)));
+    WriteFile(Install::In(install.PackageDir(), kConfigFileName), shipped);
+    const DataFolder folder =
+        ChooseDataFolder(install.ProgramDir(), install.UserDir(),
+                         DemoDatabaseFolders(install.ProgramDir()), kReadOnly);
+    QCOMPARE(folder.path, install.UserDir());
+    QCOMPARE(ReadFile(Install::In(folder.path, kConfigFileName)), shipped);
+
+    FakeServices services;
+    TForm1 form(services, folder);
+    form.Timer1()->stop();
+    form.show();
+    QVERIFY(QMetaObject::invokeMethod(form.Timer1(), "timeout", Qt::DirectConnection));
+    QVERIFY(services.calls.empty());
+    QVERIFY(form.LoadedFlag());
+    const DropDownList* brands = form.Filter()->C_CardName();
+    QVERIFY(brands->Count() > 10);
+    QCOMPARE(brands->Entry(0), std::string("All"));
+    QCOMPARE(brands->Text(), std::string("All"));
+    QVERIFY(brands->Find("AMERICAN EXPRESS") > 0);
+    QVERIFY(brands->Find("VISA") > 0);
+    QVERIFY(form.Filter()->C_Type1()->Count() > 1);
+    QVERIFY(form.Filter()->C_Type2()->Count() > 1);
+    // Read, not written: the copy stays as shipped.
+    QCOMPARE(ReadFile(Install::In(folder.path, kConfigFileName)), shipped);
+  }
 };
 
 }  // namespace dravello::testing
