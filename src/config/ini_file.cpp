@@ -171,8 +171,8 @@ bool IniFile::Refresh() const {
 
 void IniFile::Reindex() const {
   // Only section and key lines are indexed: a file of millions of blank or comment lines needs
-  // no more than its bytes. The lines are counted first, so the index takes no more room than
-  // it needs, even while it is built.
+  // no more than its bytes. Room for the index is made once, so it never holds twice its size
+  // while it grows.
   std::vector<Line>().swap(lines_);
   const size_t n = text_.size();
   const auto walk = [this, n](const auto& take) {
@@ -217,9 +217,10 @@ void IniFile::Reindex() const {
       pos = next;
     }
   };
-  size_t count = 0;
-  walk([&count](const Line&) { ++count; });
-  lines_.reserve(count);
+  // Every indexed line holds a "[" or an "=": their number bounds the index, and a file of
+  // blank lines or comments without them needs no room.
+  lines_.reserve(static_cast<size_t>(std::count(text_.begin(), text_.end(), '=') +
+                                     std::count(text_.begin(), text_.end(), '[')));
   walk([this](const Line& line) { lines_.push_back(line); });
 }
 
