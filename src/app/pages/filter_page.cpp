@@ -6,6 +6,7 @@
 #include <QPalette>
 #include <QPushButton>
 #include <array>
+#include <functional>
 #include <utility>
 #include <vector>
 
