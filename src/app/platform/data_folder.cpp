@@ -42,10 +42,9 @@ QString CopyWhole(const QString& source, const QString& target) {
   return QString::fromLocal8Bit(std::strerror(out.error()));
 }
 
-// The first-run copy into user_dir of the demo database from the first of demo_dirs that has it,
-// then of that folder's configuration. Returns the message of a copy that failed; neither file
-// is left behind then.
-// made is the outcome of creating user_dir.
+// The first-run copy into user_dir (made is the outcome of creating it) of the demo database from
+// the first of demo_dirs that has it, then of that folder's configuration. Returns the message of
+// a copy that failed; neither file is left behind then.
 QString CopyFirstRunFiles(const QString& user_dir, const QStringList& demo_dirs,
                           const std::error_code& made) {
   for (const QString& dir : demo_dirs) {
