@@ -46,9 +46,9 @@ bool Before(std::string_view a, std::string_view b) {
 // as a number, which decides most comparisons without reading the texts.
 void SortForList(std::vector<std::string>* texts) {
   struct Key {
-    uint64_t head;  // the first eight folded bytes, the first one highest; zeros after the end
-    uint32_t begin, size;
-    uint32_t index;
+    uint64_t head;       // the first eight folded bytes, the first one highest; zeros after the end
+    size_t begin, size;  // the folded copy in the buffer
+    size_t index;
   };
   std::string folded;
   size_t total = 0;
@@ -59,9 +59,9 @@ void SortForList(std::vector<std::string>* texts) {
   for (size_t i = 0; i < texts->size(); ++i) {
     const std::string& text = (*texts)[i];
     Key& key = keys[i];
-    key.begin = static_cast<uint32_t>(folded.size());
-    key.size = static_cast<uint32_t>(text.size());
-    key.index = static_cast<uint32_t>(i);
+    key.begin = folded.size();
+    key.size = text.size();
+    key.index = i;
     key.head = 0;
     for (size_t b = 0; b < 8; ++b) {
       const unsigned char c = b < text.size() ? static_cast<unsigned char>(AsciiUpper(text[b])) : 0;
