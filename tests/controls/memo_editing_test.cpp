@@ -14,7 +14,8 @@
 #include <string>
 
 #include "app/controls/ansi_text.h"
-#include "app/controls/memo.h"
+#include "app/controls/controls.h"
+#include "app/controls/memo/memo.h"
 
 using dravello::Memo;
 using dravello::MemoSelection;
@@ -92,6 +93,8 @@ class MemoEditingTest : public QObject {
   Q_OBJECT
 
  private slots:
+  void initTestCase() { dravello::InitControls(); }
+
   void keys_data() {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<TextPosition>("caret");
@@ -316,6 +319,42 @@ class MemoEditingTest : public QObject {
     QCOMPARE(w.memo->Count(), size_t{0});
     trigger("&Paste");
     QCOMPARE(TextOf(*w.memo), QByteArray("one\r\nt\r\n"));
+  }
+
+  // Actions added by the memo's owner follow its own items behind a separator, for as long as
+  // they live; the menu going does not take them with it.
+  void contextMenuShowsAddedActionsLast() {
+    Window w;
+    w.memo->SetText("one\r\n");
+    w.memo->SetSaveHandler([] {});
+    auto texts = [&]() {
+      std::unique_ptr<QMenu> menu(w.memo->CreateStandardContextMenu());
+      QStringList out;
+      for (QAction* a : menu->actions())
+        out << (a->isSeparator() ? QString("-") : a->text().section('\t', 0, 0));
+      return out;
+    };
+    const QStringList own{"&Undo",   "-", "Cu&t",        "&Copy", "&Paste",
+                          "&Delete", "-", "Select &All", "-",     "Save As..."};
+    QCOMPARE(texts(), own);
+    auto* first = new QAction("First added", &w.top);
+    auto* second = new QAction("Second added", &w.top);
+    w.memo->AddContextMenuAction(first);
+    w.memo->AddContextMenuAction(second);
+    w.memo->AddContextMenuAction(first);  // once only
+    QCOMPARE(texts(), own + QStringList({"-", "First added", "Second added"}));
+    int triggered = 0;
+    connect(second, &QAction::triggered, [&] { ++triggered; });
+    {
+      std::unique_ptr<QMenu> menu(w.memo->CreateStandardContextMenu());
+      menu->actions().last()->trigger();
+    }
+    QCOMPARE(triggered, 1);
+    QCOMPARE(second->parent(), &w.top);
+    delete first;
+    QCOMPARE(texts(), own + QStringList({"-", "Second added"}));
+    delete second;
+    QCOMPARE(texts(), own);
   }
 
   // While an update is open the memo neither repaints nor signals; EndUpdate does both once.

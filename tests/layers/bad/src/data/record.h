@@ -1,2 +1,4 @@
 #include <QString>
+
 #include "app/controls/memo.h"
+#include "text/document.h"

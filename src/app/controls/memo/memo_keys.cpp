@@ -1,0 +1,235 @@
+// The key table, and the memo's commands it runs.
+#include "app/controls/memo/memo_keys.h"
+
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QScrollBar>
+#include <algorithm>
+#include <climits>
+
+#include "app/controls/ansi_text.h"
+#include "app/controls/memo/memo.h"
+#include "text/motion.h"
+
+namespace dravello {
+namespace {
+
+using Key = QKeySequence;
+using Command = MemoCommand;
+
+// How a row of the table matches a key.
+enum class Match {
+  kStandard,   // one of Qt's standard key sequences on this platform
+  kKey,        // the key with any modifiers
+  kKeyAlone,   // the key without modifiers
+  kLineBreak,  // Enter or Return without Ctrl, Alt or Meta (those are left to shortcuts)
+  kTypedText,  // printable text without a command modifier
+};
+
+struct Binding {
+  Match match;
+  Key::StandardKey standard;
+  int key;
+  MemoCommand command;
+  bool extend;
+};
+
+constexpr Binding Standard(Key::StandardKey standard, MemoCommand command, bool extend = false) {
+  return {Match::kStandard, standard, 0, command, extend};
+}
+constexpr Binding AnyKey(Qt::Key key, MemoCommand command) {
+  return {Match::kKey, Key::UnknownKey, key, command, false};
+}
+
+// The first row that matches a key gives its command.
+constexpr Binding kBindings[] = {
+    Standard(Key::SelectNextChar, Command::kNextChar, true),
+    Standard(Key::MoveToNextChar, Command::kNextChar),
+    Standard(Key::SelectPreviousChar, Command::kPreviousChar, true),
+    Standard(Key::MoveToPreviousChar, Command::kPreviousChar),
+    Standard(Key::SelectNextWord, Command::kNextWord, true),
+    Standard(Key::MoveToNextWord, Command::kNextWord),
+    Standard(Key::SelectPreviousWord, Command::kPreviousWord, true),
+    Standard(Key::MoveToPreviousWord, Command::kPreviousWord),
+    Standard(Key::SelectNextLine, Command::kNextLine, true),
+    Standard(Key::MoveToNextLine, Command::kNextLine),
+    Standard(Key::SelectPreviousLine, Command::kPreviousLine, true),
+    Standard(Key::MoveToPreviousLine, Command::kPreviousLine),
+    Standard(Key::SelectNextPage, Command::kNextPage, true),
+    Standard(Key::MoveToNextPage, Command::kNextPage),
+    Standard(Key::SelectPreviousPage, Command::kPreviousPage, true),
+    Standard(Key::MoveToPreviousPage, Command::kPreviousPage),
+    Standard(Key::SelectStartOfLine, Command::kLineStart, true),
+    Standard(Key::MoveToStartOfLine, Command::kLineStart),
+    Standard(Key::SelectEndOfLine, Command::kLineEnd, true),
+    Standard(Key::MoveToEndOfLine, Command::kLineEnd),
+    Standard(Key::SelectStartOfBlock, Command::kLineStart, true),
+    Standard(Key::MoveToStartOfBlock, Command::kLineStart),
+    Standard(Key::SelectEndOfBlock, Command::kLineEnd, true),
+    Standard(Key::MoveToEndOfBlock, Command::kLineEnd),
+    Standard(Key::SelectStartOfDocument, Command::kDocumentStart, true),
+    Standard(Key::MoveToStartOfDocument, Command::kDocumentStart),
+    Standard(Key::SelectEndOfDocument, Command::kDocumentEnd, true),
+    Standard(Key::MoveToEndOfDocument, Command::kDocumentEnd),
+    Standard(Key::SelectAll, Command::kSelectAll),
+    Standard(Key::Copy, Command::kCopy),
+    Standard(Key::Cut, Command::kCut),
+    Standard(Key::Paste, Command::kPaste),
+    Standard(Key::Undo, Command::kUndo),
+    Standard(Key::DeleteStartOfWord, Command::kDeleteWordBefore),
+    Standard(Key::DeleteEndOfWord, Command::kDeleteWordAfter),
+    AnyKey(Qt::Key_Backspace, Command::kDeleteCharBefore),
+    Standard(Key::Delete, Command::kDeleteCharAfter),
+    {Match::kKeyAlone, Key::UnknownKey, Qt::Key_Delete, Command::kDeleteCharAfter, false},
+    {Match::kLineBreak, Key::UnknownKey, 0, Command::kLineBreak, false},
+    // The editing keys with other modifiers do nothing, and are no shortcuts either.
+    AnyKey(Qt::Key_Delete, Command::kKeep),
+    AnyKey(Qt::Key_Home, Command::kKeep),
+    AnyKey(Qt::Key_End, Command::kKeep),
+    AnyKey(Qt::Key_Left, Command::kKeep),
+    AnyKey(Qt::Key_Right, Command::kKeep),
+    AnyKey(Qt::Key_Up, Command::kKeep),
+    AnyKey(Qt::Key_Down, Command::kKeep),
+    AnyKey(Qt::Key_PageUp, Command::kKeep),
+    AnyKey(Qt::Key_PageDown, Command::kKeep),
+    {Match::kTypedText, Key::UnknownKey, 0, Command::kTypeText, false},
+};
+
+// Ctrl, Alt (menu mnemonics) and Meta keep their keys for shortcuts; Ctrl+Alt together is AltGr
+// on Windows and types.
+bool IsTypedText(const QKeyEvent& event) {
+  const Qt::KeyboardModifiers mods = event.modifiers();
+  const bool ctrl = (mods & Qt::ControlModifier) != 0;
+  const bool alt = (mods & Qt::AltModifier) != 0;
+  if ((mods & Qt::MetaModifier) || ctrl != alt) return false;
+  const QString text = event.text();
+  return !text.isEmpty() &&
+         std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); });
+}
+
+bool Matches(const Binding& b, const QKeyEvent& event) {
+  switch (b.match) {
+    case Match::kStandard:
+      return event.matches(b.standard);
+    case Match::kKey:
+      return event.key() == b.key;
+    case Match::kKeyAlone:
+      return event.key() == b.key && event.modifiers() == Qt::NoModifier;
+    case Match::kLineBreak: {
+      const Qt::KeyboardModifiers command =
+          Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+      return (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter) &&
+             (event.modifiers() & command) == 0;
+    }
+    case Match::kTypedText:
+      return IsTypedText(event);
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<MemoKeyCommand> MemoKeyCommandFor(const QKeyEvent& key) {
+  for (const Binding& b : kBindings) {
+    if (Matches(b, key)) return MemoKeyCommand{b.command, b.extend};
+  }
+  return std::nullopt;
+}
+
+bool Memo::RunKeyCommand(const MemoKeyCommand& command, const QKeyEvent& event) {
+  const LineBuffer& lines = document_.lines();
+  const TextPosition c = selection_.caret();
+  const bool extend = command.extend;
+  const size_t page = static_cast<size_t>(VisibleLineCount());
+  const size_t last_line = lines.size() - 1;
+  switch (command.command) {
+    case Command::kNextChar:
+      MoveCaret(!extend && !selection_.IsEmpty() ? selection_.end() : NextChar(lines, c), extend);
+      return true;
+    case Command::kPreviousChar:
+      MoveCaret(!extend && !selection_.IsEmpty() ? selection_.start() : PreviousChar(lines, c),
+                extend);
+      return true;
+    case Command::kNextWord:
+      MoveCaret(WordEnd(lines, c), extend);
+      return true;
+    case Command::kPreviousWord:
+      MoveCaret(WordStart(lines, c), extend);
+      return true;
+    case Command::kNextLine:
+      MoveVertically(std::min(c.line + 1, last_line), extend);
+      return true;
+    case Command::kPreviousLine:
+      MoveVertically(c.line > 0 ? c.line - 1 : 0, extend);
+      return true;
+    case Command::kNextPage:
+      verticalScrollBar()->setValue(
+          static_cast<int>(std::min<size_t>(FirstVisibleLine() + page, INT_MAX)));
+      MoveVertically(std::min(c.line + page, last_line), extend);
+      return true;
+    case Command::kPreviousPage:
+      verticalScrollBar()->setValue(
+          static_cast<int>(FirstVisibleLine() > page ? FirstVisibleLine() - page : 0));
+      MoveVertically(c.line > page ? c.line - page : 0, extend);
+      return true;
+    case Command::kLineStart:
+      MoveCaret({c.line, 0}, extend);
+      return true;
+    case Command::kLineEnd:
+      MoveCaret({c.line, lines[c.line].size()}, extend);
+      return true;
+    case Command::kDocumentStart:
+      MoveCaret({}, extend);
+      return true;
+    case Command::kDocumentEnd:
+      MoveCaret(lines.End(), extend);
+      return true;
+    case Command::kSelectAll:
+      SelectAll();
+      return true;
+    case Command::kCopy:
+      Copy();
+      return true;
+    case Command::kCut:
+      Cut();
+      return true;
+    case Command::kPaste:
+      Paste();
+      return true;
+    case Command::kUndo:
+      Undo();
+      return true;
+    case Command::kDeleteWordBefore:
+    case Command::kDeleteWordAfter:
+    case Command::kDeleteCharBefore:
+    case Command::kDeleteCharAfter: {
+      if (read_only_) return true;
+      EditKind kind = EditKind::kOther;
+      if (selection_.IsEmpty()) {
+        const TextPosition other =
+            command.command == Command::kDeleteWordBefore   ? WordStart(lines, c)
+            : command.command == Command::kDeleteWordAfter  ? WordEnd(lines, c)
+            : command.command == Command::kDeleteCharBefore ? PreviousChar(lines, c)
+                                                            : NextChar(lines, c);
+        if (other == c) return true;
+        selection_ = MemoSelection(c, other);
+        if (command.command == Command::kDeleteCharBefore) kind = EditKind::kBackspace;
+        if (command.command == Command::kDeleteCharAfter) kind = EditKind::kDelete;
+      }
+      Edit({}, kind);
+      return true;
+    }
+    case Command::kLineBreak:
+      if (!read_only_) Edit("\n", EditKind::kTyping);
+      return true;
+    case Command::kTypeText:
+      if (read_only_) return false;
+      Edit(QStringToAnsi(event.text()), EditKind::kTyping);
+      return true;
+    case Command::kKeep:
+      return false;
+  }
+  return false;
+}
+
+}  // namespace dravello
