@@ -1,8 +1,8 @@
 // An editable multi-line text box for up to millions of single-byte lines: vertical scroll bar,
 // no word wrap, only the visible lines painted. It can show a loaded database's lines without
-// owning or copying them (ShowLines). The text is a TextDocument; this widget adds the view, the
-// caret, the keys (memo_keys.cpp) and the pointer (memo_pointer.cpp). Screen readers read it
-// through MemoAccessible, which InitControls installs.
+// owning or copying them (ShowLines). The text is a TextDocument; this widget adds the caret, the
+// view (memo_view.cpp), the keys (memo_keys.cpp) and the pointer (memo_pointer.cpp). Screen
+// readers read it through MemoAccessible, which InitControls installs.
 #ifndef DRAVELLO_APP_CONTROLS_MEMO_MEMO_H_
 #define DRAVELLO_APP_CONTROLS_MEMO_MEMO_H_
 

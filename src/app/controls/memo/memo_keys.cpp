@@ -1,6 +1,7 @@
 // The key table, and the memo's commands it runs.
 #include "app/controls/memo/memo_keys.h"
 
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QScrollBar>
@@ -230,6 +231,61 @@ bool Memo::RunKeyCommand(const MemoKeyCommand& command, const QKeyEvent& event) 
       return false;
   }
   return false;
+}
+
+// ---- Key and input method events -----------------------------------------------------------
+
+void Memo::keyPressEvent(QKeyEvent* event) {
+  bool handled = false;
+  Guarded([&] {
+    const std::optional<MemoKeyCommand> command = MemoKeyCommandFor(*event);
+    handled = command && RunKeyCommand(*command, *event);
+  });
+  if (handled) {
+    event->accept();
+  } else {
+    event->ignore();
+  }
+}
+
+void Memo::inputMethodEvent(QInputMethodEvent* event) {
+  const QString commit = event->commitString();
+  if (!read_only_ && !commit.isEmpty()) {
+    Guarded([&] { Edit(QStringToAnsi(commit), EditKind::kTyping); });
+  }
+  event->accept();
+}
+
+QVariant Memo::inputMethodQuery(Qt::InputMethodQuery query) const {
+  QVariant answer;
+  Guarded([&] { answer = InputMethodAnswer(query); });
+  return answer;
+}
+
+QVariant Memo::InputMethodAnswer(Qt::InputMethodQuery query) const {
+  const TextPosition c = selection_.caret();
+  switch (query) {
+    case Qt::ImEnabled:
+      return !read_only_;
+    case Qt::ImCursorRectangle:
+      return CaretRect(c).translated(viewport()->pos());
+    case Qt::ImFont:
+      return font();
+    case Qt::ImCursorPosition:
+      return static_cast<int>(std::min<size_t>(c.column, INT_MAX));
+    case Qt::ImAnchorPosition:
+      return static_cast<int>(std::min<size_t>(
+          selection_.anchor().line == c.line ? selection_.anchor().column : c.column, INT_MAX));
+    case Qt::ImSurroundingText:
+      return AnsiToQString(document_.Line(c.line));
+    case Qt::ImCurrentSelection:
+      return selection_.start().line == selection_.end().line ? AnsiToQString(SelectedText())
+                                                              : QString();
+    case Qt::ImHints:
+      return static_cast<int>(Qt::ImhMultiLine);
+    default:
+      return QAbstractScrollArea::inputMethodQuery(query);
+  }
 }
 
 }  // namespace dravello
