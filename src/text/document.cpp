@@ -53,6 +53,12 @@ size_t TextDocument::Add(std::string_view line) {
 }
 
 TextPosition TextDocument::Replace(TextPosition from, TextPosition to, std::string_view text) {
+  const TextPosition end = ReplaceRange(from, to, text);
+  undo_.Forget();
+  return end;
+}
+
+TextPosition TextDocument::ReplaceRange(TextPosition from, TextPosition to, std::string_view text) {
   NoteChange(from, to);
   return lines_.Replace(from, to, text);
 }
@@ -60,7 +66,7 @@ TextPosition TextDocument::Replace(TextPosition from, TextPosition to, std::stri
 TextPosition TextDocument::Edit(TextPosition from, TextPosition to, std::string_view text,
                                 EditKind kind) {
   std::string removed = lines_.Copy(from, to, "\n");
-  const TextPosition end = Replace(from, to, text);
+  const TextPosition end = ReplaceRange(from, to, text);
   undo_.Record(kind, from, to, end, std::move(removed));
   return end;
 }
@@ -69,7 +75,7 @@ MemoSelection TextDocument::Undo() {
   const UndoStep& step = undo_.step();
   std::string now = lines_.Copy(step.start, step.end, "\n");
   const TextPosition start = step.start;
-  const TextPosition end = Replace(start, step.end, step.removed);
+  const TextPosition end = ReplaceRange(start, step.end, step.removed);
   undo_.Set(start, end, std::move(now));
   return MemoSelection(start, end);
 }

@@ -69,7 +69,8 @@ class TextDocument {
   size_t Add(std::string_view line);
 
   // Replaces the text between from and to (from <= to, both inside the text) with text and
-  // returns the position just after it. The undo step stays as it is.
+  // returns the position just after it. The undo step goes, as its positions may no longer be
+  // in the text.
   TextPosition Replace(TextPosition from, TextPosition to, std::string_view text);
   // Replace as the user's edit of the given kind, kept as the undo step (joined to the run
   // before it where kind continues it).
@@ -90,6 +91,8 @@ class TextDocument {
  private:
   // Notes that the text between from and to (positions in the text now) is about to be replaced.
   void NoteChange(TextPosition from, TextPosition to);
+  // Replace without a word to the undo step.
+  TextPosition ReplaceRange(TextPosition from, TextPosition to, std::string_view text);
 
   LineBuffer lines_;
   UndoRecord undo_;

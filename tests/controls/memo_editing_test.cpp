@@ -486,6 +486,46 @@ class MemoEditingTest : public QObject {
     QCOMPARE(TextOf(*w.memo), QByteArray());
   }
 
+  // The keys of the memo's table are its own: a window shortcut on the same key does not fire
+  // while the memo has the focus. Every other key still reaches the window's shortcuts.
+  void memoKeysAreNoWindowShortcuts_data() {
+    QTest::addColumn<QKeySequence>("key");
+    QTest::addColumn<bool>("memo_keeps");
+    auto row = [](const char* name, QKeySequence key, bool keeps) {
+      QTest::newRow(name) << key << keeps;
+    };
+    row("Ctrl+A", QKeySequence("Ctrl+A"), true);
+    row("Ctrl+C", QKeySequence("Ctrl+C"), true);
+    row("Ctrl+V", QKeySequence("Ctrl+V"), true);
+    row("Ctrl+Z", QKeySequence("Ctrl+Z"), true);
+    row("Shift+End", QKeySequence("Shift+End"), true);
+    row("Ctrl+Left", QKeySequence("Ctrl+Left"), true);
+    row("Backspace", QKeySequence(Qt::Key_Backspace), true);
+    row("Delete", QKeySequence(Qt::Key_Delete), true);
+    row("Return", QKeySequence(Qt::Key_Return), true);
+    row("a letter", QKeySequence("X"), true);
+    row("Alt+Left, which the memo leaves alone", QKeySequence("Alt+Left"), true);
+    row("Ctrl+Return", QKeySequence("Ctrl+Return"), false);
+    row("Ctrl+B", QKeySequence("Ctrl+B"), false);
+    row("Ctrl+Shift+Z", QKeySequence("Ctrl+Shift+Z"), false);
+    row("F5", QKeySequence(Qt::Key_F5), false);
+    row("Escape", QKeySequence(Qt::Key_Escape), false);
+  }
+  void memoKeysAreNoWindowShortcuts() {
+    QFETCH(QKeySequence, key);
+    QFETCH(bool, memo_keeps);
+    Window w;
+    QVERIFY(QTest::qWaitForWindowActive(&w.top));
+    w.memo->SetText("ab cd\r\n");
+    w.memo->SetSelection(MemoSelection({0, 2}));
+    auto* shortcut = new QShortcut(key, &w.top);
+    int fired = 0;
+    connect(shortcut, &QShortcut::activated, [&] { ++fired; });
+    w.memo->setFocus();
+    QTest::keySequence(w.memo, key);
+    QCOMPARE(fired, memo_keeps ? 0 : 1);
+  }
+
   void focusAndNamesWorkLikeOtherWidgets() {
     Window w;
     QVERIFY(QTest::qWaitForWindowActive(&w.top));

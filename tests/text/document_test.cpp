@@ -160,11 +160,15 @@ TEST(TextDocumentTest, UndoSelectsTheTextPutBack) {
   EXPECT_EQ(document.Text(), "two\r\n");
 }
 
-TEST(TextDocumentTest, WholeNewTextsDropTheUndoStep) {
+TEST(TextDocumentTest, ChangesOtherThanEditsDropTheUndoStep) {
   const std::function<void(TextDocument&)> changes[] = {
       [](TextDocument& d) { d.Clear(); },
       [](TextDocument& d) { d.SetText("new"); },
       [](TextDocument& d) { d.Add("added"); },
+      // A replace that is no edit of the user's leaves a step whose places may be gone.
+      [](TextDocument& d) {
+        d.Replace({0, 0}, {0, 4}, "");
+      },
   };
   for (const auto& change : changes) {
     TextDocument document;
