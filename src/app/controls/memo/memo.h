@@ -186,6 +186,11 @@ class Memo : public QAbstractScrollArea, private DocumentObserver {
   void ResetView();
   // Runs a command of the key table (memo_keys.cpp); false when the key is left to the window.
   bool RunKeyCommand(const MemoKeyCommand& command, const QKeyEvent& event);
+  // The caret moves of the key table.
+  void MoveByKey(MemoCommand command, bool extend);
+  // Backspace, Delete and their word forms: the selection, or else from the caret to the place
+  // the command names.
+  void DeleteByKey(MemoCommand command);
   // Up, Down and the page keys: to line, at the column nearest the x the caret aims at.
   void MoveVertically(size_t line, bool extend);
   void MoveCaret(TextPosition p, bool extend, bool keep_desired_x = false);

@@ -138,53 +138,7 @@ std::optional<MemoKeyCommand> MemoKeyCommandFor(const QKeyEvent& key) {
 }
 
 bool Memo::RunKeyCommand(const MemoKeyCommand& command, const QKeyEvent& event) {
-  const LineBuffer& lines = document_.lines();
-  const TextPosition c = selection_.caret();
-  const bool extend = command.extend;
-  const size_t page = static_cast<size_t>(VisibleLineCount());
-  const size_t last_line = lines.size() - 1;
   switch (command.command) {
-    case Command::kNextChar:
-      MoveCaret(!extend && !selection_.IsEmpty() ? selection_.end() : NextChar(lines, c), extend);
-      return true;
-    case Command::kPreviousChar:
-      MoveCaret(!extend && !selection_.IsEmpty() ? selection_.start() : PreviousChar(lines, c),
-                extend);
-      return true;
-    case Command::kNextWord:
-      MoveCaret(WordEnd(lines, c), extend);
-      return true;
-    case Command::kPreviousWord:
-      MoveCaret(WordStart(lines, c), extend);
-      return true;
-    case Command::kNextLine:
-      MoveVertically(std::min(c.line + 1, last_line), extend);
-      return true;
-    case Command::kPreviousLine:
-      MoveVertically(c.line > 0 ? c.line - 1 : 0, extend);
-      return true;
-    case Command::kNextPage:
-      verticalScrollBar()->setValue(
-          static_cast<int>(std::min<size_t>(FirstVisibleLine() + page, INT_MAX)));
-      MoveVertically(std::min(c.line + page, last_line), extend);
-      return true;
-    case Command::kPreviousPage:
-      verticalScrollBar()->setValue(
-          static_cast<int>(FirstVisibleLine() > page ? FirstVisibleLine() - page : 0));
-      MoveVertically(c.line > page ? c.line - page : 0, extend);
-      return true;
-    case Command::kLineStart:
-      MoveCaret({c.line, 0}, extend);
-      return true;
-    case Command::kLineEnd:
-      MoveCaret({c.line, lines[c.line].size()}, extend);
-      return true;
-    case Command::kDocumentStart:
-      MoveCaret({}, extend);
-      return true;
-    case Command::kDocumentEnd:
-      MoveCaret(lines.End(), extend);
-      return true;
     case Command::kSelectAll:
       SelectAll();
       return true;
@@ -203,23 +157,9 @@ bool Memo::RunKeyCommand(const MemoKeyCommand& command, const QKeyEvent& event) 
     case Command::kDeleteWordBefore:
     case Command::kDeleteWordAfter:
     case Command::kDeleteCharBefore:
-    case Command::kDeleteCharAfter: {
-      if (read_only_) return true;
-      EditKind kind = EditKind::kOther;
-      if (selection_.IsEmpty()) {
-        const TextPosition other =
-            command.command == Command::kDeleteWordBefore   ? WordStart(lines, c)
-            : command.command == Command::kDeleteWordAfter  ? WordEnd(lines, c)
-            : command.command == Command::kDeleteCharBefore ? PreviousChar(lines, c)
-                                                            : NextChar(lines, c);
-        if (other == c) return true;
-        selection_ = MemoSelection(c, other);
-        if (command.command == Command::kDeleteCharBefore) kind = EditKind::kBackspace;
-        if (command.command == Command::kDeleteCharAfter) kind = EditKind::kDelete;
-      }
-      Edit({}, kind);
+    case Command::kDeleteCharAfter:
+      if (!read_only_) DeleteByKey(command.command);
       return true;
-    }
     case Command::kLineBreak:
       if (!read_only_) Edit("\n", EditKind::kTyping);
       return true;
@@ -229,8 +169,67 @@ bool Memo::RunKeyCommand(const MemoKeyCommand& command, const QKeyEvent& event) 
       return true;
     case Command::kKeep:
       return false;
+    default:
+      MoveByKey(command.command, command.extend);
+      return true;
   }
-  return false;
+}
+
+void Memo::MoveByKey(MemoCommand command, bool extend) {
+  const LineBuffer& lines = document_.lines();
+  const TextPosition c = selection_.caret();
+  const size_t page = static_cast<size_t>(VisibleLineCount());
+  const size_t last_line = lines.size() - 1;
+  const bool collapse = !extend && !selection_.IsEmpty();  // Left and Right end a selection
+  switch (command) {
+    case Command::kNextChar:
+      return MoveCaret(collapse ? selection_.end() : NextChar(lines, c), extend);
+    case Command::kPreviousChar:
+      return MoveCaret(collapse ? selection_.start() : PreviousChar(lines, c), extend);
+    case Command::kNextWord:
+      return MoveCaret(WordEnd(lines, c), extend);
+    case Command::kPreviousWord:
+      return MoveCaret(WordStart(lines, c), extend);
+    case Command::kNextLine:
+      return MoveVertically(std::min(c.line + 1, last_line), extend);
+    case Command::kPreviousLine:
+      return MoveVertically(c.line > 0 ? c.line - 1 : 0, extend);
+    case Command::kNextPage:
+      verticalScrollBar()->setValue(
+          static_cast<int>(std::min<size_t>(FirstVisibleLine() + page, INT_MAX)));
+      return MoveVertically(std::min(c.line + page, last_line), extend);
+    case Command::kPreviousPage:
+      verticalScrollBar()->setValue(
+          static_cast<int>(FirstVisibleLine() > page ? FirstVisibleLine() - page : 0));
+      return MoveVertically(c.line > page ? c.line - page : 0, extend);
+    case Command::kLineStart:
+      return MoveCaret({c.line, 0}, extend);
+    case Command::kLineEnd:
+      return MoveCaret({c.line, lines[c.line].size()}, extend);
+    case Command::kDocumentStart:
+      return MoveCaret({}, extend);
+    case Command::kDocumentEnd:
+      return MoveCaret(lines.End(), extend);
+    default:
+      return;
+  }
+}
+
+void Memo::DeleteByKey(MemoCommand command) {
+  EditKind kind = EditKind::kOther;
+  if (selection_.IsEmpty()) {
+    const LineBuffer& lines = document_.lines();
+    const TextPosition c = selection_.caret();
+    const TextPosition other = command == Command::kDeleteWordBefore   ? WordStart(lines, c)
+                               : command == Command::kDeleteWordAfter  ? WordEnd(lines, c)
+                               : command == Command::kDeleteCharBefore ? PreviousChar(lines, c)
+                                                                       : NextChar(lines, c);
+    if (other == c) return;
+    selection_ = MemoSelection(c, other);
+    if (command == Command::kDeleteCharBefore) kind = EditKind::kBackspace;
+    if (command == Command::kDeleteCharAfter) kind = EditKind::kDelete;
+  }
+  Edit({}, kind);
 }
 
 // ---- Key and input method events -----------------------------------------------------------
