@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/command_line.h"
+#include "app/controls/controls.h"
 #include "app/main_window.h"
 #include "app/platform/data_folder.h"
 #include "app/platform/look.h"
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("Dravello"));
   QGuiApplication::setDesktopFileName(QStringLiteral("example.dravello.Dravello"));
   QApplication::setWindowIcon(dravello::ProgramIcon());
+  dravello::InitControls();
   dravello::BuildBrandIndex();
   // Beside the program when that folder is set up for it, else the user's own data folder.
   const QString program_dir = QCoreApplication::applicationDirPath();
