@@ -1,10 +1,12 @@
 // Saving a document: the bytes written, and a failed save that leaves the old file as it was.
 #include "text/save_text.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -107,6 +109,9 @@ TEST(SaveTextFileTest, FullDiskKeepsTheOldFile) {
 // A pipe (or a device) takes the text directly; a finished copy renamed over it would put a
 // plain file in its place.
 TEST(SaveTextFileTest, PipeTakesTheTextDirectly) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "needs a named pipe in the file system (mkfifo)";
+#else
   testing::TempDir dir;
   const std::string fifo = (dir.path() / "pipe").string();
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -122,6 +127,7 @@ TEST(SaveTextFileTest, PipeTakesTheTextDirectly) {
   struct stat info;
   ASSERT_EQ(stat(fifo.c_str(), &info), 0);
   EXPECT_TRUE(S_ISFIFO(info.st_mode));
+#endif
 }
 
 }  // namespace
