@@ -9,9 +9,11 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -54,6 +56,72 @@ void TouchPages(char* p, size_t n) {
   for (size_t i = 0; i < n; i += kPage)
     p[i] = 0;
 }
+
+// The record texts of a bulk load, shared by every record whose texts are the same wherever in
+// the file it lies: a set of the distinct texts, filled on several threads at once without locks.
+// The texts live in one block (the loader's room); the set holds their offsets in it.
+class SharedTexts {
+ public:
+  static constexpr size_t kAlign = 4;  // texts start at multiples of this in the block
+
+  // For up to `records` insertions of texts in the block at base.
+  SharedTexts(const char* base, size_t records) : base_(base) {
+    size_t size = 64;
+    while (size < records * 2)
+      size *= 2;
+    mask_ = size - 1;
+    // Fresh zeroed pages from the system, made present only where an entry is written.
+    entries_.reset(static_cast<uint32_t*>(std::calloc(size, sizeof(uint32_t))));
+    if (!entries_) throw std::bad_alloc();
+  }
+
+  // The texts equal to the `bytes` bytes of record texts at text (at a multiple of kAlign in the
+  // block, never changed afterwards): those of an earlier call, or text itself, now in the set.
+  const char* Share(const char* text, size_t bytes) {
+    const size_t offset = static_cast<size_t>(text - base_) / kAlign;
+    if (offset >= 0xffffffffu) return text;  // beyond what an entry can name: not shared
+    const uint32_t mine = static_cast<uint32_t>(offset + 1);
+    for (size_t i = Hash(text, bytes) & mask_;; i = (i + 1) & mask_) {
+      std::atomic_ref<uint32_t> entry(entries_[i]);
+      uint32_t seen = entry.load(std::memory_order_acquire);
+      if (seen == 0) {
+        if (entry.compare_exchange_strong(seen, mine, std::memory_order_acq_rel,
+                                          std::memory_order_acquire)) {
+          return text;
+        }
+      }
+      const char* other = base_ + size_t{seen - 1} * kAlign;
+      if (SameRecordTexts(text, other, bytes)) return other;
+    }
+  }
+
+ private:
+  struct Free {
+    void operator()(uint32_t* p) const { std::free(p); }
+  };
+
+  static uint64_t Hash(const char* p, size_t n) {
+    uint64_t h = 0x9e3779b97f4a7c15ull ^ n;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+      uint64_t w;
+      std::memcpy(&w, p + i, 8);
+      h = (h ^ w) * 0xbf58476d1ce4e5b9ull;
+      h ^= h >> 29;
+    }
+    if (i < n) {
+      uint64_t w = 0;
+      std::memcpy(&w, p + i, n - i);
+      h = (h ^ w) * 0x94d049bb133111ebull;
+    }
+    h ^= h >> 32;
+    return h * 0xd6e8feb86659fd93ull >> 20;
+  }
+
+  const char* base_;
+  size_t mask_;
+  std::unique_ptr<uint32_t[], Free> entries_;
+};
 
 // Runs work(c, k) for every piece c in [0, count) on up to `threads` threads, k being the
 // thread's number (0 to threads - 1), each thread taking the next piece not yet taken.
@@ -130,10 +198,11 @@ void ScanPiece(const char* text, Piece* piece) {
 
 // Writes the piece's lines as list entries (start << 2 | the length of the break before) to
 // entries (unless null), the first with first_gap, and, when store_records, stores its record lines
-// before its first bad line in the store's entries from first_record on, their texts at room (as
-// many bytes as the piece has, plus kRecordTextSlack).
+// before its first bad line in the store's entries from first_record on, their texts at room (see
+// RoomOf), each shared with the same texts stored before through shared.
 void StorePiece(const char* text, Piece* piece, uint64_t* entries, uint64_t first_gap,
-                bool store_records, size_t first_record, char* room, BinStore* store) {
+                bool store_records, size_t first_record, char* room, SharedTexts* shared,
+                BinStore* store) {
   Piece& p = *piece;
   const size_t stop = !store_records    ? 0
                       : p.bad_line >= 0 ? static_cast<size_t>(p.bad_line)
@@ -142,7 +211,6 @@ void StorePiece(const char* text, Piece* piece, uint64_t* entries, uint64_t firs
   size_t previous_end = p.begin - first_gap;
   char* out = room;
   const char* last_text = nullptr;
-  Lengths last_lengths{};
   size_t index = first_record;
   ForEachPieceLine(text, p, [&](size_t begin, size_t end) {
     if (entries != nullptr) entries[i] = (uint64_t{begin} << 2) | (begin - previous_end);
@@ -154,18 +222,19 @@ void StorePiece(const char* text, Piece* piece, uint64_t* entries, uint64_t firs
     // Every line of a piece has the list's padding, or more text, after it.
     Lengths lengths;
     char bin[6];
-    const size_t used = WriteRecordTexts(line, true, out, &lengths, bin);
-    // A record whose texts equal those of the record before it shares them.
-    const char* record_text = out;
-    if (SameRecordTexts(out, lengths, last_text, last_lengths, used)) {
-      record_text = last_text;
-    } else {
-      last_text = out;
-      last_lengths = lengths;
-      out += used;
+    const size_t used = WriteRecordTexts(line, true, out + kRecordTextsHeader, &lengths, bin);
+    const size_t bin_length = lengths[BinRecord::kBin];
+    lengths[BinRecord::kBin] = 0;
+    std::memcpy(out, lengths.data(), kRecordTextsHeader);
+    const size_t bytes = kRecordTextsHeader + used;
+    // Neighbouring records often have the same texts: the one before is checked first.
+    const char* record_text = last_text;
+    if (!SameRecordTexts(out, last_text, bytes)) {
+      record_text = shared->Share(out, bytes);
+      if (record_text == out) out += (bytes + SharedTexts::kAlign - 1) & ~(SharedTexts::kAlign - 1);
+      last_text = record_text;
     }
-    store->FillBulkRecord(index, record_text, lengths,
-                          std::string_view(bin, lengths[BinRecord::kBin]));
+    store->FillBulkRecord(index, record_text, std::string_view(bin, bin_length));
     if (store->ClaimSlot(static_cast<int32_t>(value), index)) ++p.filled;
     ++index;
   });
@@ -218,19 +287,23 @@ void FinishPieces(const std::vector<Piece>& pieces, const PieceTotals& totals, B
 }
 
 // Room for the texts of the stored pieces' records, owned by the store from the start: piece c's
-// room starts at RoomOf(piece c, c). The texts of a record are no longer than its line, so each
-// piece's bytes are room enough; pages never written are never touched. Null without records.
+// room starts at RoomOf(piece c, c, totals). The texts of a record are no longer than its line,
+// so each piece's bytes and a header per record are room enough; pages never written are never
+// touched. Null without records.
 constexpr size_t kRoomSlack = kRecordTextSlack + 16;
+constexpr size_t kRoomPerRecord = kRecordTextsHeader + SharedTexts::kAlign;
 char* RoomForTexts(const std::vector<Piece>& pieces, const PieceTotals& totals, BinStore* store) {
   if (totals.record_count == 0) return nullptr;
   auto block = std::make_unique_for_overwrite<char[]>(pieces[totals.stored_pieces - 1].end +
+                                                      totals.record_count * kRoomPerRecord +
                                                       totals.stored_pieces * kRoomSlack);
   char* const texts = block.get();
   store->AdoptTextBlock(std::move(block));
   return texts;
 }
-inline size_t RoomOf(const Piece& piece, size_t c) {
-  return piece.begin + c * kRoomSlack;
+inline size_t RoomOf(const Piece& piece, size_t c, const PieceTotals& totals) {
+  const size_t at = piece.begin + totals.first_record[c] * kRoomPerRecord + c * kRoomSlack;
+  return (at + SharedTexts::kAlign - 1) & ~(SharedTexts::kAlign - 1);
 }
 
 // Where the piece that starts at or after `from` begins: just after the first line break at or
@@ -386,13 +459,16 @@ void LoadBinFileParallel(const std::string& file_name, PlainDisplayList& list, B
   }
   const size_t first_index = store.AppendBulkRecords(record_count, totals.lowest, totals.highest);
   char* const texts = RoomForTexts(pieces, totals, &store);
+  std::optional<SharedTexts> shared;
+  if (texts != nullptr) shared.emplace(texts, record_count);
   ForEachPiece(pieces.size(), threads, [&](size_t c) {
     Piece& piece = pieces[c];
     const uint64_t first_gap = c == 0 ? 0 : piece.begin - pieces[c - 1].last_end;
     const bool store_records = c < stored_pieces && piece.records != 0;
     StorePiece(base, &piece, entries.data() + first_line[c], first_gap, store_records,
-               first_index + first_record[c], store_records ? texts + RoomOf(piece, c) : nullptr,
-               &store);
+               first_index + first_record[c],
+               store_records ? texts + RoomOf(piece, c, totals) : nullptr,
+               shared ? &*shared : nullptr, &store);
     if (c + 1 == pieces.size()) entries[line_count] = uint64_t{piece.last_end} << 2;
   });
   FinishPieces(pieces, totals, &store);
@@ -510,6 +586,8 @@ std::optional<size_t> LoadRecordsInPieces(const std::string& file_name, BinStore
   // Second pass: the records, their texts in each piece's room.
   const size_t first_index = store.AppendBulkRecords(record_count, totals.lowest, totals.highest);
   char* const texts = RoomForTexts(pieces, totals, &store);
+  std::optional<SharedTexts> shared;
+  if (texts != nullptr) shared.emplace(texts, record_count);
   std::vector<char> changed(stored_pieces, 0);
   ForEachPieceOnThread(stored_pieces, threads, [&](size_t c, unsigned k) {
     Piece& piece = pieces[c];
@@ -524,7 +602,7 @@ std::optional<size_t> LoadRecordsInPieces(const std::string& file_name, BinStore
     local.lines = piece.lines;
     local.bad_line = piece.bad_line;
     StorePiece(buffer.data(), &local, nullptr, 0, true, first_index + totals.first_record[c],
-               texts + RoomOf(piece, c), &store);
+               texts + RoomOf(piece, c, totals), &*shared, &store);
     piece.filled = local.filled;
   });
   // The file changed its size while it was read: the caller reads it once more as a whole, into
