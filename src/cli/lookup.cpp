@@ -1,46 +1,52 @@
 #include "cli/lookup.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "cli/common.h"
 #include "cli/input.h"
 #include "cli/output.h"
-#include "cli/parallel.h"
+#include "data/bin_database.h"
 #include "data/brand_index.h"
 #include "data/bulk_lookup.h"
 #include "data/display_list.h"
 #include "data/errors.h"
 #include "data/file_writer.h"
+#include "data/ordered_chunks.h"
 #include "data/result_line.h"
 
 namespace dravello::cli {
 namespace {
 
-// Input bytes per chunk of a lookup.
-constexpr size_t kLookupChunkBytes = size_t{256} << 10;
+// Input bytes per chunk of a lookup, and the output a thread collects before it writes.
+constexpr size_t kLookupChunkBytes = size_t{64} << 10;
+constexpr size_t kOutputBytes = size_t{512} << 10;
 
-// Splits text, up to its first NUL (which ends the text), into chunks of about
-// kLookupChunkBytes that end just after a line feed or at the end. Splitting a chunk with
-// ForEachLine gives the same lines as splitting the whole text: a line feed always ends a line,
-// and a CR LF pair is never cut.
-std::vector<std::string_view> SplitAtLineBreaks(std::string_view text) {
-  const void* nul = std::memchr(text.data(), '\0', text.size());
-  if (nul != nullptr) text = text.substr(0, static_cast<const char*>(nul) - text.data());
-  std::vector<std::string_view> chunks;
-  while (!text.empty()) {
-    size_t end = text.size();
-    if (end > kLookupChunkBytes) {
-      const void* lf = std::memchr(text.data() + kLookupChunkBytes, '\n', end - kLookupChunkBytes);
-      if (lf != nullptr) end = static_cast<size_t>(static_cast<const char*>(lf) - text.data()) + 1;
-    }
-    chunks.push_back(text.substr(0, end));
-    text.remove_prefix(end);
+// Cuts the next chunk off the front of *text: about kLookupChunkBytes that end just after a line
+// feed, or all that is left. Splitting a chunk with ForEachLine gives the same lines as splitting
+// the whole text: a line feed always ends a line, and a CR LF pair is never cut.
+std::string_view NextChunk(std::string_view* text) {
+  size_t end = text->size();
+  if (end > kLookupChunkBytes) {
+    const void* lf = std::memchr(text->data() + kLookupChunkBytes, '\n', end - kLookupChunkBytes);
+    if (lf != nullptr) end = static_cast<size_t>(static_cast<const char*>(lf) - text->data()) + 1;
   }
-  return chunks;
+  const std::string_view chunk = text->substr(0, end);
+  text->remove_prefix(end);
+  return chunk;
 }
+
+// What one thread of a lookup holds: the chunk it works on and its output so far, both reused
+// chunk after chunk.
+struct LookupThread {
+  std::string_view chunk;
+  std::string found;
+  std::string not_found;
+};
 
 LookupOptions parsed;  // what the command line gave
 CLI::Option* not_found_option = nullptr;
@@ -66,13 +72,40 @@ int Lookup(const LookupOptions& options, std::FILE* out, std::FILE* err) {
   const BrandIndex& brands = BuildBrandIndex();
   OutputBuffer found(out);
   const bool keep_not_found = options.write_not_found;
-  const std::vector<std::string_view> chunks = SplitAtLineBreaks(input);
+  // A NUL ends the input.
+  std::string_view rest = input;
+  if (const void* nul = std::memchr(rest.data(), '\0', rest.size())) {
+    rest = rest.substr(0, static_cast<size_t>(static_cast<const char*>(nul) - rest.data()));
+  }
+  // Chunks of lines are matched and formatted on several threads; each thread writes its output,
+  // in input order, whenever it holds much or its chunk ends.
+  const unsigned threads = static_cast<unsigned>(
+      std::min<size_t>(LoadThreadsOfMachine(), rest.size() / kLookupChunkBytes + 1));
+  std::vector<LookupThread> state(threads);
+  for (LookupThread& t : state) {
+    t.found.reserve(kOutputBytes + 4096);
+    if (keep_not_found) t.not_found.reserve(kOutputBytes + 4096);
+  }
   ForEachChunkInOrder(
-      chunks.size(), 2,
-      [&](size_t i, std::vector<std::string>* parts) {
-        const std::string_view chunk = chunks[i];
-        std::string& found_lines = (*parts)[0];
-        std::string& lines_not_found = (*parts)[1];
+      threads,
+      [&](unsigned k) {
+        if (rest.empty()) return false;
+        state[k].chunk = NextChunk(&rest);
+        return true;
+      },
+      [&](unsigned k, ChunkTurn& turn) {
+        LookupThread& t = state[k];
+        const std::string_view chunk = t.chunk;
+        bool write = true;  // false once an earlier chunk failed
+        auto hand_on = [&] {
+          write = write && turn.Wait();
+          if (write) {
+            found.Write(t.found);
+            if (keep_not_found) not_found_file.Append(t.not_found);  // a failure shows at Commit
+          }
+          t.found.clear();
+          t.not_found.clear();
+        };
         // Lines are matched in small batches, and the texts of a batch's records fetched ahead
         // of formatting: the records lie scattered over the store, and waiting for each in turn
         // would cost most of the time.
@@ -81,19 +114,20 @@ int Lookup(const LookupOptions& options, std::FILE* out, std::FILE* err) {
         BulkMatch matches[kBatch];
         size_t pending = 0;
         auto flush_batch = [&] {
-          for (size_t k = 0; k < pending; ++k) {
-            if (matches[k].record != nullptr) __builtin_prefetch(matches[k].record->Brand().data());
+          for (size_t i = 0; i < pending; ++i) {
+            if (matches[i].record != nullptr) __builtin_prefetch(matches[i].record->Brand().data());
           }
-          for (size_t k = 0; k < pending; ++k) {
-            if (matches[k].outcome == BulkOutcome::kFound) {
-              AppendRecordLine(*matches[k].record, brands, &found_lines);
-              found_lines.push_back('\n');
-            } else if (matches[k].outcome == BulkOutcome::kNotFound && keep_not_found) {
-              lines_not_found.append(lines[k]);
-              lines_not_found.push_back('\n');
+          for (size_t i = 0; i < pending; ++i) {
+            if (matches[i].outcome == BulkOutcome::kFound) {
+              AppendRecordLine(*matches[i].record, brands, &t.found);
+              t.found.push_back('\n');
+            } else if (matches[i].outcome == BulkOutcome::kNotFound && keep_not_found) {
+              t.not_found.append(lines[i]);
+              t.not_found.push_back('\n');
             }
           }
           pending = 0;
+          if (t.found.size() >= kOutputBytes || t.not_found.size() >= kOutputBytes) hand_on();
         };
         ForEachLine(chunk, [&](size_t begin, size_t end) {
           lines[pending] = chunk.substr(begin, end - begin);
@@ -102,10 +136,7 @@ int Lookup(const LookupOptions& options, std::FILE* out, std::FILE* err) {
           if (++pending == kBatch) flush_batch();
         });
         flush_batch();
-      },
-      [&](const std::vector<std::string>& parts) {
-        found.Write(parts[0]);
-        if (keep_not_found) not_found_file.Append(parts[1]);  // a failure shows at Commit
+        hand_on();
       });
 
   bool ok = FinishOutput(&found, kStandardOutput, err);

@@ -3,7 +3,8 @@
 #   src/app (the window) > src/app/pages > src/app/platform > src/app/controls > src/config
 #   > src/data > src/data/tables; src/cli and src/import use src/data (the CLI also the
 #   configuration and the importer).
-# The core, the configuration file and the importer include no Qt header.
+# The core, the configuration file and the importer include no Qt header. Only the core itself
+# includes its own helpers in src/data/internal.
 # Usage: cmake -DROOT=<folder holding src> -P check_includes.cmake
 if(NOT ROOT)
   message(FATAL_ERROR "ROOT is not set")
@@ -12,15 +13,15 @@ endif()
 # The include prefixes a folder may not use, by folder (longest folder first), as
 # "folder|prefix,prefix,...", each prefix a regular expression.
 set(layers
-  "src/data/tables|app/,cli/,import/,data/[a-z_]+\\.h,Q"
+  "src/data/tables|app/,cli/,import/,data/[a-z_]+\\.h,data/internal/,Q"
   "src/data|app/,cli/,config/,import/,Q"
-  "src/config|app/,cli/,import/,Q"
-  "src/import|app/,cli/,config/,Q"
-  "src/cli|app/"
-  "src/app/controls|app/pages/,app/platform/,app/[a-z_]+\\.h,cli/,import/"
-  "src/app/platform|app/pages/,app/[a-z_]+\\.h,cli/,import/"
-  "src/app/pages|app/[a-z_]+\\.h,cli/,import/"
-  "src/app|cli/,import/")
+  "src/config|app/,cli/,import/,data/internal/,Q"
+  "src/import|app/,cli/,config/,data/internal/,Q"
+  "src/cli|app/,data/internal/"
+  "src/app/controls|app/pages/,app/platform/,app/[a-z_]+\\.h,cli/,import/,data/internal/"
+  "src/app/platform|app/pages/,app/[a-z_]+\\.h,cli/,import/,data/internal/"
+  "src/app/pages|app/[a-z_]+\\.h,cli/,import/,data/internal/"
+  "src/app|cli/,import/,data/internal/")
 
 file(GLOB_RECURSE sources RELATIVE ${ROOT} ${ROOT}/src/*.h ${ROOT}/src/*.cpp)
 set(faults 0)
