@@ -374,29 +374,41 @@ void LoadBinFileParallel(const std::string& file_name, PlainDisplayList& list, B
     const unsigned readers = static_cast<unsigned>(std::clamp<size_t>(size / stretch, 1, threads));
     std::vector<int> read_error(readers, 0);
     std::vector<char> short_read(readers, 0);
-    std::vector<size_t> first_nul(readers, size);
+    // A NUL ends the text: each reader reads its stretch step by step and stops at the first NUL
+    // it meets, or as soon as one is known before the step it would read next.
+    std::atomic<size_t> first_nul{size};
     char* const base = text.get();
     RunOnThreads(readers, [&](unsigned k) {
+      constexpr size_t kStep = size_t{1} << 20;
       const size_t begin = size / readers * k;
       const size_t end = k + 1 == readers ? size : size / readers * (k + 1);
-      TouchPages(base + begin, end - begin);
-      size_t at = begin;
-      while (at < end) {
-        const ssize_t n = ::pread(fd.get(), base + at, end - at, static_cast<off_t>(at));
-        if (n < 0) {
-          if (errno == EINTR) continue;
-          read_error[k] = errno;
+      for (size_t at = begin; at < end;) {
+        if (first_nul.load(std::memory_order_relaxed) < at) return;
+        const size_t step_end = std::min(end, at + kStep);
+        TouchPages(base + at, step_end - at);
+        for (size_t done = at; done < step_end;) {
+          const ssize_t n =
+              ::pread(fd.get(), base + done, step_end - done, static_cast<off_t>(done));
+          if (n < 0) {
+            if (errno == EINTR) continue;
+            read_error[k] = errno;
+            return;
+          }
+          if (n == 0) {
+            short_read[k] = 1;
+            return;
+          }
+          done += static_cast<size_t>(n);
+        }
+        if (const void* nul = std::memchr(base + at, '\0', step_end - at)) {
+          const size_t q = static_cast<size_t>(static_cast<const char*>(nul) - base);
+          size_t seen = first_nul.load(std::memory_order_relaxed);
+          while (q < seen && !first_nul.compare_exchange_weak(seen, q)) {
+          }
           return;
         }
-        if (n == 0) {
-          short_read[k] = 1;
-          return;
-        }
-        at += static_cast<size_t>(n);
+        at = step_end;
       }
-      // A NUL ends the text.
-      const void* nul = std::memchr(base + begin, '\0', end - begin);
-      if (nul != nullptr) first_nul[k] = static_cast<size_t>(static_cast<const char*>(nul) - base);
     });
     for (const int error : read_error) {
       if (error != 0) throw FileOpenError(file_name, std::strerror(error));
@@ -412,7 +424,7 @@ void LoadBinFileParallel(const std::string& file_name, PlainDisplayList& list, B
       text.reset();
       return LoadBinFile(file_name, list, store);
     }
-    text_end = *std::min_element(first_nul.begin(), first_nul.end());
+    text_end = first_nul.load();
   }
   const char* const base = text.get();
 
@@ -498,8 +510,9 @@ bool ReadStretch(int fd, const std::string& file_name, size_t begin, size_t end,
 }
 
 // Where the line that follows offset `from` - 1 starts (just after the first break at or after
-// from - 1), or size when none follows; as PieceStarts::After, read from the file.
-size_t NextLineStart(int fd, const std::string& file_name, size_t from, size_t size) {
+// from - 1), or size when none follows; as PieceStarts::After, read from the file. A NUL before
+// that break ends the text: *nul is then set and its offset returned.
+size_t NextLineStart(int fd, const std::string& file_name, size_t from, size_t size, bool* nul) {
   constexpr size_t kProbe = size_t{4} << 10;
   std::vector<char> probe;
   for (size_t at = from - 1; at < size; at += kProbe) {
@@ -508,6 +521,10 @@ size_t NextLineStart(int fd, const std::string& file_name, size_t from, size_t s
     const size_t n = std::min(end - at, kProbe);
     for (size_t i = 0; i < n; ++i) {
       const char c = probe[i];
+      if (c == '\0') {
+        *nul = true;
+        return at + i;
+      }
       if (c != '\r' && c != '\n') continue;
       const size_t r = at + i;
       if (c == '\r' && r + 1 < size && i + 1 < end - at && probe[i + 1] == '\n') return r + 2;
@@ -533,10 +550,13 @@ std::optional<size_t> LoadRecordsInPieces(const std::string& file_name, BinStore
   // Pieces of whole lines: about chunk_bytes each, or a few hundred kilobytes, so that the
   // threads hold little of the text at a time.
   const size_t chunk_bytes = options.chunk_bytes != 0 ? options.chunk_bytes : size_t{256} << 10;
+  // A NUL met on the way ends the text, and the pieces, there.
   std::vector<Piece> pieces;
-  for (size_t begin = 0; begin < size;) {
+  bool nul_met = false;
+  for (size_t begin = 0; begin < size && !nul_met;) {
     const size_t wanted = begin + std::max<size_t>(chunk_bytes, 1);
-    const size_t end = wanted >= size ? size : NextLineStart(fd.get(), file_name, wanted, size);
+    const size_t end =
+        wanted >= size ? size : NextLineStart(fd.get(), file_name, wanted, size, &nul_met);
     Piece& piece = pieces.emplace_back();
     piece.begin = begin;
     piece.end = end;
@@ -547,7 +567,10 @@ std::optional<size_t> LoadRecordsInPieces(const std::string& file_name, BinStore
   std::vector<size_t> nul(pieces.size(), std::string::npos);
   std::vector<char> short_read(pieces.size(), 0);
   std::vector<std::vector<char>> buffers(threads);  // one per thread, reused piece after piece
+  // The first piece known to hold a NUL: the pieces after it are not read.
+  std::atomic<size_t> nul_piece{pieces.size()};
   ForEachPieceOnThread(pieces.size(), threads, [&](size_t c, unsigned k) {
+    if (c > nul_piece.load(std::memory_order_relaxed)) return;
     std::vector<char>& buffer = buffers[k];
     Piece& piece = pieces[c];
     if (!ReadStretch(fd.get(), file_name, piece.begin, piece.end, &buffer)) {
@@ -560,6 +583,9 @@ std::optional<size_t> LoadRecordsInPieces(const std::string& file_name, BinStore
     if (at != nullptr) {
       local.end = static_cast<size_t>(static_cast<const char*>(at) - buffer.data());
       nul[c] = local.end;
+      size_t seen = nul_piece.load(std::memory_order_relaxed);
+      while (c < seen && !nul_piece.compare_exchange_weak(seen, c)) {
+      }
     }
     ScanPiece(buffer.data(), &local);
     piece.lines = local.lines;
