@@ -26,24 +26,10 @@ namespace {
 constexpr size_t kLookupChunkBytes = size_t{64} << 10;
 constexpr size_t kOutputBytes = size_t{512} << 10;
 
-// Cuts the next chunk off the front of *text: about kLookupChunkBytes that end just after a line
-// feed, or all that is left. Splitting a chunk with ForEachLine gives the same lines as splitting
-// the whole text: a line feed always ends a line, and a CR LF pair is never cut.
-std::string_view NextChunk(std::string_view* text) {
-  size_t end = text->size();
-  if (end > kLookupChunkBytes) {
-    const void* lf = std::memchr(text->data() + kLookupChunkBytes, '\n', end - kLookupChunkBytes);
-    if (lf != nullptr) end = static_cast<size_t>(static_cast<const char*>(lf) - text->data()) + 1;
-  }
-  const std::string_view chunk = text->substr(0, end);
-  text->remove_prefix(end);
-  return chunk;
-}
-
 // What one thread of a lookup holds: the chunk it works on and its output so far, both reused
 // chunk after chunk.
 struct LookupThread {
-  std::string_view chunk;
+  std::string chunk;
   std::string found;
   std::string not_found;
 };
@@ -57,9 +43,15 @@ int Lookup(const LookupOptions& options, std::FILE* out, std::FILE* err) {
   const DatabasePtr db = LoadDatabase(options.db, err);
   if (!db) return kExitLoadError;
 
-  // The whole input is read before the not-found file is created, so that file may be the input.
-  std::string input;
-  if (!ReadInput(options.input, &input, err)) return kExitFailure;
+  // The input is read piece by piece as the lookup goes on. With a not-found file it is read
+  // whole before that file is created, so that the file may be the input, whatever way it is
+  // written.
+  InputReader input;
+  if (!input.Open(options.input, err)) return kExitFailure;
+  if (options.write_not_found) {
+    input.ReadAll();
+    if (input.Failed(err)) return kExitFailure;
+  }
 
   // The not-found file is written beside itself and replaces the old one only when complete.
   FileWriter not_found_file;
@@ -72,31 +64,20 @@ int Lookup(const LookupOptions& options, std::FILE* out, std::FILE* err) {
   const BrandIndex& brands = BuildBrandIndex();
   OutputBuffer found(out);
   const bool keep_not_found = options.write_not_found;
-  // A NUL ends the input.
-  std::string_view rest = input;
-  if (const void* nul = std::memchr(rest.data(), '\0', rest.size())) {
-    rest = rest.substr(0, static_cast<size_t>(static_cast<const char*>(nul) - rest.data()));
-  }
   // Chunks of lines are matched and formatted on several threads; each thread writes its output,
   // in input order, whenever it holds much or its chunk ends.
-  const unsigned threads = static_cast<unsigned>(
-      std::min<size_t>(LoadThreadsOfMachine(), rest.size() / kLookupChunkBytes + 1));
+  const unsigned threads = LoadThreadsOfMachine();
   std::vector<LookupThread> state(threads);
   for (LookupThread& t : state) {
     t.found.reserve(kOutputBytes + 4096);
     if (keep_not_found) t.not_found.reserve(kOutputBytes + 4096);
   }
   ForEachChunkInOrder(
-      threads,
-      [&](unsigned k) {
-        if (rest.empty()) return false;
-        state[k].chunk = NextChunk(&rest);
-        return true;
-      },
+      threads, [&](unsigned k) { return input.Next(kLookupChunkBytes, &state[k].chunk); },
       [&](unsigned k, ChunkTurn& turn) {
         LookupThread& t = state[k];
-        const std::string_view chunk = t.chunk;
-        bool write = true;  // false once an earlier chunk failed
+        const std::string_view chunk = t.chunk;  // not changed until the next take
+        bool write = true;                       // false once an earlier chunk failed
         auto hand_on = [&] {
           write = write && turn.Wait();
           if (write) {
@@ -139,6 +120,9 @@ int Lookup(const LookupOptions& options, std::FILE* out, std::FILE* err) {
         hand_on();
       });
 
+  // A read that failed halfway ends the command as a failed input: the not-found file stays as
+  // it was.
+  if (input.Failed(err)) return kExitFailure;
   bool ok = FinishOutput(&found, kStandardOutput, err);
   if (keep_not_found && !not_found_file.Commit()) {
     PrintError(err, "Cannot write to file \"" + options.not_found + "\". " +

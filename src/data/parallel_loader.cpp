@@ -75,6 +75,16 @@ class SharedTexts {
     if (!entries_) throw std::bad_alloc();
   }
 
+  // Makes part `part` of `parts` of the set's pages present by writing them. An entry is read
+  // before it is written, and a page first read and then written costs a flush of every thread's
+  // address cache; the threads touch the set's parts side by side first.
+  void TouchPart(size_t part, size_t parts) {
+    const size_t n = (mask_ + 1) * sizeof(uint32_t);
+    char* const p = reinterpret_cast<char*>(entries_.get());
+    TouchPages(p + n / parts * part,
+               (part + 1 == parts ? n : n / parts * (part + 1)) - n / parts * part);
+  }
+
   // The texts equal to the `bytes` bytes of record texts at text (at a multiple of kAlign in the
   // block, never changed afterwards): those of an earlier call, or text itself, now in the set.
   const char* Share(const char* text, size_t bytes) {
@@ -472,7 +482,10 @@ void LoadBinFileParallel(const std::string& file_name, PlainDisplayList& list, B
   const size_t first_index = store.AppendBulkRecords(record_count, totals.lowest, totals.highest);
   char* const texts = RoomForTexts(pieces, totals, &store);
   std::optional<SharedTexts> shared;
-  if (texts != nullptr) shared.emplace(texts, record_count);
+  if (texts != nullptr) {
+    shared.emplace(texts, record_count);
+    ForEachPiece(threads, threads, [&](size_t k) { shared->TouchPart(k, threads); });
+  }
   ForEachPiece(pieces.size(), threads, [&](size_t c) {
     Piece& piece = pieces[c];
     const uint64_t first_gap = c == 0 ? 0 : piece.begin - pieces[c - 1].last_end;
@@ -613,7 +626,10 @@ std::optional<size_t> LoadRecordsInPieces(const std::string& file_name, BinStore
   const size_t first_index = store.AppendBulkRecords(record_count, totals.lowest, totals.highest);
   char* const texts = RoomForTexts(pieces, totals, &store);
   std::optional<SharedTexts> shared;
-  if (texts != nullptr) shared.emplace(texts, record_count);
+  if (texts != nullptr) {
+    shared.emplace(texts, record_count);
+    ForEachPiece(threads, threads, [&](size_t k) { shared->TouchPart(k, threads); });
+  }
   std::vector<char> changed(stored_pieces, 0);
   ForEachPieceOnThread(stored_pieces, threads, [&](size_t c, unsigned k) {
     Piece& piece = pieces[c];

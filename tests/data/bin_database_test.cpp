@@ -139,6 +139,18 @@ int64_t BytesRead() {
   return -1;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 // The peak of this process's resident memory (VmHWM), in bytes, or -1; reset by ResetPeak.
 int64_t PeakMemory() {
   std::ifstream status("/proc/self/status");
@@ -186,7 +198,10 @@ TEST(BinDatabaseTest, ReadingStopsAtTheFirstNulOfAHugeSparseFile) {
         const Loaded got =
             Load(path, DatabaseLoadOptions{.threads = threads, .keep_lines = keep_lines});
         EXPECT_LT(BytesRead() - before, int64_t{64} << 20);
-        EXPECT_LT(PeakMemory() - peak_before, int64_t{256} << 20);
+        // AddressSanitizer marks the shadow of every allocation, an untouched one too.
+        if (!kAddressSanitizer) {
+          EXPECT_LT(PeakMemory() - peak_before, int64_t{256} << 20);
+        }
         EXPECT_EQ(got.error, "");
         EXPECT_EQ(got.line_count, c.lines);
         EXPECT_EQ(got.lines.size(), keep_lines ? c.lines : 0);
