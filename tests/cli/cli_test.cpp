@@ -809,12 +809,18 @@ TEST_F(CliTest, StreamedOutputEqualsASimpleReferenceOnRandomInputs) {
         expected_not_found += std::string(line) + "\n";
       }
     });
-    const Result r = Run({"lookup", "--db", db_path, "--not-found", PathOf("nf.txt"),
-                          WriteFile("input.txt", input)});
+    const std::string input_path = WriteFile("input.txt", input);
+    const Result r = Run({"lookup", "--db", db_path, "--not-found", PathOf("nf.txt"), input_path});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_FALSE(expected_found.empty());
     EXPECT_TRUE(r.out == expected_found) << "found lines differ";
     EXPECT_TRUE(ReadAll(PathOf("nf.txt")) == expected_not_found) << "not-found lines differ";
+    // Without a not-found file the input is read as the lookup goes, from a file or stdin.
+    for (const std::string& from : {input_path, std::string("-")}) {
+      const Result s = RunFrom({"lookup", "--db", db_path, from}, input_path);
+      EXPECT_EQ(s.status, 0) << s.err;
+      EXPECT_TRUE(s.out == expected_found) << "found lines differ, input " << from;
+    }
 
     for (const char* country : {"All", "UNITED STATES", ""}) {
       dravello::FilterCriteria criteria;
