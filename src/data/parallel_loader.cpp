@@ -64,7 +64,7 @@ class SharedTexts {
  public:
   static constexpr size_t kAlign = 4;  // texts start at multiples of this in the block
 
-  // For up to `records` insertions of texts in the block at base.
+  // For up to `records` calls of Share (more are not shared) with texts in the block at base.
   SharedTexts(const char* base, size_t records) : base_(base) {
     size_t size = 64;
     while (size < records * 2)
@@ -91,7 +91,8 @@ class SharedTexts {
     const size_t offset = static_cast<size_t>(text - base_) / kAlign;
     if (offset >= 0xffffffffu) return text;  // beyond what an entry can name: not shared
     const uint32_t mine = static_cast<uint32_t>(offset + 1);
-    for (size_t i = Hash(text, bytes) & mask_;; i = (i + 1) & mask_) {
+    size_t i = Hash(text, bytes) & mask_;
+    for (size_t probes = 0; probes <= mask_; ++probes, i = (i + 1) & mask_) {
       std::atomic_ref<uint32_t> entry(entries_[i]);
       uint32_t seen = entry.load(std::memory_order_acquire);
       if (seen == 0) {
@@ -103,6 +104,7 @@ class SharedTexts {
       const char* other = base_ + size_t{seen - 1} * kAlign;
       if (SameRecordTexts(text, other, bytes)) return other;
     }
+    return text;  // the set is full
   }
 
  private:
@@ -167,6 +169,9 @@ struct Piece {
   int32_t lowest = BinStore::kSlotCount;
   int32_t highest = 0;
   size_t filled = 0;  // records stored in slots that were empty
+  // Records before the first bad line whose texts may differ from the record's before them in
+  // the piece (the first record among them): at most so many texts of the piece are new.
+  size_t changes = 0;
 };
 
 // Calls line(begin, end) with the offsets of each line of the piece in the text, in order.
@@ -186,14 +191,30 @@ void ForEachPieceLine(const char* text, const Piece& piece, Line&& line) {
       &context);
 }
 
-// Counts the piece's lines and record lines and finds its first bad line.
+// The part of a line that decides its record's texts: the line, blanks and controls removed at
+// both ends, from its eighth character on. Lines of one BIN run often agree in it.
+std::string_view TextPart(std::string_view line) {
+  size_t b = 0;
+  size_t e = line.size();
+  while (b != e && static_cast<unsigned char>(line[b]) <= 32)
+    ++b;
+  while (e != b && static_cast<unsigned char>(line[e - 1]) <= 32)
+    --e;
+  return b + 7 < e ? line.substr(b + 7, e - b - 7) : std::string_view();
+}
+
+// Counts the piece's lines and record lines and finds its first bad line; counts the records
+// whose texts may differ from the record's before them in the piece.
 void ScanPiece(const char* text, Piece* piece) {
   Piece& p = *piece;
+  std::string_view last_part;
+  bool first = true;
   ForEachPieceLine(text, p, [&](size_t begin, size_t end) {
     const size_t index = p.lines++;
     p.last_end = end;
     if (p.bad_line >= 0) return;
-    const int64_t value = RecordLineValue(std::string_view(text + begin, end - begin));
+    const std::string_view line(text + begin, end - begin);
+    const int64_t value = RecordLineValue(line);
     if (value == 0) return;
     if (value < 1 || value >= BinStore::kSlotCount) {
       p.bad_line = static_cast<int64_t>(index);
@@ -203,6 +224,10 @@ void ScanPiece(const char* text, Piece* piece) {
     ++p.records;
     p.lowest = std::min(p.lowest, v);
     p.highest = std::max(p.highest, v);
+    const std::string_view part = TextPart(line);
+    if (first || part != last_part) ++p.changes;
+    first = false;
+    last_part = part;
   });
 }
 
@@ -254,6 +279,7 @@ void StorePiece(const char* text, Piece* piece, uint64_t* entries, uint64_t firs
 struct PieceTotals {
   size_t line_count = 0;
   size_t record_count = 0;   // records of the stored pieces
+  size_t changes = 0;        // their texts that may be new (Piece::changes)
   size_t stored_pieces = 0;  // pieces whose records are stored: up to the first bad line
   int64_t bad_line = -1;     // index of the first bad line in the text, or -1
   int32_t lowest = BinStore::kSlotCount;  // the stored records' lowest and highest BIN
@@ -273,6 +299,7 @@ PieceTotals SumPieces(const std::vector<Piece>& pieces) {
     t.line_count += pieces[c].lines;
     if (c >= t.stored_pieces) continue;
     t.record_count += pieces[c].records;
+    t.changes += pieces[c].changes;
     if (pieces[c].records != 0) {
       t.lowest = std::min(t.lowest, pieces[c].lowest);
       t.highest = std::max(t.highest, pieces[c].highest);
@@ -483,7 +510,7 @@ void LoadBinFileParallel(const std::string& file_name, PlainDisplayList& list, B
   char* const texts = RoomForTexts(pieces, totals, &store);
   std::optional<SharedTexts> shared;
   if (texts != nullptr) {
-    shared.emplace(texts, record_count);
+    shared.emplace(texts, totals.changes);
     ForEachPiece(threads, threads, [&](size_t k) { shared->TouchPart(k, threads); });
   }
   ForEachPiece(pieces.size(), threads, [&](size_t c) {
@@ -603,6 +630,7 @@ std::optional<size_t> LoadRecordsInPieces(const std::string& file_name, BinStore
     ScanPiece(buffer.data(), &local);
     piece.lines = local.lines;
     piece.records = local.records;
+    piece.changes = local.changes;
     piece.bad_line = local.bad_line;
     piece.lowest = local.lowest;
     piece.highest = local.highest;
@@ -627,7 +655,7 @@ std::optional<size_t> LoadRecordsInPieces(const std::string& file_name, BinStore
   char* const texts = RoomForTexts(pieces, totals, &store);
   std::optional<SharedTexts> shared;
   if (texts != nullptr) {
-    shared.emplace(texts, record_count);
+    shared.emplace(texts, totals.changes);
     ForEachPiece(threads, threads, [&](size_t k) { shared->TouchPart(k, threads); });
   }
   std::vector<char> changed(stored_pieces, 0);
