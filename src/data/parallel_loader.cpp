@@ -25,6 +25,7 @@
 #include "data/internal/file_descriptor.h"
 #include "data/internal/prefault.h"
 #include "data/internal/run_on_threads.h"
+#include "data/text.h"
 
 namespace dravello {
 
@@ -191,23 +192,29 @@ void ForEachPieceLine(const char* text, const Piece& piece, Line&& line) {
       &context);
 }
 
-// The part of a line that decides its record's texts: the line, blanks and controls removed at
-// both ends, from its eighth character on. Lines of one BIN run often agree in it.
-std::string_view TextPart(std::string_view line) {
+// A line, blanks and controls removed at both ends, cut in two: its first seven characters
+// (the BIN text and the character after it) and the rest, which alone decides the record's
+// texts. Lines of one BIN run often agree in the rest.
+struct LineParts {
+  std::string_view head;
+  std::string_view rest;
+};
+LineParts SplitLine(std::string_view line) {
   size_t b = 0;
   size_t e = line.size();
   while (b != e && static_cast<unsigned char>(line[b]) <= 32)
     ++b;
   while (e != b && static_cast<unsigned char>(line[e - 1]) <= 32)
     --e;
-  return b + 7 < e ? line.substr(b + 7, e - b - 7) : std::string_view();
+  const size_t head = std::min<size_t>(e - b, 7);
+  return {line.substr(b, head), line.substr(b + head, e - b - head)};
 }
 
 // Counts the piece's lines and record lines and finds its first bad line; counts the records
 // whose texts may differ from the record's before them in the piece.
 void ScanPiece(const char* text, Piece* piece) {
   Piece& p = *piece;
-  std::string_view last_part;
+  std::string_view last_rest;
   bool first = true;
   ForEachPieceLine(text, p, [&](size_t begin, size_t end) {
     const size_t index = p.lines++;
@@ -224,10 +231,10 @@ void ScanPiece(const char* text, Piece* piece) {
     ++p.records;
     p.lowest = std::min(p.lowest, v);
     p.highest = std::max(p.highest, v);
-    const std::string_view part = TextPart(line);
-    if (first || part != last_part) ++p.changes;
+    const std::string_view rest = SplitLine(line).rest;
+    if (first || rest != last_rest) ++p.changes;
     first = false;
-    last_part = part;
+    last_rest = rest;
   });
 }
 
@@ -245,7 +252,8 @@ void StorePiece(const char* text, Piece* piece, uint64_t* entries, uint64_t firs
   size_t i = 0;
   size_t previous_end = p.begin - first_gap;
   char* out = room;
-  const char* last_text = nullptr;
+  const char* last_text = nullptr;  // the texts of the record before, and the rest of its line
+  std::string_view last_rest;
   size_t index = first_record;
   ForEachPieceLine(text, p, [&](size_t begin, size_t end) {
     if (entries != nullptr) entries[i] = (uint64_t{begin} << 2) | (begin - previous_end);
@@ -254,20 +262,32 @@ void StorePiece(const char* text, Piece* piece, uint64_t* entries, uint64_t firs
     const std::string_view line(text + begin, end - begin);
     const int64_t value = RecordLineValue(line);
     if (value == 0) return;
-    // Every line of a piece has the list's padding, or more text, after it.
-    Lengths lengths;
     char bin[6];
-    const size_t used = WriteRecordTexts(line, true, out + kRecordTextsHeader, &lengths, bin);
-    const size_t bin_length = lengths[BinRecord::kBin];
-    lengths[BinRecord::kBin] = 0;
-    std::memcpy(out, lengths.data(), kRecordTextsHeader);
-    const size_t bytes = kRecordTextsHeader + used;
-    // Neighbouring records often have the same texts: the one before is checked first.
+    size_t bin_length;
     const char* record_text = last_text;
-    if (!SameRecordTexts(out, last_text, bytes)) {
-      record_text = shared->Share(out, bytes);
-      if (record_text == out) out += (bytes + SharedTexts::kAlign - 1) & ~(SharedTexts::kAlign - 1);
-      last_text = record_text;
+    const LineParts parts = SplitLine(line);
+    if (last_text != nullptr && parts.rest == last_rest) {
+      // The same rest as the record before: the same texts, and only the BIN text to take.
+      bin_length = std::min<size_t>(parts.head.size(), 6);
+      for (size_t k = 0; k < bin_length; ++k)
+        bin[k] = AsciiUpper(parts.head[k]);
+    } else {
+      // Every line of a piece has the list's padding, or more text, after it.
+      Lengths lengths;
+      const size_t used = WriteRecordTexts(line, true, out + kRecordTextsHeader, &lengths, bin);
+      bin_length = lengths[BinRecord::kBin];
+      lengths[BinRecord::kBin] = 0;
+      std::memcpy(out, lengths.data(), kRecordTextsHeader);
+      const size_t bytes = kRecordTextsHeader + used;
+      // Neighbouring records often have the same texts: the one before is checked first.
+      if (!SameRecordTexts(out, last_text, bytes)) {
+        record_text = shared->Share(out, bytes);
+        if (record_text == out) {
+          out += (bytes + SharedTexts::kAlign - 1) & ~(SharedTexts::kAlign - 1);
+        }
+        last_text = record_text;
+      }
+      last_rest = parts.rest;
     }
     store->FillBulkRecord(index, record_text, std::string_view(bin, bin_length));
     if (store->ClaimSlot(static_cast<int32_t>(value), index)) ++p.filled;
