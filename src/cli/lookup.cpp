@@ -87,16 +87,25 @@ int Lookup(const LookupOptions& options, std::FILE* out, std::FILE* err) {
           t.found.clear();
           t.not_found.clear();
         };
-        // Lines are matched in small batches, and the texts of a batch's records fetched ahead
-        // of formatting: the records lie scattered over the store, and waiting for each in turn
-        // would cost most of the time.
-        constexpr size_t kBatch = 16;
+        // Lines are matched in small batches whose memory is fetched in steps ahead of use:
+        // the slots of the batch's BINs, then their records, then the records' texts and brand
+        // groups. Slots, records and texts lie scattered over the store, and waiting for each in
+        // turn would cost most of the time.
+        constexpr size_t kBatch = 32;
         std::string_view lines[kBatch];
+        int64_t values[kBatch];
         BulkMatch matches[kBatch];
         size_t pending = 0;
+        const BinStore& store = db->Store();
         auto flush_batch = [&] {
           for (size_t i = 0; i < pending; ++i) {
-            if (matches[i].record != nullptr) __builtin_prefetch(matches[i].record->Brand().data());
+            matches[i] = MatchBulkValue(store, values[i]);
+            if (matches[i].record != nullptr) __builtin_prefetch(matches[i].record);
+          }
+          for (size_t i = 0; i < pending; ++i) {
+            if (matches[i].record == nullptr) continue;
+            __builtin_prefetch(matches[i].record->Brand().data());
+            brands.Prefetch(values[i]);
           }
           for (size_t i = 0; i < pending; ++i) {
             if (matches[i].outcome == BulkOutcome::kFound) {
@@ -112,8 +121,8 @@ int Lookup(const LookupOptions& options, std::FILE* out, std::FILE* err) {
         };
         ForEachLine(chunk, [&](size_t begin, size_t end) {
           lines[pending] = chunk.substr(begin, end - begin);
-          matches[pending] = MatchBulkLine(db->Store(), lines[pending]);
-          if (matches[pending].record != nullptr) __builtin_prefetch(matches[pending].record);
+          values[pending] = BulkLineValue(lines[pending]);
+          store.PrefetchSlot(values[pending]);
           if (++pending == kBatch) flush_batch();
         });
         flush_batch();

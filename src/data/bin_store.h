@@ -67,6 +67,12 @@ class BinStore {
     return index == 0 ? nullptr : &records_[index - 1];
   }
 
+  // Asks the processor to fetch what RecordAt(v) reads first, for loops that look up many
+  // scattered BINs. A hint; does nothing for v outside 0 to 999,999.
+  void PrefetchSlot(int64_t v) const {
+    if (v >= 0 && v < kSlotCount) __builtin_prefetch(slots_.data() + v);
+  }
+
   // Stores a record at v, 1 <= v <= 999,999, from the field texts, each cut to its first 255
   // bytes; a record already in slot v is released and replaced. Does not touch the bounds.
   // Throws RangeError for v outside 1 to 999,999, std::bad_alloc when memory runs out.

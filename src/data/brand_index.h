@@ -33,6 +33,13 @@ class BrandIndex {
   // number, or uncovered gives group 0. Never fails.
   const BrandGroup& LookupBrandGroup(std::string_view bin_text) const;
 
+  // Asks the processor to fetch what LookupBrandGroup reads for a BIN text of value v, for loops
+  // that look up many scattered BINs. A hint; does nothing for v outside 0 to 999,999.
+  void Prefetch(int64_t v) const {
+    if (v >= 0 && v < static_cast<int64_t>(index_.size())) {
+      __builtin_prefetch(index_.data() + v);
+    }
+  }
   // Group number of BIN value v; 0 outside 0 to 999,999 or where no range covers v.
   int GroupNumberOf(int64_t v) const;
   // Group n, 0 <= n <= GroupCount().
