@@ -32,51 +32,39 @@ int Filter(const FilterOptions& options, std::FILE* out, std::FILE* err) {
   const FilterMatcher matcher(options.criteria);
   const BrandIndex& brands = BuildBrandIndex();
   const BinStore& store = db->Store();
-  OutputBuffer output(out);
+  OutputBuffer output_writer(out);
   // The scan of the Filter page: every slot from LowestBin to HighestBin in ascending order, each
   // record tested by the page's criteria (FilterMatcher, the test of SearchFilter), each match
-  // written as its result line. Stretches of BINs are scanned on several threads; each thread
-  // writes its lines, in BIN order, whenever it holds much or its stretch ends.
+  // written as its result line. Stretches of BINs are scanned on several threads; their lines
+  // are written in BIN order, a stretch's at its end or whenever it holds much.
   const int64_t first = std::max<int64_t>(store.LowestBin(), 0);
   const int64_t last = std::min<int64_t>(store.HighestBin(), BinStore::kSlotCount - 1);
   const size_t chunk_count =
       last < first ? 0 : static_cast<size_t>((last - first) / kFilterChunkBins + 1);
   const unsigned threads =
       static_cast<unsigned>(std::min<size_t>(LoadThreadsOfMachine(), chunk_count));
-  struct FilterThread {
-    int64_t begin = 0;  // the stretch of BINs it scans
-    std::string lines;  // its output so far, reused stretch after stretch
-  };
-  std::vector<FilterThread> state(std::max(threads, 1u));
-  for (FilterThread& t : state)
-    t.lines.reserve(kOutputBytes + 4096);
+  std::vector<int64_t> begins(std::max(threads, 1u));  // the stretch each thread scans
   size_t taken = 0;
   ForEachChunkInOrder(
-      threads,
+      threads, 1,
       [&](unsigned k) {
         if (taken == chunk_count) return false;
-        state[k].begin = first + static_cast<int64_t>(taken++) * kFilterChunkBins;
+        begins[k] = first + static_cast<int64_t>(taken++) * kFilterChunkBins;
         return true;
       },
-      [&](unsigned k, ChunkTurn& turn) {
-        FilterThread& t = state[k];
-        bool write = true;  // false once an earlier stretch failed
-        auto hand_on = [&] {
-          write = write && turn.Wait();
-          if (write) output.Write(t.lines);
-          t.lines.clear();
-        };
-        const int64_t end = std::min(t.begin + kFilterChunkBins - 1, last);
-        for (int64_t b = t.begin; b <= end; ++b) {
+      [&](unsigned k, ChunkOutput& output, ChunkTurn& turn) {
+        std::string& lines = output[0];
+        const int64_t end = std::min(begins[k] + kFilterChunkBins - 1, last);
+        for (int64_t b = begins[k]; b <= end; ++b) {
           const BinRecord* record = store.RecordAt(b);
           if (record == nullptr || !matcher.Matches(*record)) continue;
-          AppendRecordLine(*record, brands, &t.lines);
-          t.lines.push_back('\n');
-          if (t.lines.size() >= kOutputBytes) hand_on();
+          AppendRecordLine(*record, brands, &lines);
+          lines.push_back('\n');
+          if (lines.size() >= kOutputBytes) turn.Flush();
         }
-        hand_on();
-      });
-  return FinishOutput(&output, kStandardOutput, err) ? kExitOk : kExitFailure;
+      },
+      [&](const ChunkOutput& output) { output_writer.Write(output[0]); });
+  return FinishOutput(&output_writer, kStandardOutput, err) ? kExitOk : kExitFailure;
 }
 
 void AddFilter(CLI::App* cmd) {

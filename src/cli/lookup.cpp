@@ -26,14 +26,6 @@ namespace {
 constexpr size_t kLookupChunkBytes = size_t{64} << 10;
 constexpr size_t kOutputBytes = size_t{512} << 10;
 
-// What one thread of a lookup holds: the chunk it works on and its output so far, both reused
-// chunk after chunk.
-struct LookupThread {
-  std::string chunk;
-  std::string found;
-  std::string not_found;
-};
-
 LookupOptions parsed;  // what the command line gave
 CLI::Option* not_found_option = nullptr;
 
@@ -64,29 +56,16 @@ int Lookup(const LookupOptions& options, std::FILE* out, std::FILE* err) {
   const BrandIndex& brands = BuildBrandIndex();
   OutputBuffer found(out);
   const bool keep_not_found = options.write_not_found;
-  // Chunks of lines are matched and formatted on several threads; each thread writes its output,
-  // in input order, whenever it holds much or its chunk ends.
+  // Chunks of lines are matched and formatted on several threads; their output is written in
+  // input order, a chunk's at its end or whenever it holds much.
   const unsigned threads = LoadThreadsOfMachine();
-  std::vector<LookupThread> state(threads);
-  for (LookupThread& t : state) {
-    t.found.reserve(kOutputBytes + 4096);
-    if (keep_not_found) t.not_found.reserve(kOutputBytes + 4096);
-  }
+  std::vector<std::string> chunks(threads);  // each thread's chunk, reused
   ForEachChunkInOrder(
-      threads, [&](unsigned k) { return input.Next(kLookupChunkBytes, &state[k].chunk); },
-      [&](unsigned k, ChunkTurn& turn) {
-        LookupThread& t = state[k];
-        const std::string_view chunk = t.chunk;  // not changed until the next take
-        bool write = true;                       // false once an earlier chunk failed
-        auto hand_on = [&] {
-          write = write && turn.Wait();
-          if (write) {
-            found.Write(t.found);
-            if (keep_not_found) not_found_file.Append(t.not_found);  // a failure shows at Commit
-          }
-          t.found.clear();
-          t.not_found.clear();
-        };
+      threads, 2, [&](unsigned k) { return input.Next(kLookupChunkBytes, &chunks[k]); },
+      [&](unsigned k, ChunkOutput& output, ChunkTurn& turn) {
+        const std::string_view chunk = chunks[k];  // not changed until the next take
+        std::string& found_lines = output[0];
+        std::string& lines_not_found = output[1];
         // Lines are matched in small batches whose memory is fetched in steps ahead of use:
         // the slots of the batch's BINs, then their records, then the records' texts and brand
         // groups. Slots, records and texts lie scattered over the store, and waiting for each in
@@ -109,15 +88,17 @@ int Lookup(const LookupOptions& options, std::FILE* out, std::FILE* err) {
           }
           for (size_t i = 0; i < pending; ++i) {
             if (matches[i].outcome == BulkOutcome::kFound) {
-              AppendRecordLine(*matches[i].record, brands, &t.found);
-              t.found.push_back('\n');
+              AppendRecordLine(*matches[i].record, brands, &found_lines);
+              found_lines.push_back('\n');
             } else if (matches[i].outcome == BulkOutcome::kNotFound && keep_not_found) {
-              t.not_found.append(lines[i]);
-              t.not_found.push_back('\n');
+              lines_not_found.append(lines[i]);
+              lines_not_found.push_back('\n');
             }
           }
           pending = 0;
-          if (t.found.size() >= kOutputBytes || t.not_found.size() >= kOutputBytes) hand_on();
+          if (found_lines.size() >= kOutputBytes || lines_not_found.size() >= kOutputBytes) {
+            turn.Flush();
+          }
         };
         ForEachLine(chunk, [&](size_t begin, size_t end) {
           lines[pending] = chunk.substr(begin, end - begin);
@@ -126,7 +107,10 @@ int Lookup(const LookupOptions& options, std::FILE* out, std::FILE* err) {
           if (++pending == kBatch) flush_batch();
         });
         flush_batch();
-        hand_on();
+      },
+      [&](const ChunkOutput& output) {
+        found.Write(output[0]);
+        if (keep_not_found) not_found_file.Append(output[1]);  // a failure shows at Commit
       });
 
   // A read that failed halfway ends the command as a failed input: the not-found file stays as

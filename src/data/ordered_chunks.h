@@ -1,43 +1,54 @@
-// Work cut into chunks on several threads whose results are handed on in chunk order.
+// Work cut into chunks on several threads whose output is written in chunk order.
 #ifndef DRAVELLO_DATA_ORDERED_CHUNKS_H_
 #define DRAVELLO_DATA_ORDERED_CHUNKS_H_
 
-#include <atomic>
 #include <cstddef>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace dravello {
 
-// The place of one chunk in the order of output, handed to the chunk's work.
+// The output of one chunk: one text per output stream (a lookup has two, the found and the
+// not-found lines). Its texts keep their room from chunk to chunk.
+using ChunkOutput = std::vector<std::string>;
+
+class OrderedChunks;
+
+// What a chunk's work may do besides filling its output.
 class ChunkTurn {
  public:
-  // Blocks until every earlier chunk has ended. From then on the chunk holds the turn: whatever
-  // it hands on follows everything the earlier chunks handed on. Cheap once the turn is held.
-  // Returns false when an earlier chunk failed (threw): the chunk then hands on nothing.
-  bool Wait();
+  // Writes the output so far and empties it, once every earlier chunk's output is written: for a
+  // chunk whose output grows large before it ends. Blocks until then.
+  void Flush();
 
  private:
-  friend struct ChunkTurnAccess;
-  ChunkTurn(std::atomic<size_t>* turn, const std::atomic<bool>* failed, size_t chunk)
-      : turn_(turn), failed_(failed), chunk_(chunk) {}
+  friend class OrderedChunks;
+  ChunkTurn(OrderedChunks* runner, size_t chunk, unsigned thread, ChunkOutput* output)
+      : runner_(runner), chunk_(chunk), thread_(thread), output_(output) {}
 
-  std::atomic<size_t>* turn_;
-  const std::atomic<bool>* failed_;
+  OrderedChunks* runner_;
   size_t chunk_;
-  bool held_ = false;
+  unsigned thread_;
+  ChunkOutput* output_;
+  bool held_ = false;  // every earlier chunk's output is written
 };
 
 // Runs the chunks 0, 1, 2, ... on up to `threads` threads (1 or fewer: the calling thread alone),
 // each thread taking the next chunk until none is left. take(k) prepares the next chunk for thread
 // k (0 to threads - 1) and returns false when there is none; it is called for one chunk at a time,
-// in chunk order, so it may read a shared input in sequence. work(k, turn) then does the chunk
-// on thread k without a lock; before it hands on results (writes them) it calls turn.Wait(), and
-// hands on nothing when that gives false. A chunk's turn passes to the next chunk when its work
-// returns. Each thread's state (k) is used by one chunk at a time, so its buffers can be reused
-// chunk after chunk. The first exception thrown by take or work reaches the caller after every
-// thread has ended; no chunk after the failed one hands anything on.
-void ForEachChunkInOrder(unsigned threads, const std::function<bool(unsigned)>& take,
-                         const std::function<void(unsigned, ChunkTurn&)>& work);
+// in chunk order, so it may read a shared input in sequence. work(k, output, turn) then does the
+// chunk on thread k without a lock, appending to the texts of output (`streams` of them, empty at
+// the start). write(output) writes a chunk's output; it is called for every chunk in chunk order,
+// one call at a time, on any of the threads. A thread whose chunk ends before the earlier ones
+// leaves its output to be written and goes on with the next chunk, up to a few outputs ahead of
+// the writing; so at most a few outputs per thread are held at once. The first exception thrown by
+// take, work or write reaches the caller after every thread has ended; nothing after the chunk
+// that failed is written.
+void ForEachChunkInOrder(unsigned threads, size_t streams,
+                         const std::function<bool(unsigned)>& take,
+                         const std::function<void(unsigned, ChunkOutput&, ChunkTurn&)>& work,
+                         const std::function<void(const ChunkOutput&)>& write);
 
 }  // namespace dravello
 

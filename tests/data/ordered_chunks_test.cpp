@@ -9,63 +9,77 @@
 namespace dravello {
 namespace {
 
-// Each chunk hands on its number in several pieces, some before its work is done; chunks of
-// uneven cost let later ones finish first. Whatever the threads, the output is in chunk order.
-TEST(OrderedChunksTest, OutputFollowsChunkOrderWithReusedThreadState) {
+// Chunks of uneven cost, some flushing part of their output before they end, so that later
+// chunks often end first: whatever the threads, the output is written in chunk order, once.
+TEST(OrderedChunksTest, OutputIsWrittenInChunkOrder) {
   struct Case {
     unsigned threads;
     size_t chunks;
   };
-  for (const Case c : {Case{1, 0}, Case{1, 5}, Case{2, 1}, Case{4, 37}, Case{8, 200}}) {
-    SCOPED_TRACE(testing::Message() << c.threads << " threads, " << c.chunks << " chunks");
-    std::string out;  // written only by the chunk holding the turn
-    std::string expected;
+  for (const Case c : {Case{1, 0}, Case{1, 5}, Case{2, 1}, Case{4, 37}, Case{16, 300}}) {
+    SCOPED_TRACE(::testing::Message() << c.threads << " threads, " << c.chunks << " chunks");
+    std::string written[2];  // by write only, one call at a time
+    std::string expected[2];
     std::vector<size_t> chunk_of(c.threads);
     size_t taken = 0;
     ForEachChunkInOrder(
-        c.threads,
+        c.threads, 2,
         [&](unsigned k) {
           if (taken == c.chunks) return false;
           chunk_of[k] = taken++;
           return true;
         },
-        [&](unsigned k, ChunkTurn& turn) {
+        [&](unsigned k, ChunkOutput& output, ChunkTurn& turn) {
           const size_t chunk = chunk_of[k];
+          ASSERT_EQ(output.size(), 2u);
+          EXPECT_TRUE(output[0].empty() && output[1].empty());
           volatile size_t spin = 0;
-          for (size_t i = 0; i < (chunk % 7) * 20000; ++i)
+          for (size_t i = 0; i < (chunk * 7919 % 13) * 20000; ++i)
             spin = spin + i;
           for (int piece = 0; piece < 3; ++piece) {
-            ASSERT_TRUE(turn.Wait());
-            out += std::to_string(chunk) + "." + std::to_string(piece) + " ";
+            output[0] += std::to_string(chunk) + "." + std::to_string(piece) + " ";
+            if (chunk % 3 == 0 && piece == 1) turn.Flush();
           }
+          output[1] += std::to_string(chunk) + " ";
+        },
+        [&](const ChunkOutput& output) {
+          written[0] += output[0];
+          written[1] += output[1];
         });
     for (size_t chunk = 0; chunk < c.chunks; ++chunk) {
       for (int piece = 0; piece < 3; ++piece)
-        expected += std::to_string(chunk) + "." + std::to_string(piece) + " ";
+        expected[0] += std::to_string(chunk) + "." + std::to_string(piece) + " ";
+      expected[1] += std::to_string(chunk) + " ";
     }
-    EXPECT_EQ(out, expected);
+    EXPECT_EQ(written[0], expected[0]);
+    EXPECT_EQ(written[1], expected[1]);
   }
 }
 
-// A chunk that throws: the earlier chunks' output stays, nothing after it is handed on, and the
-// exception reaches the caller; a failing take ends the run the same way.
+// A failing take, work or write: the chunks before it are written, nothing from it on, and the
+// exception reaches the caller.
 TEST(OrderedChunksTest, FailureStopsTheOutputThereAndReachesTheCaller) {
-  for (const bool in_take : {false, true}) {
-    SCOPED_TRACE(in_take ? "take fails" : "work fails");
+  for (const char* where : {"take", "work", "write"}) {
+    SCOPED_TRACE(where);
+    const std::string fail = where;
     std::string out;
     std::vector<size_t> chunk_of(4);
     size_t taken = 0;
     EXPECT_THROW(ForEachChunkInOrder(
-                     4,
+                     4, 1,
                      [&](unsigned k) {
-                       if (in_take && taken == 10) throw std::runtime_error("take");
+                       if (fail == "take" && taken == 10) throw std::runtime_error("take");
                        chunk_of[k] = taken++;
-                       return true;
+                       return taken <= 40;
                      },
-                     [&](unsigned k, ChunkTurn& turn) {
+                     [&](unsigned k, ChunkOutput& output, ChunkTurn&) {
                        const size_t chunk = chunk_of[k];
-                       if (!in_take && chunk == 10) throw std::runtime_error("work");
-                       if (turn.Wait()) out += std::to_string(chunk) + " ";
+                       if (fail == "work" && chunk == 10) throw std::runtime_error("work");
+                       output[0] = std::to_string(chunk) + " ";
+                     },
+                     [&](const ChunkOutput& output) {
+                       if (fail == "write" && output[0] == "10 ") throw std::runtime_error("write");
+                       out += output[0];
                      }),
                  std::runtime_error);
     EXPECT_EQ(out, "0 1 2 3 4 5 6 7 8 9 ");
