@@ -88,7 +88,8 @@ int Lookup(const LookupOptions& options, std::FILE* out, std::FILE* err) {
           }
           for (size_t i = 0; i < pending; ++i) {
             if (matches[i].outcome == BulkOutcome::kFound) {
-              AppendRecordLine(*matches[i].record, brands, &found_lines);
+              // A record found at a value was stored there: its Bin reads as that value.
+              AppendRecordLine(*matches[i].record, brands.GroupOfValue(values[i]), &found_lines);
               found_lines.push_back('\n');
             } else if (matches[i].outcome == BulkOutcome::kNotFound && keep_not_found) {
               lines_not_found.append(lines[i]);
