@@ -16,7 +16,7 @@
 #include "cli/lookup.h"
 #include "cli/stats.h"
 #include "cli/types.h"
-#include "data/internal/platform.h"
+#include "data/file_streams.h"
 #include "data/version.h"
 
 namespace {
@@ -130,7 +130,7 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  dravello::platform::UseBinaryStandardStreams();  // CR LF and every byte pass unchanged
+  dravello::UseBinaryStandardStreams();  // CR LF and every byte pass unchanged
   try {
     return Run(argc, argv);
   } catch (const std::bad_alloc&) {

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace dravello::platform {
@@ -31,6 +32,9 @@ int OpenForWriting(const std::string& path);
 int CreateNewFile(const std::string& path, unsigned mode);
 // Closes fd. 0, or -1 and errno.
 int Close(int fd);
+// A stream for reading on fd (fdopen in binary), which then owns fd; nullptr and errno on
+// failure, fd still the caller's.
+std::FILE* StreamOf(int fd);
 
 // Reads up to n bytes at offset, as pread: the count read, 0 at the end of the file, -1 and errno
 // on failure. Several threads may read one fd at once. Windows moves the file position, POSIX

@@ -41,6 +41,10 @@ int Close(int fd) {
   return ::close(fd);
 }
 
+std::FILE* StreamOf(int fd) {
+  return ::fdopen(fd, "rb");
+}
+
 ptrdiff_t ReadAt(int fd, void* buffer, size_t n, uint64_t offset) {
   return ::pread(fd, buffer, n, static_cast<off_t>(offset));
 }

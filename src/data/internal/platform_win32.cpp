@@ -143,6 +143,10 @@ int Close(int fd) {
   return _close(fd);
 }
 
+std::FILE* StreamOf(int fd) {
+  return _fdopen(fd, "rb");
+}
+
 ptrdiff_t ReadAt(int fd, void* buffer, size_t n, uint64_t offset) {
   HANDLE handle = HandleOf(fd);
   if (handle == INVALID_HANDLE_VALUE) return Failed(ERROR_INVALID_HANDLE);
