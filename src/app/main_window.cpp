@@ -21,6 +21,7 @@
 #include "app/pages/bin_database_page.h"
 #include "app/pages/bulk_lookup_page.h"
 #include "app/pages/filter_page.h"
+#include "app/pages/page.h"
 #include "app/platform/data_folder.h"
 #include "app/platform/ini_file.h"
 #include "app/platform/keyboard.h"
@@ -89,7 +90,8 @@ TForm1::TForm1(Services& services, const QString& program_dir, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
-      state_{services, database_.Store(), BuildBrandIndex(), WithoutTrailingSeparator(program_dir)},
+      database_(std::make_shared<BinDatabase>()),
+      state_{services, database_, BuildBrandIndex(), WithoutTrailingSeparator(program_dir)},
       wait_form_(std::make_unique<TWaitForm>()) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Dravello Database"));
@@ -124,14 +126,10 @@ void TForm1::BuildPages() {
       "QTabBar::tab:hover:!selected { border-color: palette(light) palette(dark) palette(dark)"
       " palette(light); }"));
 
-  bin_page_ = new BinDatabasePage(state_);
-  filter_page_ = new FilterPage(state_);
-  bulk_page_ = new BulkLookupPage(state_);
-  about_page_ = new AboutPage(state_.services);
-  page_control_->addTab(bin_page_, QStringLiteral("BIN Database"));
-  page_control_->addTab(filter_page_, QStringLiteral("Filter"));
-  page_control_->addTab(bulk_page_, QStringLiteral("Bulk Lookup"));
-  page_control_->addTab(about_page_, QStringLiteral("About Dravello"));
+  bin_page_ = AddPage(new BinDatabasePage(state_));
+  filter_page_ = AddPage(new FilterPage(state_));
+  bulk_page_ = AddPage(new BulkLookupPage(state_));
+  about_page_ = AddPage(new AboutPage(state_));
   page_control_->setCurrentIndex(0);
   bin_page_->OpeningFocus()->setFocus();
   connect(page_control_, &QTabWidget::currentChanged, this,
@@ -148,6 +146,13 @@ void TForm1::BuildPages() {
   timer1_->setInterval(400);
 }
 
+template <typename P>
+P* TForm1::AddPage(P* page) {
+  page_control_->addTab(page, page->Caption());
+  pages_.push_back(page);
+  return page;
+}
+
 void TForm1::TurnPage(int step) {
   if (state_.RunInProgress()) return;
   const int count = page_control_->count();
@@ -156,24 +161,9 @@ void TForm1::TurnPage(int step) {
 
 void TForm1::FocusPage(int index) {
   if (page_control_->tabBar()->hasFocus()) return;  // arrows on the tabs go on from there
-  QWidget* control = nullptr;
-  switch (index) {
-    case 0:
-      control = bin_page_->OpeningFocus();
-      break;
-    case 1:
-      control = filter_page_->OpeningFocus();
-      break;
-    case 2:
-      control = bulk_page_->OpeningFocus();
-      break;
-    case 3:
-      control = about_page_->OpeningFocus();
-      break;
-    default:
-      break;
-  }
-  if (control != nullptr) control->setFocus(Qt::TabFocusReason);
+  if (index < 0 || static_cast<size_t>(index) >= pages_.size()) return;
+  if (QWidget* control = pages_[static_cast<size_t>(index)]->OpeningFocus())
+    control->setFocus(Qt::TabFocusReason);
 }
 
 void TForm1::Timer1Timer() {
@@ -184,9 +174,8 @@ void TForm1::Timer1Timer() {
   if (exiting_) return;
   PumpMessages();
 
-  bin_page_->RefreshCounters();
-  filter_page_->RefreshCounters();
-  bulk_page_->RefreshCounters();
+  for (Page* page : pages_)
+    page->RefreshCounters();
 }
 
 std::string TForm1::ProgramPath(const std::string& name) const {
@@ -214,11 +203,7 @@ void TForm1::StartupLoad() {
   LoadScreen load_screen(*wait_form_, *this);
   PumpMessages();
   // An empty store.
-  BinStore& store = database_.Store();
-  store.SetLowestBin(kLowestBinBeforeLoad);
-  store.SetHighestBin(kHighestBinOfEmptyStore);
-  PumpMessages();
-  store.FreeAllRecords();
+  database_->Store().ResetForLoad();
   PumpMessages();
   // Empty selectors.
   filter_page_->ClearSelectors(!config_existed_);
@@ -241,16 +226,16 @@ void TForm1::StartupLoad() {
   // lines, also when the load fails part way.
   Memo& m_bin = *bin_page_->M_Bin();
   try {
-    database_.Load(database_path, DatabaseLoadOptions{.threads = LoadThreadsOfMachine(),
-                                                      .regular_file_only = true});
+    database_->Load(database_path, DatabaseLoadOptions{.threads = LoadThreadsOfMachine(),
+                                                       .regular_file_only = true});
   } catch (const RangeError& e) {
-    m_bin.ShowLines(database_.Lines());
+    m_bin.ShowLines(database_->Lines());
     throw std::runtime_error(RangeErrorText(e, database_path));
   } catch (...) {
-    m_bin.ShowLines(database_.Lines());
+    m_bin.ShowLines(database_->Lines());
     throw;
   }
-  m_bin.ShowLines(database_.Lines());
+  m_bin.ShowLines(database_->Lines());
 
   // Countries, brand and type lists from (or on a first run into) the configuration, "All"
   // selected where present.

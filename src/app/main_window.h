@@ -12,8 +12,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
-#include "app/platform/app_state.h"
+#include "app/pages/app_state.h"
 #include "app/platform/services.h"
 #include "data/bin_database.h"
 
@@ -27,6 +28,7 @@ class BinDatabasePage;
 class BulkLookupPage;
 class FilterPage;
 class IniFile;
+class Page;
 class TWaitForm;
 
 class TForm1 : public QWidget {
@@ -49,8 +51,8 @@ class TForm1 : public QWidget {
 
   bool LoadedFlag() const { return state_.loaded_flag; }
   int64_t TickCount() const { return tick_count_; }
-  const BinStore& Store() const { return database_.Store(); }
-  const BinDatabase& Database() const { return database_; }
+  const BinStore& Store() const { return database_->Store(); }
+  const BinDatabase& Database() const { return *database_; }
   const QString& ProgramDir() const { return state_.program_dir; }
 
   TWaitForm* WaitForm() const { return wait_form_.get(); }
@@ -62,6 +64,9 @@ class TForm1 : public QWidget {
 
  private:
   void BuildPages();
+  // Adds page to the page control after the others, under its caption.
+  template <typename P>
+  P* AddPage(P* page);
   // Opens the page step pages on from the current one, wrapping round.
   void TurnPage(int step);
   // The focus goes to the opening control of the page at index, unless it is on the tabs.
@@ -70,11 +75,12 @@ class TForm1 : public QWidget {
   // name, whose bytes are taken as they are.
   std::string ProgramPath(const std::string& name) const;
 
-  BinDatabase database_;
+  std::shared_ptr<BinDatabase> database_;  // the one state_.database reads
   AppState state_;
   std::unique_ptr<TWaitForm> wait_form_;
   std::unique_ptr<IniFile> ini_;
   QTabWidget* page_control_ = nullptr;
+  std::vector<Page*> pages_;  // in the order of their tabs
   BinDatabasePage* bin_page_ = nullptr;
   FilterPage* filter_page_ = nullptr;
   BulkLookupPage* bulk_page_ = nullptr;

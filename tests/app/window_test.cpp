@@ -6,6 +6,7 @@
 #include "app/controls/hyperlink_label.h"
 #include "app/wait_form.h"
 #include "app_test_support.h"
+#include "data/filter.h"
 
 namespace dravello::testing {
 
@@ -47,10 +48,6 @@ class WindowTest : public QObject {
     QTest::newRow("Bevel2") << "Bevel2" << QRect(0, 0, 856, 5);
     QTest::newRow("M_Bin") << "M_Bin" << QRect(0, 40, 852, 521);
     QTest::newRow("Panel2") << "Panel2" << QRect(0, 0, 856, 105);
-    QTest::newRow("C_CardName") << "C_CardName" << QRect(7, 34, 154, 21);
-    QTest::newRow("C_Type1") << "C_Type1" << QRect(179, 34, 133, 21);
-    QTest::newRow("C_Type2") << "C_Type2" << QRect(335, 34, 182, 21);
-    QTest::newRow("C_Country") << "C_Country" << QRect(540, 34, 301, 21);
     QTest::newRow("B_Filter") << "B_Filter" << QRect(8, 66, 77, 31);
     QTest::newRow("B_Save") << "B_Save" << QRect(336, 66, 209, 31);
     QTest::newRow("M_Filtr") << "M_Filtr" << QRect(0, 105, 856, 456);
@@ -69,6 +66,32 @@ class WindowTest : public QObject {
     QWidget* w = p.Find<QWidget>(name.toLatin1().constData());
     QVERIFY(w);
     QCOMPARE(w->geometry(), geometry);
+  }
+
+  // The selectors and their labels stand where the criteria table puts them, in one row across
+  // the Filter page's panel, left to right in the table's order without overlapping.
+  void SelectorsSitWhereTheCriteriaTablePutsThem() {
+    Program p;
+    p.Start();
+    const QRect panel = p.Find<QWidget>("Panel2")->rect();
+    int row_end = 0;
+    for (const FilterCriterion& c : kFilterCriteria) {
+      const SelectorPlace& place = c.selector;
+      const std::string name(place.name);
+      const std::string label_name(place.label_name);
+      DropDownList* selector = p.Selector(name.c_str());
+      QVERIFY2(selector, name.c_str());
+      QCOMPARE(selector->geometry(), QRect(place.left, 34, place.width, 21));
+      QCOMPARE(selector->IsSorted(), place.sorted);
+      QLabel* label = p.Label(label_name.c_str());
+      QVERIFY2(label, label_name.c_str());
+      QCOMPARE(label->text(), QString::fromLatin1(place.label.data(), place.label.size()));
+      QCOMPARE(label->pos(), QPoint(place.label_left, 10));
+      QCOMPARE(label->buddy(), selector);
+      QVERIFY2(selector->x() >= row_end, name.c_str());
+      QVERIFY2(panel.contains(selector->geometry()), name.c_str());
+      row_end = selector->geometry().right() + 1;
+    }
   }
 
   void CaptionsAreExactAndFitTheirRoom() {

@@ -1,7 +1,8 @@
 # Fails when a source file includes from a layer above its own. Each folder may include only
 # from the folders below it:
 #   src/app (the window) > src/app/pages > src/app/platform > src/app/controls > src/data
-#   > src/data/tables; src/cli and src/import use src/data (the CLI also the importer).
+#   > src/data/tables; src/cli and src/import use src/data (the CLI also the importer). The window
+#   and the pages, which import lists in the program, may use the importer too.
 # The core and the importer include no Qt header.
 # Usage: cmake -DROOT=<folder holding src> -P check_includes.cmake
 if(NOT ROOT)
@@ -17,8 +18,8 @@ set(layers
   "src/cli|app/"
   "src/app/controls|app/pages/,app/platform/,app/[a-z_]+\\.h,cli/,import/"
   "src/app/platform|app/pages/,app/[a-z_]+\\.h,cli/,import/"
-  "src/app/pages|app/[a-z_]+\\.h,cli/,import/"
-  "src/app|cli/,import/")
+  "src/app/pages|app/[a-z_]+\\.h,cli/"
+  "src/app|cli/")
 
 file(GLOB_RECURSE sources RELATIVE ${ROOT} ${ROOT}/src/*.h ${ROOT}/src/*.cpp)
 set(faults 0)

@@ -2,14 +2,16 @@
 
 #include <QLabel>
 
+#include "app/controls/frames.h"
+#include "app/controls/labels.h"
 #include "app/controls/memo.h"
+#include "app/pages/memo_save.h"
 #include "app/platform/look.h"
-#include "app/platform/memo_save.h"
 
 namespace dravello {
 
-BinDatabasePage::BinDatabasePage(AppState& state, QWidget* parent) : QWidget(parent) {
-  setObjectName(QStringLiteral("TabSheet1"));
+BinDatabasePage::BinDatabasePage(AppState& state, QWidget* parent)
+    : Page("TabSheet1", QStringLiteral("BIN Database"), parent) {
   setFont(Fonts().normal);
   auto* bevel = new TopLineBevel(this);
   bevel->setObjectName(QStringLiteral("Bevel2"));
@@ -22,7 +24,7 @@ BinDatabasePage::BinDatabasePage(AppState& state, QWidget* parent) : QWidget(par
   LabelCounter(caption, l_bin_);
   m_bin_ = new Memo(this);
   m_bin_->setObjectName(QStringLiteral("M_Bin"));
-  m_bin_->setAccessibleName(QStringLiteral("BIN Database"));  // the page's caption
+  m_bin_->setAccessibleName(Caption());
   m_bin_->setGeometry(0, 40, 852, 521);
   OfferSaveAs(state, *m_bin_);
 }

@@ -2,9 +2,8 @@
 #ifndef DRAVELLO_APP_PAGES_BIN_DATABASE_PAGE_H_
 #define DRAVELLO_APP_PAGES_BIN_DATABASE_PAGE_H_
 
-#include <QWidget>
-
-#include "app/platform/app_state.h"
+#include "app/pages/app_state.h"
+#include "app/pages/page.h"
 
 class QLabel;
 
@@ -12,7 +11,7 @@ namespace dravello {
 
 class Memo;
 
-class BinDatabasePage : public QWidget {
+class BinDatabasePage : public Page {
   Q_OBJECT
 
  public:
@@ -20,10 +19,10 @@ class BinDatabasePage : public QWidget {
   explicit BinDatabasePage(AppState& state, QWidget* parent = nullptr);
 
   // The timer's share: the counter of the database's lines.
-  void RefreshCounters();
+  void RefreshCounters() override;
 
-  // The control that takes the focus when the page opens.
-  QWidget* OpeningFocus() const;
+  // M_Bin.
+  QWidget* OpeningFocus() const override;
 
   Memo* M_Bin() const { return m_bin_; }
   QLabel* L_Bin() const { return l_bin_; }

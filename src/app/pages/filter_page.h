@@ -3,13 +3,13 @@
 #define DRAVELLO_APP_PAGES_FILTER_PAGE_H_
 
 #include <QString>
-#include <QWidget>
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "app/platform/app_state.h"
+#include "app/pages/app_state.h"
+#include "app/pages/page.h"
 #include "data/filter.h"
 
 class QLabel;
@@ -21,7 +21,7 @@ class DropDownList;
 class IniFile;
 class Memo;
 
-class FilterPage : public QWidget {
+class FilterPage : public Page {
   Q_OBJECT
 
  public:
@@ -41,6 +41,9 @@ class FilterPage : public QWidget {
   void B_SaveClick();
   // Esc: a filter run in progress stops at its next pump; the lines found so far stay.
   void StopFilter();
+  // F5 presses "Filter!"; Esc is StopFilter.
+  void StartRun() override;
+  void StopRun() override;
 
   // Empties memo and lists the result line of every matching record in ascending BIN order.
   // The criteria are read from the selectors afresh whenever the window has handled events;
@@ -63,12 +66,12 @@ class FilterPage : public QWidget {
   void ClearSelectors(bool first_run);
   std::vector<QString> FillSelectors(IniFile& ini, bool first_run);
   // The timer's share: "Filter!" enabled when a selector has left its first entry; the counter.
-  void RefreshCounters();
+  void RefreshCounters() override;
 
   bool FilterRunning() const { return filter_running_; }
 
-  // The control that takes the focus when the page opens.
-  QWidget* OpeningFocus() const;
+  // C_CardName.
+  QWidget* OpeningFocus() const override;
 
   DropDownList* C_CardName() const { return selectors_[0]; }
   DropDownList* C_Type1() const { return selectors_[1]; }
