@@ -1,5 +1,5 @@
 // The configuration file: profile-file reading rules, in-place writes, and write failures.
-#include "app/platform/ini_file.h"
+#include "config/ini_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -361,6 +361,41 @@ class IniFileTest : public QObject {
     QVERIFY(Strays().isEmpty());
     QCOMPARE(ini.ReadInteger("BRANDS", "NumOfBrands", -1), -1);
     QCOMPARE(Bytes(ini.ReadString("BASE", "Korvessa", "")), QByteArray("bins.csv"));
+  }
+
+  // A list replaces its count and entries in place and adds the missing ones, one file write for
+  // all; every other line stays, and a reader gets the list back.
+  void WriteListKeepsEveryOtherLine() {
+    Put(Path(), "; comment\r\n[BASE]\r\nKorvessa = bins.csv\r\n\r\n[brands]\r\nnumofbrands=3\r\n"
+                "Brand1=OLD\r\nBrand3=KEPT ABOVE\r\n[TYPE1]\r\nNumOfTypes=0\r\n");
+    IniFile ini(Path());
+    ini.WriteList(dravello::kBrandListKeys, {"All", "VISA"});
+    ini.WriteList(dravello::kType2ListKeys, {"All"});
+    QCOMPARE(Get(Path()),
+             QByteArray("; comment\r\n[BASE]\r\nKorvessa = bins.csv\r\n\r\n[brands]\r\n"
+                        "numofbrands=2\r\nBrand1=All\r\nBrand3=KEPT ABOVE\r\nBrand2=VISA\r\n"
+                        "[TYPE1]\r\nNumOfTypes=0\r\n[TYPE2]\r\nNumOfTypes=1\r\nType1=All\r\n"));
+    QCOMPARE(ini.ReadList(dravello::kBrandListKeys), (std::vector<std::string>{"All", "VISA"}));
+    QCOMPARE(IniFile(Path()).ReadList(dravello::kType1ListKeys), std::vector<std::string>{});
+  }
+
+  void WriteListOnAFullDiskLeavesTheFileAsItWas() {
+    const QByteArray before = "[BRANDS]\r\nNumOfBrands=1\r\nBrand1=All\r\n";
+    Put(Path(), before);
+    IniFile ini(Path());
+    QByteArray message = "no error";
+    {
+      dravello::testing::FullDiskAt full(static_cast<size_t>(before.size()) + 4);
+      try {
+        ini.WriteList(dravello::kBrandListKeys, {"All", "MASTERCARD", "VISA"});
+      } catch (const IniWriteError& e) {
+        message = e.what();
+      }
+    }
+    QCOMPARE(message, Bytes("Unable to write to " + Path() + ". File too large"));
+    QCOMPARE(Get(Path()), before);
+    QVERIFY(Strays().isEmpty());
+    QCOMPARE(ini.ReadList(dravello::kBrandListKeys), std::vector<std::string>{"All"});
   }
 
   void ReadCount_data() {
