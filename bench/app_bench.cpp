@@ -37,8 +37,13 @@ class QuietServices : public dravello::Services {
   std::optional<QString> ChooseSaveFile(QWidget*, const dravello::SaveFileRequest&) override {
     return std::nullopt;
   }
+  std::optional<QString> ChooseOpenFile(QWidget*, const dravello::OpenFileRequest&) override {
+    return open_answer;
+  }
   void OpenUrl(const QString&) override {}
   void Exit(int code) override { std::exit(code); }
+
+  std::optional<QString> open_answer;
 };
 
 // Kilobytes of a /proc/self/status field (VmRSS, VmHWM).

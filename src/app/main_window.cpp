@@ -4,13 +4,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <algorithm>
 #include <optional>
+#include <set>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 #include "app/controls/ansi_text.h"
@@ -31,6 +34,7 @@
 #include "data/errors.h"
 #include "data/filter.h"
 #include "data/tables/iso_countries.h"
+#include "data/type_lists.h"
 
 namespace dravello {
 namespace {
@@ -61,8 +65,58 @@ QString WithoutTrailingSeparator(QString dir) {
   return dir;
 }
 
-// The wait window and the hourglass while the start-up load runs; both go when it ends, also by
-// an error.
+// The selector lists of a loaded store: its brands and card types, each in ascending byte order
+// with "All" first, empty texts left out.
+struct DataLists {
+  std::vector<std::string> brands;
+  std::vector<std::string> type1;
+  std::vector<std::string> type2;
+};
+
+DataLists ListsOf(const BinStore& store) {
+  std::set<std::string, std::less<>> brands, type1, type2;
+  for (int64_t v = std::max(store.LowestBin(), 0); v <= store.HighestBin(); ++v) {
+    const BinRecord* record = store.RecordAt(v);
+    if (record == nullptr) continue;
+    const std::pair<BinRecord::Field, std::set<std::string, std::less<>>*> fields[] = {
+        {BinRecord::kBrand, &brands}, {BinRecord::kType1, &type1}, {BinRecord::kType2, &type2}};
+    for (const auto& [field, set] : fields) {
+      const std::string_view text = record->Get(field);
+      if (!text.empty() && text != kAllEntry && set->find(text) == set->end()) set->emplace(text);
+    }
+  }
+  auto listed = [](const std::set<std::string, std::less<>>& set) {
+    std::vector<std::string> list{std::string(kAllEntry)};
+    list.insert(list.end(), set.begin(), set.end());
+    return list;
+  };
+  return DataLists{listed(brands), listed(type1), listed(type2)};
+}
+
+// True when a Korvessa value of name reads back as name: no line break in it, no blank at either
+// end and no quotes around it, which the configuration file's reader would take away.
+bool ReadsBackFromConfig(std::string_view name) {
+  if (name.empty() || name.find_first_of("\r\n") != std::string_view::npos) return false;
+  auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  if (blank(name.front()) || blank(name.back())) return false;
+  const bool quoted = name.size() >= 2 && (name.front() == '"' || name.front() == '\'') &&
+                      name.back() == name.front();
+  return !quoted;
+}
+
+// Marks a load as going on for as long as it lives.
+class LoadScope {
+ public:
+  explicit LoadScope(AppState& state) : state_(state) { state_.load_in_progress = true; }
+  ~LoadScope() { state_.load_in_progress = false; }
+  LoadScope(const LoadScope&) = delete;
+  LoadScope& operator=(const LoadScope&) = delete;
+
+ private:
+  AppState& state_;
+};
+
+// The wait window and the hourglass while a load runs; both go when it ends, also by an error.
 class LoadScreen {
  public:
   LoadScreen(TWaitForm& wait_form, const QWidget& owner) : wait_form_(wait_form) {
@@ -125,7 +179,7 @@ void TForm1::BuildPages() {
       "QTabBar::tab:hover:!selected { border-color: palette(light) palette(dark) palette(dark)"
       " palette(light); }"));
 
-  bin_page_ = AddPage(new BinDatabasePage(state_));
+  bin_page_ = AddPage(new BinDatabasePage(state_, *this));
   filter_page_ = AddPage(new FilterPage(state_));
   bulk_page_ = AddPage(new BulkLookupPage(state_));
   about_page_ = AddPage(new AboutPage(state_));
@@ -178,6 +232,8 @@ void TForm1::Timer1Timer() {
 }
 
 std::string TForm1::ProgramPath(const std::string& name) const {
+  // The folder joined with an absolute name would name no file.
+  if (!name.empty() && name.front() == '/') return name;
   // The name's bytes are the file name's bytes, whatever editor wrote the configuration.
   std::string relative = name;
   std::replace(relative.begin(), relative.end(), '\\', '/');
@@ -186,7 +242,73 @@ std::string TForm1::ProgramPath(const std::string& name) const {
   return path + relative;
 }
 
+std::string TForm1::ConfiguredName(const QString& file_name) const {
+  const QFileInfo file(file_name);
+  const QString folder = QDir(state_.program_dir).canonicalPath();
+  if (!folder.isEmpty() && QDir(file.absolutePath()).canonicalPath() == folder) {
+    return FileSystemName(file.fileName());
+  }
+  return FileSystemName(file.absoluteFilePath());
+}
+
+IniFile& TForm1::Config() {
+  if (!ini_) ini_ = std::make_unique<IniFile>(ProgramPath(kConfigFileName));
+  return *ini_;
+}
+
+void TForm1::RunBehindWaitWindow(const std::function<void()>& work) {
+  LoadScreen load_screen(*wait_form_, *this);
+  work();
+}
+
+void TForm1::OpenDatabase(const QString& file_name) {
+  if (state_.load_in_progress) return;
+  const LoadScope loading(state_);
+  // A filter run or a lookup going on stops at its next pump, as Esc stops it.
+  for (Page* page : pages_)
+    page->StopRun();
+
+  const std::string path = FileSystemName(QFileInfo(file_name).absoluteFilePath());
+  const std::string configured = ConfiguredName(file_name);
+  if (!ReadsBackFromConfig(configured)) {
+    throw std::runtime_error("The name of \"" + path + "\" cannot be kept in " + kConfigFileName +
+                             ": it holds a line break, or blanks or quotes around it. Rename the "
+                             "file and open it again.");
+  }
+
+  // The new database is loaded beside the old one, which stays as it is if the load fails.
+  auto loaded = std::make_shared<BinDatabase>();
+  {
+    LoadScreen load_screen(*wait_form_, *this);
+    try {
+      loaded->Load(
+          path, DatabaseLoadOptions{.threads = LoadThreadsOfMachine(), .regular_file_only = true});
+    } catch (const RangeError& e) {
+      throw std::runtime_error(RangeErrorText(e, path));
+    }
+  }
+  const DataLists lists = ListsOf(loaded->Store());
+
+  // The old database lives until every page has let go of its lines.
+  const std::shared_ptr<const BinDatabase> old = state_.database;
+  database_ = loaded;
+  state_.database = loaded;
+  for (Page* page : pages_)
+    page->DatabaseReplaced();
+  filter_page_->RefillSelectors(lists.brands, lists.type1, lists.type2);
+  state_.loaded_flag = true;
+
+  // The configuration names the new database, with its lists, for the next start.
+  IniFile& ini = Config();
+  ini.WriteList(kBrandListKeys, lists.brands);
+  ini.WriteList(kType1ListKeys, lists.type1);
+  ini.WriteList(kType2ListKeys, lists.type2);
+  ini.WriteString(kDatabaseSection, kDatabaseKey, configured);
+  ini.UpdateFile();
+}
+
 void TForm1::StartupLoad() {
+  const LoadScope loading(state_);
   // Program directory, configuration, database name. A first run writes the name at once.
   const std::string config_path = ProgramPath(kConfigFileName);
   config_existed_ = IsRegularFile(config_path);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/pages/app_state.h"
+#include "app/pages/database_host.h"
 #include "app/platform/services.h"
 #include "data/bin_database.h"
 
@@ -31,7 +32,7 @@ class IniFile;
 class Page;
 class TWaitForm;
 
-class TForm1 : public QWidget {
+class TForm1 : public QWidget, public DatabaseHost {
   Q_OBJECT
 
  public:
@@ -48,6 +49,13 @@ class TForm1 : public QWidget {
   // Reads the configuration, loads the database behind the wait window and fills the selectors.
   // Errors are raised to the caller; the wait window and the hourglass are gone whenever it ends.
   void StartupLoad();
+
+  // DatabaseHost. OpenDatabase does nothing while the start-up load or another open is going on.
+  // The configuration file then gets the lists and, for Korvessa, the file's name when it lies
+  // in the data folder, else its absolute path. A name the configuration file could not give
+  // back as it is (a line break in it, blanks or quotes around it) is refused before the load.
+  void OpenDatabase(const QString& file_name) override;
+  void RunBehindWaitWindow(const std::function<void()>& work) override;
 
   bool LoadedFlag() const { return state_.loaded_flag; }
   int64_t TickCount() const { return tick_count_; }
@@ -72,8 +80,12 @@ class TForm1 : public QWidget {
   // The focus goes to the opening control of the page at index, unless it is on the tabs.
   void FocusPage(int index);
   // File name of name within the program directory, as bytes; "\" or "/" may separate folders in
-  // name, whose bytes are taken as they are.
+  // name, whose bytes are taken as they are. A name that starts with "/" is taken as it is.
   std::string ProgramPath(const std::string& name) const;
+  // What Korvessa says for the database file at file_name.
+  std::string ConfiguredName(const QString& file_name) const;
+  // The configuration file, opened on first use.
+  IniFile& Config();
 
   std::shared_ptr<BinDatabase> database_;  // the one state_.database reads
   AppState state_;

@@ -47,6 +47,8 @@ class WindowTest : public QObject {
     QTest::addColumn<QRect>("geometry");
     QTest::newRow("Bevel2") << "Bevel2" << QRect(0, 0, 856, 5);
     QTest::newRow("M_Bin") << "M_Bin" << QRect(0, 40, 852, 521);
+    QTest::newRow("B_Open") << "B_Open" << QRect(592, 7, 126, 24);
+    QTest::newRow("B_Import") << "B_Import" << QRect(726, 7, 126, 24);
     QTest::newRow("Panel2") << "Panel2" << QRect(0, 0, 856, 105);
     QTest::newRow("B_Filter") << "B_Filter" << QRect(8, 66, 77, 31);
     QTest::newRow("B_Save") << "B_Save" << QRect(336, 66, 209, 31);
@@ -118,6 +120,8 @@ class WindowTest : public QObject {
     QCOMPARE(p.Button("B_Save")->text(), QStringLiteral("Save found records to file . . ."));
     QCOMPARE(p.Button("B_Lookup")->text(), QStringLiteral("Lookup!"));
     QCOMPARE(p.Button("B_ClearAll")->text(), QStringLiteral("Clear All"));
+    QCOMPARE(p.Button("B_Open")->text(), QStringLiteral("Open Database..."));
+    QCOMPARE(p.Button("B_Import")->text(), QStringLiteral("Import BIN List..."));
     // A label ends before the counter beside it starts.
     const std::pair<const char*, const char*> neighbours[] = {{"Label6", "L_Bin"},
                                                               {"Label7", "L_Filtr"},
@@ -126,7 +130,8 @@ class WindowTest : public QObject {
     for (const auto& [label, counter] : neighbours) {
       QVERIFY2(p.Label(label)->geometry().right() < p.Label(counter)->x(), label);
     }
-    for (const char* name : {"B_Filter", "B_Save", "B_Lookup", "B_ClearAll"}) {
+    for (const char* name :
+         {"B_Filter", "B_Save", "B_Lookup", "B_ClearAll", "B_Open", "B_Import"}) {
       QPushButton* b = p.Button(name);
       QVERIFY2(b->fontMetrics().horizontalAdvance(b->text()) <= b->width() - 6, name);
     }

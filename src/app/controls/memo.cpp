@@ -441,7 +441,18 @@ QMenu* Memo::CreateStandardContextMenu() {
     connect(menu->addAction(QStringLiteral("Save As...")), &QAction::triggered, this,
             [handler = save_handler_] { handler(); });
   }
+  bool separated = false;
+  for (const QPointer<QAction>& action : context_actions_) {
+    if (action.isNull()) continue;
+    if (!separated) menu->addSeparator();
+    separated = true;
+    menu->addAction(action.data());
+  }
   return menu;
+}
+
+void Memo::AddContextMenuAction(QAction* action) {
+  context_actions_.emplace_back(action);
 }
 
 void Memo::SetFileDropHandler(std::function<void(const std::string& path)> handler) {

@@ -8,17 +8,20 @@
 #include <QBasicTimer>
 #include <QFont>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/controls/memo_line_buffer.h"
 #include "app/controls/memo_selection.h"
 #include "data/display_list.h"
 
+class QAction;
 class QMenu;
 class QMimeData;
 
@@ -102,6 +105,9 @@ class Memo : public QAbstractScrollArea {
   QMenu* CreateStandardContextMenu();
   // What "Save As..." on the context menu runs; an empty handler takes the entry away.
   void SetSaveHandler(std::function<void()> handler) { save_handler_ = std::move(handler); }
+  // Shows action on the context menu after the memo's own items, behind a separator, in the
+  // order added. The memo does not own it; an action destroyed meanwhile is left out.
+  void AddContextMenuAction(QAction* action);
   // Takes files dropped on the memo: with a handler set, a drag of one local regular file is
   // accepted and handler gets the file's name at the drop. Any other drag, or any drag while no
   // handler is set, is refused: the pointer shows that nothing can be dropped and nothing changes.
@@ -218,6 +224,7 @@ class Memo : public QAbstractScrollArea {
   MemoSelection reported_selection_;
 
   std::function<void()> save_handler_;
+  std::vector<QPointer<QAction>> context_actions_;
   std::function<void(const std::string&)> drop_handler_;
 
   QFont draw_font_;  // the widget's font without shaping, so advances add up exactly

@@ -21,6 +21,7 @@ struct AppState {
   const BrandIndex& brands;           // the built-in brand ranges
   QString program_dir;                // without a trailing separator (except a root)
   bool loaded_flag = false;           // set when a load has filled store and selectors
+  bool load_in_progress = false;      // the start-up load or an open is going on
   QString last_save_dir = QString();  // the folder last saved to in this run; empty before that
   int runs_in_progress = 0;  // filter runs and lookups going on (one may start inside another)
 

@@ -166,6 +166,11 @@ void BulkLookupPage::DropFile(const std::string& path) {
   m_lookup_->SetText(ReadFileBytes(path));
 }
 
+void BulkLookupPage::DatabaseReplaced() {
+  m_found_->Clear();
+  m_not_found_->Clear();
+}
+
 void BulkLookupPage::RefreshCounters() {
   SetCounter(l_bulk_found_, m_found_->Count());
   SetCounter(l_bulk_not_found_, m_not_found_->Count());

@@ -41,6 +41,8 @@ class BulkLookupPage : public Page {
 
   // The timer's share: the two counters.
   void RefreshCounters() override;
+  // M_Found and M_NotFound are emptied; M_Lookup stays.
+  void DatabaseReplaced() override;
 
   bool LookupRunning() const { return lookup_running_; }
 

@@ -230,10 +230,36 @@ void FilterPage::ClearSelectors(bool first_run) {
   }
 }
 
-std::vector<QString> FilterPage::FillSelectors(IniFile& ini, bool first_run) {
-  std::vector<QString> refused;
+void FilterPage::AddCountries() {
   for (const TypeIsoRecord& row : IsoCountries)
     C_Country()->Add(row.CountryName);
+}
+
+void FilterPage::RefillSelectors(const std::vector<std::string>& brands,
+                                 const std::vector<std::string>& type1,
+                                 const std::vector<std::string>& type2) {
+  ++refresh_generation_;  // a rebuild of the type lists going on is stale now
+  const std::pair<DropDownList*, const std::vector<std::string>*> lists[] = {
+      {C_CardName(), &brands}, {C_Type1(), &type1}, {C_Type2(), &type2}};
+  for (const auto& [list, entries] : lists) {
+    list->Clear();
+    for (const std::string& entry : *entries)
+      list->Add(entry);
+  }
+  C_Country()->Clear();
+  C_Country()->Add(kAllEntry);
+  AddCountries();
+  for (DropDownList* list : selectors_)
+    list->SelectText(kAllEntry);
+}
+
+void FilterPage::DatabaseReplaced() {
+  m_filtr_->Clear();
+}
+
+std::vector<QString> FilterPage::FillSelectors(IniFile& ini, bool first_run) {
+  std::vector<QString> refused;
+  AddCountries();
   if (first_run) {
     WriteList(ini, kBrandListKeys, *C_CardName());
     WriteList(ini, kType1ListKeys, *C_Type1());

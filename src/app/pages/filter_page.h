@@ -65,6 +65,14 @@ class FilterPage : public Page {
   // it returns the messages of list counts refused as too large (their lists stay empty).
   void ClearSelectors(bool first_run);
   std::vector<QString> FillSelectors(IniFile& ini, bool first_run);
+  // After another database was opened: the brand and type selectors hold exactly the entries
+  // given (sorted as ever), the country selector "All" and the countries in table order, and
+  // "All" is selected in each. A type list rebuild going on is dropped.
+  void RefillSelectors(const std::vector<std::string>& brands,
+                       const std::vector<std::string>& type1,
+                       const std::vector<std::string>& type2);
+  // M_Filtr is emptied.
+  void DatabaseReplaced() override;
   // The timer's share: "Filter!" enabled when a selector has left its first entry; the counter.
   void RefreshCounters() override;
 
@@ -83,6 +91,9 @@ class FilterPage : public Page {
   Memo* M_Filtr() const { return m_filtr_; }
 
  private:
+  // Appends the names of the country list, in table order, to C_Country.
+  void AddCountries();
+
   AppState& state_;
   // One per criterion, in the order of kFilterCriteria.
   std::array<DropDownList*, kFilterCriteria.size()> selectors_{};

@@ -1,7 +1,7 @@
 // One page of the main window's page control. A page builds and wires its own controls; the
 // window knows it only through this interface: it adds the page under its caption, focuses its
-// opening control when the page opens, lets it refresh on every timer tick, and stops its run
-// before the database is replaced.
+// opening control when the page opens, lets it refresh on every timer tick, stops its run before
+// the database is replaced, and tells it when the database has been replaced.
 #ifndef DRAVELLO_APP_PAGES_PAGE_H_
 #define DRAVELLO_APP_PAGES_PAGE_H_
 
@@ -31,6 +31,9 @@ class Page : public QWidget {
   // Stops the page's run in progress at its next pump, as Esc does; what it found so far stays.
   // Nothing when no run is going on (the default).
   virtual void StopRun() {}
+  // The loaded database has been replaced by another (the shared state's database): the page
+  // drops what it showed of the old one. The default does nothing.
+  virtual void DatabaseReplaced() {}
 
  private:
   QString caption_;
