@@ -10,10 +10,11 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <algorithm>
+#include <array>
 #include <optional>
-#include <set>
 #include <stdexcept>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "app/controls/ansi_text.h"
@@ -74,23 +75,28 @@ struct DataLists {
 };
 
 DataLists ListsOf(const BinStore& store) {
-  std::set<std::string, std::less<>> brands, type1, type2;
+  constexpr BinRecord::Field kFields[] = {BinRecord::kBrand, BinRecord::kType1, BinRecord::kType2};
+  // Views into the store's texts; neighbouring records mostly repeat the last text, which is
+  // then not looked up again.
+  std::array<std::unordered_set<std::string_view>, 3> seen;
+  std::array<std::string_view, 3> last;
   for (int64_t v = std::max(store.LowestBin(), 0); v <= store.HighestBin(); ++v) {
     const BinRecord* record = store.RecordAt(v);
     if (record == nullptr) continue;
-    const std::pair<BinRecord::Field, std::set<std::string, std::less<>>*> fields[] = {
-        {BinRecord::kBrand, &brands}, {BinRecord::kType1, &type1}, {BinRecord::kType2, &type2}};
-    for (const auto& [field, set] : fields) {
-      const std::string_view text = record->Get(field);
-      if (!text.empty() && text != kAllEntry && set->find(text) == set->end()) set->emplace(text);
+    for (size_t i = 0; i < std::size(kFields); ++i) {
+      const std::string_view text = record->Get(kFields[i]);
+      if (text == last[i]) continue;
+      last[i] = text;
+      if (!text.empty() && text != kAllEntry) seen[i].insert(text);
     }
   }
-  auto listed = [](const std::set<std::string, std::less<>>& set) {
-    std::vector<std::string> list{std::string(kAllEntry)};
-    list.insert(list.end(), set.begin(), set.end());
+  auto listed = [](const std::unordered_set<std::string_view>& texts) {
+    std::vector<std::string> list(texts.begin(), texts.end());
+    std::sort(list.begin(), list.end());  // byte order: char_traits<char> compares unsigned
+    list.insert(list.begin(), std::string(kAllEntry));
     return list;
   };
-  return DataLists{listed(brands), listed(type1), listed(type2)};
+  return DataLists{listed(seen[0]), listed(seen[1]), listed(seen[2])};
 }
 
 // True when a Korvessa value of name reads back as name: no line break in it, no blank at either
