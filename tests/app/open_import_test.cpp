@@ -239,6 +239,29 @@ class OpenImportTest : public QObject {
     QCOMPARE(Entries(p.Selector("C_Type1")), (std::vector<std::string>{"All", "CREDIT"}));
   }
 
+  // The database loaded, but the configuration file cannot take the new name and lists (a full
+  // disk): the error is shown, the file stays as it was, and the opened data is shown all the
+  // same, so the next start loads the old database with its lists.
+  void UnwritableConfigurationKeepsItsBytes() {
+    Program p;
+    StartWithResults(p);
+    p.Put(QStringLiteral("other.csv"), kOtherDatabase);
+    const std::string ini = p.Ini();
+    p.services.open_answers = {p.Path(QStringLiteral("other.csv"))};
+    {
+      FullDiskAt full(16);
+      p.Click("B_Open");
+    }
+    QCOMPARE(p.services.Errors().size(), size_t{1});
+    QVERIFY2(p.services.Errors()[0].startsWith(QStringLiteral("Unable to write to ")),
+             qPrintable(p.services.Errors()[0]));
+    QCOMPARE(p.Ini(), ini);
+    QCOMPARE(QDir(p.Path(QString())).entryList(QDir::Files | QDir::Hidden).size(), 3);
+    QCOMPARE(p.form().Store().RecordCount(), size_t{2});
+    QCOMPARE(Entries(p.Selector("C_CardName")),
+             (std::vector<std::string>{"All", "AMEX", "DISCOVER"}));
+  }
+
   // The open comes while a lookup runs (its pumps let the user click): the lookup stops as Esc
   // stops it, and the new database takes over.
   void OpenStopsALookupGoingOn() {
