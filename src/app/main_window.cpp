@@ -10,11 +10,9 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <algorithm>
-#include <array>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "app/controls/ansi_text.h"
@@ -34,8 +32,8 @@
 #include "data/bin_database.h"
 #include "data/errors.h"
 #include "data/filter.h"
+#include "data/selector_lists.h"
 #include "data/tables/iso_countries.h"
-#include "data/type_lists.h"
 
 namespace dravello {
 namespace {
@@ -66,48 +64,20 @@ QString WithoutTrailingSeparator(QString dir) {
   return dir;
 }
 
-// The selector lists of a loaded store: its brands and card types, each in ascending byte order
-// with "All" first, empty texts left out.
-struct DataLists {
-  std::vector<std::string> brands;
-  std::vector<std::string> type1;
-  std::vector<std::string> type2;
-};
-
-DataLists ListsOf(const BinStore& store) {
-  constexpr BinRecord::Field kFields[] = {BinRecord::kBrand, BinRecord::kType1, BinRecord::kType2};
-  // Views into the store's texts; neighbouring records mostly repeat the last text, which is
-  // then not looked up again.
-  std::array<std::unordered_set<std::string_view>, 3> seen;
-  std::array<std::string_view, 3> last;
-  for (int64_t v = std::max(store.LowestBin(), 0); v <= store.HighestBin(); ++v) {
-    const BinRecord* record = store.RecordAt(v);
-    if (record == nullptr) continue;
-    for (size_t i = 0; i < std::size(kFields); ++i) {
-      const std::string_view text = record->Get(kFields[i]);
-      if (text == last[i]) continue;
-      last[i] = text;
-      if (!text.empty() && text != kAllEntry) seen[i].insert(text);
-    }
-  }
-  auto listed = [](const std::unordered_set<std::string_view>& texts) {
-    std::vector<std::string> list(texts.begin(), texts.end());
-    std::sort(list.begin(), list.end());  // byte order: char_traits<char> compares unsigned
-    list.insert(list.begin(), std::string(kAllEntry));
-    return list;
-  };
-  return DataLists{listed(seen[0]), listed(seen[1]), listed(seen[2])};
+// True when a Korvessa value of name can be kept in the configuration file: a line break would
+// end the value there and start lines of its own. Blanks and quotes are kept by IniValueFor.
+bool FitsConfigLine(std::string_view name) {
+  return !name.empty() && name.find_first_of("\r\n") == std::string_view::npos;
 }
 
-// True when a Korvessa value of name reads back as name: no line break in it, no blank at either
-// end and no quotes around it, which the configuration file's reader would take away.
-bool ReadsBackFromConfig(std::string_view name) {
-  if (name.empty() || name.find_first_of("\r\n") != std::string_view::npos) return false;
-  auto blank = [](char c) { return c == ' ' || c == '\t'; };
-  if (blank(name.front()) || blank(name.back())) return false;
-  const bool quoted = name.size() >= 2 && (name.front() == '"' || name.front() == '\'') &&
-                      name.back() == name.front();
-  return !quoted;
+// The entries as the configuration file holds them (IniValueFor), so that they read back as
+// they are.
+std::vector<std::string> AsConfigValues(const std::vector<std::string>& entries) {
+  std::vector<std::string> values;
+  values.reserve(entries.size());
+  for (const std::string& entry : entries)
+    values.push_back(IniValueFor(entry));
+  return values;
 }
 
 // Marks a load as going on for as long as it lives.
@@ -276,10 +246,9 @@ void TForm1::OpenDatabase(const QString& file_name) {
 
   const std::string path = FileSystemName(QFileInfo(file_name).absoluteFilePath());
   const std::string configured = ConfiguredName(file_name);
-  if (!ReadsBackFromConfig(configured)) {
+  if (!FitsConfigLine(configured)) {
     throw std::runtime_error("The name of \"" + path + "\" cannot be kept in " + kConfigFileName +
-                             ": it holds a line break, or blanks or quotes around it. Rename the "
-                             "file and open it again.");
+                             ": it holds a line break. Rename the file and open it again.");
   }
 
   // The new database is loaded beside the old one, which stays as it is if the load fails.
@@ -293,7 +262,7 @@ void TForm1::OpenDatabase(const QString& file_name) {
       throw std::runtime_error(RangeErrorText(e, path));
     }
   }
-  const DataLists lists = ListsOf(loaded->Store());
+  const SelectorLists lists = CollectSelectorLists(loaded->Store());
 
   // The old database lives until every page has let go of its lines.
   const std::shared_ptr<const BinDatabase> old = state_.database;
@@ -301,15 +270,16 @@ void TForm1::OpenDatabase(const QString& file_name) {
   state_.database = loaded;
   for (Page* page : pages_)
     page->DatabaseReplaced();
-  filter_page_->RefillSelectors(lists.brands, lists.type1, lists.type2);
+  filter_page_->RefillSelectors(lists);
   state_.loaded_flag = true;
 
   // The configuration names the new database, with its lists, for the next start.
   IniFile& ini = Config();
-  ini.WriteList(kBrandListKeys, lists.brands);
-  ini.WriteList(kType1ListKeys, lists.type1);
-  ini.WriteList(kType2ListKeys, lists.type2);
-  ini.WriteString(kDatabaseSection, kDatabaseKey, configured);
+  const std::vector<std::string> brands = AsConfigValues(lists.brands);
+  const std::vector<std::string> type1 = AsConfigValues(lists.type1);
+  const std::vector<std::string> type2 = AsConfigValues(lists.type2);
+  ini.WriteLists({{kBrandListKeys, brands}, {kType1ListKeys, type1}, {kType2ListKeys, type2}});
+  ini.WriteString(kDatabaseSection, kDatabaseKey, IniValueFor(configured));
   ini.UpdateFile();
 }
 

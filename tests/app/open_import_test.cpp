@@ -174,6 +174,21 @@ class OpenImportTest : public QObject {
              (std::vector<std::string>{"All", "AMEX", "DISCOVER"}));
   }
 
+  // A name with blanks at its ends is kept in quotes, so the next start finds the file.
+  void OpenKeepsANameWithBlanksForTheNextStart() {
+    Program p;
+    StartWithResults(p);
+    p.Put(QStringLiteral(" other.csv "), kOtherDatabase);
+    p.services.open_answers = {p.Path(QStringLiteral(" other.csv "))};
+    p.Click("B_Open");
+    QVERIFY(p.services.Errors().empty());
+    QVERIFY(Holds(NonEmptyLines(p.Ini()), "Korvessa=\" other.csv \""));
+    p.StartAndLoad();
+    QVERIFY(p.services.Errors().empty());
+    QVERIFY(p.services.Messages().empty());
+    QCOMPARE(Lines(*p.MemoNamed("M_Bin")), NonEmptyLines(kOtherDatabase));
+  }
+
   void CancelledOpenChangesNothing() {
     Program p;
     StartWithResults(p);

@@ -235,13 +235,11 @@ void FilterPage::AddCountries() {
     C_Country()->Add(row.CountryName);
 }
 
-void FilterPage::RefillSelectors(const std::vector<std::string>& brands,
-                                 const std::vector<std::string>& type1,
-                                 const std::vector<std::string>& type2) {
+void FilterPage::RefillSelectors(const SelectorLists& lists) {
   ++refresh_generation_;  // a rebuild of the type lists going on is stale now
-  const std::pair<DropDownList*, const std::vector<std::string>*> lists[] = {
-      {C_CardName(), &brands}, {C_Type1(), &type1}, {C_Type2(), &type2}};
-  for (const auto& [list, entries] : lists) {
+  const std::pair<DropDownList*, const std::vector<std::string>*> refills[] = {
+      {C_CardName(), &lists.brands}, {C_Type1(), &lists.type1}, {C_Type2(), &lists.type2}};
+  for (const auto& [list, entries] : refills) {
     list->Clear();
     for (const std::string& entry : *entries)
       list->Add(entry);

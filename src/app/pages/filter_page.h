@@ -11,6 +11,7 @@
 #include "app/pages/app_state.h"
 #include "app/pages/page.h"
 #include "data/filter.h"
+#include "data/selector_lists.h"
 
 class QLabel;
 class QPushButton;
@@ -68,9 +69,7 @@ class FilterPage : public Page {
   // After another database was opened: the brand and type selectors hold exactly the entries
   // given (sorted as ever), the country selector "All" and the countries in table order, and
   // "All" is selected in each. A type list rebuild going on is dropped.
-  void RefillSelectors(const std::vector<std::string>& brands,
-                       const std::vector<std::string>& type1,
-                       const std::vector<std::string>& type2);
+  void RefillSelectors(const SelectorLists& lists);
   // M_Filtr is emptied.
   void DatabaseReplaced() override;
   // The timer's share: "Filter!" enabled when a selector has left its first entry; the counter.
