@@ -124,6 +124,24 @@ void ExpectTheOtherDatabase(Program& p, const std::string& korvessa) {
   QVERIFY(QApplication::overrideCursor() == nullptr);
 }
 
+// Notes, whenever the wait window is shown, whether the hourglass is up.
+class WaitWindowWatcher : public QObject {
+ public:
+  explicit WaitWindowWatcher(QWidget* wait_window) { wait_window->installEventFilter(this); }
+  int shows = 0;
+  int shows_with_hourglass = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Show) {
+      ++shows;
+      const QCursor* cursor = QApplication::overrideCursor();
+      if (cursor != nullptr && cursor->shape() == Qt::WaitCursor) ++shows_with_hourglass;
+    }
+    return false;
+  }
+};
+
 QString FocusName() {
   const QWidget* w = QApplication::focusWidget();
   return w ? w->objectName() : QStringLiteral("<none>");
@@ -140,8 +158,11 @@ class OpenImportTest : public QObject {
     StartWithResults(p);
     p.Put(QStringLiteral("other.csv"), kOtherDatabase);
     p.services.open_answers = {p.Path(QStringLiteral("other.csv"))};
+    WaitWindowWatcher watcher(p.form().WaitForm());
     p.Click("B_Open");
     QVERIFY(p.services.Errors().empty());
+    QCOMPARE(watcher.shows, 1);  // the load behind the wait window and the hourglass
+    QCOMPARE(watcher.shows_with_hourglass, 1);
     QCOMPARE(p.services.open_requests.size(), size_t{1});
     QCOMPARE(p.services.open_requests[0].directory, p.form().ProgramDir());
     QCOMPARE(p.services.open_requests[0].filter,
@@ -312,7 +333,10 @@ class OpenImportTest : public QObject {
     const QString database = p.Path(QStringLiteral("ranges-bins.csv"));
     p.services.open_answers = {list};
     p.services.save_answer = database;
+    WaitWindowWatcher watcher(p.form().WaitForm());
     p.Click("B_Import");
+    QCOMPARE(watcher.shows, 2);  // the import, then the open
+    QCOMPARE(watcher.shows_with_hourglass, 2);
 
     QVERIFY2(p.services.Errors().empty(),
              p.services.Errors().empty() ? "" : qPrintable(p.services.Errors()[0]));
