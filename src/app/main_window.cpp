@@ -64,6 +64,18 @@ QString WithoutTrailingSeparator(QString dir) {
   return dir;
 }
 
+// True when name starts at a root: "/", or on Windows a drive letter, a colon and a separator.
+bool IsAbsoluteName(std::string_view name) {
+  if (!name.empty() && name.front() == '/') return true;
+#ifdef Q_OS_WIN
+  const bool letter = name.size() >= 3 &&
+                      ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
+  return letter && name[1] == ':' && (name[2] == '/' || name[2] == '\\');
+#else
+  return false;
+#endif
+}
+
 // True when a Korvessa value of name can be kept in the configuration file: a line break would
 // end the value there and start lines of its own. Blanks and quotes are kept by IniValueFor.
 bool FitsConfigLine(std::string_view name) {
@@ -209,7 +221,7 @@ void TForm1::Timer1Timer() {
 
 std::string TForm1::ProgramPath(const std::string& name) const {
   // The folder joined with an absolute name would name no file.
-  if (!name.empty() && name.front() == '/') return name;
+  if (IsAbsoluteName(name)) return name;
   // The name's bytes are the file name's bytes, whatever editor wrote the configuration.
   std::string relative = name;
   std::replace(relative.begin(), relative.end(), '\\', '/');

@@ -80,7 +80,8 @@ class TForm1 : public QWidget, public DatabaseHost {
   // The focus goes to the opening control of the page at index, unless it is on the tabs.
   void FocusPage(int index);
   // File name of name within the program directory, as bytes; "\" or "/" may separate folders in
-  // name, whose bytes are taken as they are. A name that starts with "/" is taken as it is.
+  // name, whose bytes are taken as they are. An absolute name ("/...", or on Windows a drive
+  // letter, a colon and a separator) is taken as it is.
   std::string ProgramPath(const std::string& name) const;
   // What Korvessa says for the database file at file_name.
   std::string ConfiguredName(const QString& file_name) const;
