@@ -11,7 +11,7 @@
 
 #include "app/controls/frames.h"
 #include "app/controls/labels.h"
-#include "app/controls/memo.h"
+#include "app/controls/memo/memo.h"
 #include "app/pages/bin_list_import.h"
 #include "app/pages/database_host.h"
 #include "app/pages/memo_save.h"

@@ -6,7 +6,7 @@
 
 #include "app/controls/frames.h"
 #include "app/controls/labels.h"
-#include "app/controls/memo.h"
+#include "app/controls/memo/memo.h"
 #include "app/pages/memo_save.h"
 #include "app/platform/keyboard.h"
 #include "app/platform/look.h"

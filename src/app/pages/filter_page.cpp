@@ -11,7 +11,7 @@
 #include "app/controls/drop_down_list.h"
 #include "app/controls/frames.h"
 #include "app/controls/labels.h"
-#include "app/controls/memo.h"
+#include "app/controls/memo/memo.h"
 #include "app/pages/memo_save.h"
 #include "app/platform/keyboard.h"
 #include "app/platform/look.h"
