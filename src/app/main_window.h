@@ -16,6 +16,7 @@
 
 #include "app/pages/app_state.h"
 #include "app/pages/database_host.h"
+#include "app/platform/data_folder.h"
 #include "app/platform/services.h"
 #include "data/bin_database.h"
 
@@ -41,6 +42,9 @@ class TForm1 : public QWidget, public DatabaseHost {
   explicit TForm1(Services& services,
                   const QString& program_dir = QCoreApplication::applicationDirPath(),
                   QWidget* parent = nullptr);
+  // Works in folder.path, which the messages name as folder says: the program's directory, or
+  // the user's data folder; a first run whose copy there failed says so and ends.
+  TForm1(Services& services, const DataFolder& folder, QWidget* parent = nullptr);
   ~TForm1() override;
 
   // Timer1's handler: pumps, runs StartupLoad on the first tick, pumps, then sets B_Filter's
@@ -87,6 +91,8 @@ class TForm1 : public QWidget, public DatabaseHost {
   std::string ConfiguredName(const QString& file_name) const;
   // The configuration file, opened on first use.
   IniFile& Config();
+  // Shows text, then closes the window and ends the process with exit code 0.
+  void EndWithMessage(const QString& text);
 
   std::shared_ptr<BinDatabase> database_;  // the one state_.database reads
   AppState state_;
@@ -100,6 +106,7 @@ class TForm1 : public QWidget, public DatabaseHost {
   AboutPage* about_page_ = nullptr;
   QTimer* timer1_ = nullptr;
   int64_t tick_count_ = 0;
+  DataFolder folder_;
   bool config_existed_ = false;
   bool exiting_ = false;
   std::string database_name_;

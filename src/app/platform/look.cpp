@@ -84,4 +84,9 @@ const UiFonts& Fonts() {
   return fonts;
 }
 
+QIcon ProgramIcon() {
+  return QIcon::fromTheme(QStringLiteral("example.dravello.Dravello"),
+                          QIcon(QStringLiteral(":/icons/example.dravello.Dravello.svg")));
+}
+
 }  // namespace dravello

@@ -3,6 +3,7 @@
 #define DRAVELLO_APP_PLATFORM_LOOK_H_
 
 #include <QFont>
+#include <QIcon>
 
 namespace dravello {
 
@@ -19,6 +20,10 @@ struct UiFonts {
 
 // Chosen once, on first use (needs the application object).
 const UiFonts& Fonts();
+
+// The program's icon: the installed theme icon "example.dravello.Dravello", else the same
+// picture built into the program.
+QIcon ProgramIcon();
 
 }  // namespace dravello
 
