@@ -23,7 +23,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/platform/ini_file.h"
+#include "config/ini_file.h"
 #include "fuzz/fuzz_check.h"
 
 namespace {

@@ -22,10 +22,10 @@
 #include "app/pages/bulk_lookup_page.h"
 #include "app/pages/filter_page.h"
 #include "app/platform/data_folder.h"
-#include "app/platform/ini_file.h"
 #include "app/platform/keyboard.h"
 #include "app/platform/look.h"
 #include "app/wait_form.h"
+#include "config/ini_file.h"
 #include "data/bin_database.h"
 #include "data/errors.h"
 #include "data/filter.h"
@@ -34,7 +34,6 @@
 namespace dravello {
 namespace {
 
-constexpr char kDefaultDatabase[] = "bins_iso_5_0.csv";
 constexpr char kMissingDatabase[] =
     "BIN database files must be in the same directory with Dravello.exe!";
 
@@ -204,10 +203,10 @@ void TForm1::StartupLoad() {
   config_existed_ = IsRegularFile(config_path);
   ini_ = std::make_unique<IniFile>(config_path);
   if (config_existed_) {
-    database_name_ = ini_->ReadString("BASE", "Korvessa", kDefaultDatabase);
+    database_name_ = ini_->ReadString(kDatabaseSection, kDatabaseKey, kDefaultDatabaseName);
   } else {
     database_name_ = kDemoDatabaseName;
-    ini_->WriteString("BASE", "Korvessa", database_name_);
+    ini_->WriteString(kDatabaseSection, kDatabaseKey, database_name_);
   }
 
   // Wait window and hourglass.

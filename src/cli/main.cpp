@@ -4,10 +4,16 @@
 #include <exception>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "cli/commands.h"
-#include "cli/import_command.h"
+#include "cli/brand.h"
+#include "cli/common.h"
+#include "cli/filter.h"
+#include "cli/import.h"
+#include "cli/lookup.h"
+#include "cli/stats.h"
+#include "cli/types.h"
 #include "data/version.h"
 
 namespace {
@@ -35,6 +41,37 @@ std::vector<std::string> SplitEmptyAssignments(int argc, char** argv) {
   return args;
 }
 
+// The subcommands, in the order the help lists them.
+constexpr dravello::cli::Subcommand kSubcommands[] = {
+    {"lookup", dravello::cli::AddLookup, dravello::cli::RunLookup},
+    {"filter", dravello::cli::AddFilter, dravello::cli::RunFilter},
+    {"types", dravello::cli::AddTypes, dravello::cli::RunTypes},
+    {"brand", dravello::cli::AddBrand, dravello::cli::RunBrand},
+    {"stats", dravello::cli::AddStats, dravello::cli::RunStats},
+    {"import", dravello::cli::AddImport, dravello::cli::RunImport},
+};
+
+// The word that stands where a subcommand's name belongs, when it names no subcommand: the first
+// argument that is no option, after nothing but the program's own options (or the one after
+// "--"). Else nullptr, and the argument parser's message stands.
+const char* UnknownSubcommand(const CLI::App& app, const std::vector<char*>& args) {
+  for (size_t i = 1; i < args.size(); ++i) {
+    std::string_view arg = args[i];
+    if (arg == "--") {
+      if (i + 1 == args.size()) return nullptr;
+      arg = args[i + 1];
+    } else if (!arg.empty() && arg[0] == '-') {
+      if (app.get_option_no_throw(std::string(arg)) == nullptr) return nullptr;
+      continue;
+    }
+    for (const dravello::cli::Subcommand& s : kSubcommands) {
+      if (arg == s.name) return nullptr;
+    }
+    return arg.data();
+  }
+  return nullptr;
+}
+
 int Run(int argc, char** argv) {
   CLI::App app{
       "Queries a BIN database file: semicolon-separated single-byte text, one record per line, "
@@ -43,78 +80,13 @@ int Run(int argc, char** argv) {
   app.require_subcommand(1, 1);
   app.set_version_flag("--version", std::string("dravello-cli ") + dravello::kVersion,
                        "Print the version and exit");
-  const std::string exit_status =
-      "Exit status: 0 done, 1 an input or output file failed, 2 the database could not be "
-      "loaded, 64 bad usage. Output lines end with LF; texts are written byte for byte.\n";
-
-  dravello::cli::LookupOptions lookup;
-  CLI::App* lookup_cmd = app.add_subcommand("lookup", "Look up BINs or card numbers");
-  lookup_cmd->footer(
-      "Each input line is looked up by its first six characters (upper-cased, after blanks and "
-      "control characters at both ends are removed). The result line of each BIN found goes to "
-      "standard output; each line not found goes, exactly as read, to OUT. Blank lines go "
-      "nowhere; input order is kept. Lines end at CR LF, LF or CR; a NUL byte ends the input. "
-      "Only BINs from 200000 to 999999 are found.\n" +
-      exit_status);
-  lookup_cmd->add_option("--db", lookup.db, "Database file")->required()->type_name("FILE");
-  CLI::Option* not_found_opt =
-      lookup_cmd
-          ->add_option("--not-found", lookup.not_found,
-                       "Write the lines not found to OUT (created, or replaced once complete)")
-          ->type_name("OUT");
-  lookup_cmd->add_option("INPUT", lookup.input, "Input file; standard input when absent or -")
-      ->type_name("");
-
-  dravello::cli::FilterOptions filter;
-  CLI::App* filter_cmd =
-      app.add_subcommand("filter", "List the records that match a brand, card types and country");
-  filter_cmd->footer(
-      "Prints the result line of every record that passes all four criteria, in ascending BIN "
-      "order. A criterion \"All\" (exactly so) accepts every record. --brand matches when its "
-      "text occurs within the record's brand (\"MAESTRO\" matches \"SWITCH/MAESTRO\"); the "
-      "others must equal the record's field. Letter case counts, and records hold capitals only. "
-      "An empty --brand matches no record.\n" +
-      exit_status);
-  filter_cmd->add_option("--db", filter.db, "Database file")->required()->type_name("FILE");
-  for (const dravello::FilterCriterion& c : dravello::kFilterCriteria) {
-    filter_cmd
-        ->add_option("--" + std::string(c.name), filter.criteria.*c.text,
-                     std::string(c.caption) + " (default All)")
-        ->type_name("TEXT");
+  std::vector<CLI::App*> commands;
+  for (const dravello::cli::Subcommand& s : kSubcommands) {
+    commands.push_back(app.add_subcommand(s.name));
+    s.add(commands.back());
   }
-
-  dravello::cli::TypesOptions types;
-  CLI::App* types_cmd = app.add_subcommand("types", "List the card types of a brand's records");
-  types_cmd->footer(
-      "Prints the card type 1 list, then the card type 2 list, that the records of the brand "
-      "give (a record's brand must equal --brand; \"All\" takes every record), each in the "
-      "order of a sorted selector, \"All\" included: lines TYPE1;ENTRY, then TYPE2;ENTRY.\n" +
-      exit_status);
-  types_cmd->add_option("--db", types.db, "Database file")->required()->type_name("FILE");
-  types_cmd->add_option("--brand", types.brand, "Card brand (default All)")->type_name("TEXT");
-
-  std::vector<std::string> bin_texts;
-  CLI::App* brand_cmd = app.add_subcommand("brand", "Show the built-in brand group of BIN texts");
-  brand_cmd->footer(
-      "Prints one line per BIN text: the text, then the Brand, Column3, Type1 and Type2 of the "
-      "brand group it resolves to, joined by \";\". A text that is no BIN from 200000 to 999999, "
-      "or that no range covers, gives UNKNOWN BRAND.\n" +
-      exit_status);
-  brand_cmd->add_option("BIN_TEXT", bin_texts, "BIN texts such as 493600")
-      ->required()
-      ->type_name("");
-
-  std::string stats_db;
-  CLI::App* stats_cmd = app.add_subcommand("stats", "Load the database and show its counts");
-  stats_cmd->footer(
-      "Prints lines=N (lines of the file), records=N (records stored), lowest=N and highest=N "
-      "(the lowest and highest stored BIN; 1000000000 and 0 when none is stored).\n" +
-      exit_status);
-  stats_cmd->add_option("--db", stats_db, "Database file")->required()->type_name("FILE");
-
-  dravello::cli::ImportOptions import_options;
-  CLI::App* import_cmd = dravello::cli::AddImportCommand(&app, &import_options);
-  app.footer(exit_status + "\nRun 'dravello-cli SUBCOMMAND --help' for the options of each.");
+  app.footer(std::string(dravello::cli::kExitStatusHelp) +
+             "\nRun 'dravello-cli SUBCOMMAND --help' for the options of each.");
 
   std::vector<std::string> args = SplitEmptyAssignments(argc, argv);
   std::vector<char*> arg_pointers;
@@ -132,21 +104,22 @@ int Run(int argc, char** argv) {
     std::printf("%s\n", e.what());
     return std::fflush(stdout) == 0 ? 0 : kExitFailure;
   } catch (const CLI::ParseError& e) {
-    std::fprintf(stderr, "dravello-cli: %s\n\n%s", e.what(), app.help().c_str());
+    const char* unknown =
+        app.get_subcommands().empty() ? UnknownSubcommand(app, arg_pointers) : nullptr;
+    if (unknown != nullptr) {
+      std::fprintf(stderr, "dravello-cli: unknown subcommand %s\n\n%s", unknown,
+                   app.help().c_str());
+    } else {
+      std::fprintf(stderr, "dravello-cli: %s\n\n%s", e.what(), app.help().c_str());
+    }
     return kExitUsage;
   }
 
   // The process ends right after the command.
   dravello::cli::LeaveDatabaseAtEnd(true);
-  if (*lookup_cmd) {
-    lookup.write_not_found = not_found_opt->count() > 0;
-    return dravello::cli::RunLookup(lookup, stdout, stderr);
+  for (size_t i = 0; i < commands.size(); ++i) {
+    if (*commands[i]) return kSubcommands[i].run(stdout, stderr);
   }
-  if (*filter_cmd) return dravello::cli::RunFilter(filter, stdout, stderr);
-  if (*types_cmd) return dravello::cli::RunTypes(types, stdout, stderr);
-  if (*brand_cmd) return dravello::cli::RunBrand(bin_texts, stdout, stderr);
-  if (*stats_cmd) return dravello::cli::RunStats(stats_db, stdout, stderr);
-  if (*import_cmd) return dravello::cli::RunImport(import_options, stdout, stderr);
   return kExitUsage;
 }
 

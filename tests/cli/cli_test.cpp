@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "support/faults.h"
 #include "data/bin_loader.h"
 #include "data/bin_store.h"
 #include "data/brand_index.h"
@@ -23,6 +22,7 @@
 #include "data/tables/iso_countries.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
+#include "support/faults.h"
 #include "support/run_program.h"
 
 namespace {
@@ -230,6 +230,32 @@ TEST_F(FixtureTest, BadUsageShowsUsageOnStandardErrorWithAStatusOtherThan2) {
     EXPECT_LT(r.status, 128) << shown;  // no crash
     EXPECT_THAT(r.out, IsEmpty()) << shown;
     EXPECT_THAT(r.err, HasSubstr("Usage: dravello-cli")) << shown;
+  }
+}
+
+TEST_F(CliTest, UnknownSubcommandIsNamedWithStatus64) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string name;  // empty: the word is no subcommand's place, the parser's message stands
+  };
+  const std::vector<Case> cases = {
+      {{"bogus"}, "bogus"},       {{"Lookup", "--db", "x.csv"}, "Lookup"},  // letter case counts
+      {{"--", "stats"}, ""},      {{"--", "bogus"}, "bogus"},
+      {{"--db", "x.csv"}, ""},  // an option the program does not have, then its value
+      {{"--bogus", "stats"}, ""},
+  };
+  for (const Case& c : cases) {
+    const std::string shown = ::testing::PrintToString(c.args);
+    const Result r = Run(c.args);
+    EXPECT_EQ(r.status, 64) << shown;
+    EXPECT_THAT(r.out, IsEmpty()) << shown;
+    EXPECT_THAT(r.err, HasSubstr("Usage: dravello-cli")) << shown;
+    if (c.name.empty()) {
+      EXPECT_THAT(r.err, Not(HasSubstr("unknown subcommand"))) << shown;
+    } else {
+      EXPECT_THAT(r.err, ::testing::StartsWith("dravello-cli: unknown subcommand " + c.name + "\n"))
+          << shown;
+    }
   }
 }
 

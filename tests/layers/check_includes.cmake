@@ -1,8 +1,9 @@
 # Fails when a source file includes from a layer above its own. Each folder may include only
 # from the folders below it:
-#   src/app (the window) > src/app/pages > src/app/platform > src/app/controls > src/data
-#   > src/data/tables; src/cli and src/import use src/data (the CLI also the importer).
-# The core and the importer include no Qt header.
+#   src/app (the window) > src/app/pages > src/app/platform > src/app/controls > src/config
+#   > src/data > src/data/tables; src/cli and src/import use src/data (the CLI also the
+#   configuration and the importer).
+# The core, the configuration file and the importer include no Qt header.
 # Usage: cmake -DROOT=<folder holding src> -P check_includes.cmake
 if(NOT ROOT)
   message(FATAL_ERROR "ROOT is not set")
@@ -12,8 +13,9 @@ endif()
 # "folder|prefix,prefix,...", each prefix a regular expression.
 set(layers
   "src/data/tables|app/,cli/,import/,data/[a-z_]+\\.h,Q"
-  "src/data|app/,cli/,import/,Q"
-  "src/import|app/,cli/,Q"
+  "src/data|app/,cli/,config/,import/,Q"
+  "src/config|app/,cli/,import/,Q"
+  "src/import|app/,cli/,config/,Q"
   "src/cli|app/"
   "src/app/controls|app/pages/,app/platform/,app/[a-z_]+\\.h,cli/,import/"
   "src/app/platform|app/pages/,app/[a-z_]+\\.h,cli/,import/"

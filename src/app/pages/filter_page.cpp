@@ -8,11 +8,11 @@
 
 #include "app/controls/drop_down_list.h"
 #include "app/controls/memo.h"
-#include "app/platform/ini_file.h"
 #include "app/platform/keyboard.h"
 #include "app/platform/look.h"
 #include "app/platform/memo_save.h"
 #include "app/platform/services.h"
+#include "config/ini_file.h"
 #include "data/filter.h"
 #include "data/tables/iso_countries.h"
 #include "data/type_lists.h"
@@ -46,37 +46,26 @@ DropDownList* MakeSelector(QWidget* parent, const SelectorPlace& place) {
   return list;
 }
 
-// One selector list of the configuration file.
-struct ListKeys {
-  const char* section;
-  const char* count_key;
-  const char* prefix;
-};
-constexpr ListKeys kBrandKeys{"BRANDS", "NumOfBrands", "Brand"};
-constexpr ListKeys kType1Keys{"TYPE1", "NumOfTypes", "Type"};
-constexpr ListKeys kType2Keys{"TYPE2", "NumOfTypes", "Type"};
-
-// Adds the entries of a list to `list`. A count above kMaxListCount adds none and leaves its
-// message in *refused.
+// Adds the entries of a list of the configuration file to `list`. A count above kMaxListCount adds
+// none and leaves its message in *refused.
 void ReadList(const IniFile& ini, const ListKeys& keys, DropDownList& list,
               std::vector<QString>* refused) {
-  int64_t count = 0;
+  std::vector<std::string> entries;
   try {
-    count = ini.ReadCount(keys.section, keys.count_key);
+    entries = ini.ReadList(keys);
   } catch (const IniCountError&) {
     refused->push_back(ErrorText(std::current_exception()));
     return;
   }
-  for (int64_t i = 1; i <= count; ++i) {  // 64 bits: a count of INT32_MAX must not wrap
-    list.Add(ini.ReadString(keys.section, keys.prefix + std::to_string(i), "??"));
-  }
+  for (const std::string& entry : entries)
+    list.Add(entry);
 }
 
 void WriteList(IniFile& ini, const ListKeys& keys, const DropDownList& list) {
-  ini.WriteInteger(keys.section, keys.count_key, list.Count());
-  for (int i = 0; i < list.Count(); ++i) {
-    ini.WriteString(keys.section, keys.prefix + std::to_string(i + 1), list.Entry(i));
-  }
+  std::vector<std::string> entries;
+  for (int i = 0; i < list.Count(); ++i)
+    entries.push_back(list.Entry(i));
+  ini.WriteList(keys, entries);
 }
 
 }  // namespace
@@ -238,13 +227,13 @@ std::vector<QString> FilterPage::FillSelectors(IniFile& ini, bool first_run) {
   for (const TypeIsoRecord& row : IsoCountries)
     C_Country()->Add(row.CountryName);
   if (first_run) {
-    WriteList(ini, kBrandKeys, *C_CardName());
-    WriteList(ini, kType1Keys, *C_Type1());
-    WriteList(ini, kType2Keys, *C_Type2());
+    WriteList(ini, kBrandListKeys, *C_CardName());
+    WriteList(ini, kType1ListKeys, *C_Type1());
+    WriteList(ini, kType2ListKeys, *C_Type2());
   } else {
-    ReadList(ini, kBrandKeys, *C_CardName(), &refused);
-    ReadList(ini, kType1Keys, *C_Type1(), &refused);
-    ReadList(ini, kType2Keys, *C_Type2(), &refused);
+    ReadList(ini, kBrandListKeys, *C_CardName(), &refused);
+    ReadList(ini, kType1ListKeys, *C_Type1(), &refused);
+    ReadList(ini, kType2ListKeys, *C_Type2(), &refused);
   }
   for (DropDownList* list : selectors_)
     list->SelectText(kAllEntry);

@@ -7,11 +7,9 @@
 #include <QStringList>
 #include <functional>
 
-namespace dravello {
+#include "config/config_keys.h"  // kConfigFileName, kDemoDatabaseName
 
-// The configuration file and the demo database, by their names in the data folder.
-inline constexpr char kConfigFileName[] = "Dravello.ini";
-inline constexpr char kDemoDatabaseName[] = "bins_iso_demo.csv";
+namespace dravello {
 
 // Whether the process may create files in dir: a directory it may write and search (access(2),
 // which answers for the real user, root included, and for a read-only file system).

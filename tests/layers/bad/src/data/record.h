@@ -1,2 +1,3 @@
 #include <QString>
 #include "app/controls/memo.h"
+#include "config/ini_file.h"

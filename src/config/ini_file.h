@@ -1,6 +1,6 @@
 // The program's configuration file: a profile file in Windows INI syntax.
-#ifndef DRAVELLO_APP_PLATFORM_INI_FILE_H_
-#define DRAVELLO_APP_PLATFORM_INI_FILE_H_
+#ifndef DRAVELLO_CONFIG_INI_FILE_H_
+#define DRAVELLO_CONFIG_INI_FILE_H_
 
 #include <cstdint>
 #include <filesystem>
@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "config/config_keys.h"
 
 namespace dravello {
 
@@ -58,6 +60,15 @@ class IniFile {
   // Writes value in plain decimal through WriteString.
   void WriteInteger(std::string_view section, std::string_view key, int32_t value);
 
+  // The entries of a list: its count (ReadCount), then each numbered key up to it, with
+  // kMissingListEntry for a missing key. Throws IniCountError as ReadCount does.
+  std::vector<std::string> ReadList(const ListKeys& keys) const;
+  // Writes the list's count and its entries (keys prefix + 1 ... prefix + N) as WriteString
+  // would, replacing the file once for all of them. Keys numbered above the new count stay (a
+  // reader ignores them), as does every other line. Throws IniWriteError when the file cannot be
+  // written; it is then as it was.
+  void WriteList(const ListKeys& keys, const std::vector<std::string>& entries);
+
   // Puts every change on disk (writes are already on disk; kept for the load sequence).
   void UpdateFile();
 
@@ -80,6 +91,12 @@ class IniFile {
   // changed). Returns false, the reason in unreadable_, when the path exists but cannot be read
   // as a file.
   bool Refresh() const;
+  // Builds lines_ from text_.
+  void Reindex() const;
+  // Sets *out to text_ with key in section set to value, as WriteString writes it; false, *out
+  // untouched, when the key already holds that value.
+  bool Edited(std::string_view section, std::string_view key, std::string_view value,
+              std::string* out) const;
   // Replaces the file's whole content through the core's FileWriter (temporary file, then
   // rename), so that a failed write leaves the file as it was; throws IniWriteError.
   void Save(const std::string& text);
@@ -101,4 +118,4 @@ class IniFile {
 
 }  // namespace dravello
 
-#endif  // DRAVELLO_APP_PLATFORM_INI_FILE_H_
+#endif  // DRAVELLO_CONFIG_INI_FILE_H_

@@ -1,4 +1,4 @@
-#include "app/platform/ini_file.h"
+#include "config/ini_file.h"
 
 #include <cerrno>
 #include <cstring>
@@ -141,6 +141,15 @@ bool IniFile::Refresh() const {
   if (in.bad()) return fail(std::strerror(errno != 0 ? errno : EIO));
 
   text_ = std::move(text);
+  Reindex();
+  cached_ = true;
+  exists_ = true;
+  size_ = size;
+  time_ = time;
+  return true;
+}
+
+void IniFile::Reindex() const {
   // Only section and key lines are indexed: a file of millions of blank or comment lines needs
   // no more than its bytes.
   std::vector<Line>().swap(lines_);
@@ -184,11 +193,6 @@ bool IniFile::Refresh() const {
     }
     pos = next;
   }
-  cached_ = true;
-  exists_ = true;
-  size_ = size;
-  time_ = time;
-  return true;
 }
 
 size_t IniFile::FindSection(std::string_view section) const {
@@ -245,26 +249,62 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
   CheckWritable(section, key, value);
   // A file that is there but cannot be read is never replaced: its content would be lost.
   if (!Refresh()) throw IniWriteError(path_, unreadable_);
+  std::string out;
+  if (Edited(section, key, value, &out)) Save(out);
+}
 
+void IniFile::WriteList(const ListKeys& keys, const std::vector<std::string>& entries) {
+  const std::string_view section = Trim(keys.section);
+  const std::string count = std::to_string(entries.size());
+  std::vector<std::pair<std::string, std::string_view>> writes;
+  writes.reserve(entries.size() + 1);
+  writes.emplace_back(keys.count_key, count);
+  for (size_t i = 0; i < entries.size(); ++i)
+    writes.emplace_back(ListEntryKey(keys, static_cast<int64_t>(i) + 1), entries[i]);
+  for (const auto& [key, value] : writes)
+    CheckWritable(section, key, value);
+  if (!Refresh()) throw IniWriteError(path_, unreadable_);
+
+  // The edits are made to the cached copy one after another, then the file is replaced once.
+  bool changed = false;
+  std::string out;
+  for (const auto& [key, value] : writes) {
+    if (!Edited(section, key, value, &out)) continue;
+    text_ = std::move(out);
+    Reindex();
+    changed = true;
+  }
+  if (changed) Save(text_);
+}
+
+std::vector<std::string> IniFile::ReadList(const ListKeys& keys) const {
+  const int64_t count = ReadCount(keys.section, keys.count_key);
+  std::vector<std::string> entries;
+  for (int64_t i = 1; i <= count; ++i)  // 64 bits: a count of INT32_MAX must not wrap
+    entries.push_back(ReadString(keys.section, ListEntryKey(keys, i), kMissingListEntry));
+  return entries;
+}
+
+bool IniFile::Edited(std::string_view section, std::string_view key, std::string_view value,
+                     std::string* out) const {
   const std::string eol = LineBreakOf(text_);
   std::string entry = std::string(key) + "=" + std::string(value);
-  std::string out;
   const size_t s = FindSection(section);
   if (s == kNone) {
     // A new section goes at the end of the file.
-    out = text_;
-    if (!text_.empty() && text_.back() != '\n' && text_.back() != '\r') out += eol;
-    out += "[" + std::string(section) + "]" + eol + entry + eol;
+    *out = text_;
+    if (!text_.empty() && text_.back() != '\n' && text_.back() != '\r') *out += eol;
+    *out += "[" + std::string(section) + "]" + eol + entry + eol;
   } else if (const size_t k = FindKey(s, key); k != kNone) {
     // Only the value changes; the name, the blanks around the value and the line break stay.
     const Line& line = lines_[k];
     if (std::string_view(text_).substr(line.value_begin, line.value_end - line.value_begin) ==
         value) {
-      return;
+      return false;
     }
-    out = text_.substr(0, line.value_begin);
-    out += value;
-    out += text_.substr(line.value_end);
+    *out = text_.substr(0, line.value_begin);
+    *out += value;
+    *out += text_.substr(line.value_end);
   } else {
     // A new key goes after the last key line of its section (after the header if it has none).
     size_t after = s;
@@ -273,12 +313,12 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
     }
     const Line& line = lines_[after];
     if (line.next == line.end) {  // the last line of the file, without a line break
-      out = text_.substr(0, line.end) + eol + entry + text_.substr(line.end);
+      *out = text_.substr(0, line.end) + eol + entry + text_.substr(line.end);
     } else {
-      out = text_.substr(0, line.next) + entry + eol + text_.substr(line.next);
+      *out = text_.substr(0, line.next) + entry + eol + text_.substr(line.next);
     }
   }
-  Save(out);
+  return true;
 }
 
 void IniFile::WriteInteger(std::string_view section, std::string_view key, int32_t value) {
@@ -292,6 +332,7 @@ void IniFile::UpdateFile() {
 void IniFile::Save(const std::string& text) {
   FileWriter file;
   if (!file.Open(path_) || !file.Append(text) || !file.Commit()) {
+    cached_ = false;  // the cache may hold edits the file did not get
     throw IniWriteError(path_, std::strerror(file.error()));
   }
   // The cache now holds what was written.

@@ -1,6 +1,6 @@
 // dravello-cli import: a BIN list in, a database file out.
-#ifndef DRAVELLO_CLI_IMPORT_COMMAND_H_
-#define DRAVELLO_CLI_IMPORT_COMMAND_H_
+#ifndef DRAVELLO_CLI_IMPORT_H_
+#define DRAVELLO_CLI_IMPORT_H_
 
 #include <cstdio>
 #include <string>
@@ -17,13 +17,14 @@ struct ImportOptions {
   std::string output = "-";     // "-": standard output
 };
 
-// Adds the subcommand to app, its options bound to *options.
-CLI::App* AddImportCommand(CLI::App* app, ImportOptions* options);
-
 // Imports the list, writes the database to out or to the output file (replaced only when
 // complete), and the summary or a message to err. Returns the exit status.
-int RunImport(const ImportOptions& options, std::FILE* out, std::FILE* err);
+int Import(const ImportOptions& options, std::FILE* out, std::FILE* err);
+
+// The subcommand table's entry: adds the options to cmd, and runs on what they were given.
+void AddImport(CLI::App* cmd);
+int RunImport(std::FILE* out, std::FILE* err);
 
 }  // namespace dravello::cli
 
-#endif  // DRAVELLO_CLI_IMPORT_COMMAND_H_
+#endif  // DRAVELLO_CLI_IMPORT_H_

@@ -1,0 +1,79 @@
+#include "cli/filter.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cli/common.h"
+#include "cli/output.h"
+#include "cli/parallel.h"
+#include "data/bin_store.h"
+#include "data/brand_index.h"
+#include "data/result_line.h"
+
+namespace dravello::cli {
+namespace {
+
+// BIN values per chunk of a filter scan.
+constexpr int64_t kFilterChunkBins = 16384;
+
+FilterOptions parsed;  // what the command line gave
+
+}  // namespace
+
+int Filter(const FilterOptions& options, std::FILE* out, std::FILE* err) {
+  const DatabasePtr db = LoadDatabase(options.db, err);
+  if (!db) return kExitLoadError;
+
+  const FilterMatcher matcher(options.criteria);
+  const BrandIndex& brands = BuildBrandIndex();
+  const BinStore& store = db->Store();
+  OutputBuffer output(out);
+  // The scan of the Filter page: every slot from LowestBin to HighestBin in ascending order, each
+  // record tested by the page's criteria (FilterMatcher, the test of SearchFilter), each match
+  // written as its result line. Stretches of BINs are formatted in parallel, written in order.
+  const int64_t first = std::max<int64_t>(store.LowestBin(), 0);
+  const int64_t last = std::min<int64_t>(store.HighestBin(), BinStore::kSlotCount - 1);
+  const size_t chunk_count =
+      last < first ? 0 : static_cast<size_t>((last - first) / kFilterChunkBins + 1);
+  ForEachChunkInOrder(
+      chunk_count, 1,
+      [&](size_t i, std::vector<std::string>* parts) {
+        std::string& lines = (*parts)[0];
+        const int64_t begin = first + static_cast<int64_t>(i) * kFilterChunkBins;
+        const int64_t end = std::min(begin + kFilterChunkBins - 1, last);
+        for (int64_t b = begin; b <= end; ++b) {
+          const BinRecord* record = store.RecordAt(b);
+          if (record == nullptr || !matcher.Matches(*record)) continue;
+          AppendRecordLine(*record, brands, &lines);
+          lines.push_back('\n');
+        }
+      },
+      [&](const std::vector<std::string>& parts) { output.Write(parts[0]); });
+  return FinishOutput(&output, kStandardOutput, err) ? kExitOk : kExitFailure;
+}
+
+void AddFilter(CLI::App* cmd) {
+  cmd->description("List the records that match a brand, card types and country");
+  cmd->footer(
+      "Prints the result line of every record that passes all four criteria, in ascending BIN "
+      "order. A criterion \"All\" (exactly so) accepts every record. --brand matches when its "
+      "text occurs within the record's brand (\"MAESTRO\" matches \"SWITCH/MAESTRO\"); the "
+      "others must equal the record's field. Letter case counts, and records hold capitals only. "
+      "An empty --brand matches no record.\n" +
+      std::string(kExitStatusHelp));
+  cmd->add_option("--db", parsed.db, "Database file")->required()->type_name("FILE");
+  for (const FilterCriterion& c : kFilterCriteria) {
+    cmd->add_option("--" + std::string(c.name), parsed.criteria.*c.text,
+                    std::string(c.caption) + " (default All)")
+        ->type_name("TEXT");
+  }
+}
+
+int RunFilter(std::FILE* out, std::FILE* err) {
+  return Filter(parsed, out, err);
+}
+
+}  // namespace dravello::cli

@@ -1,0 +1,41 @@
+#include "cli/stats.h"
+
+#include <CLI/CLI.hpp>
+
+#include "cli/common.h"
+#include "cli/output.h"
+#include "data/bin_store.h"
+
+namespace dravello::cli {
+namespace {
+
+std::string parsed_db;  // the database the command line named
+
+}  // namespace
+
+int Stats(const std::string& db_path, std::FILE* out, std::FILE* err) {
+  const DatabasePtr db = LoadDatabase(db_path, err);
+  if (!db) return kExitLoadError;
+
+  OutputBuffer output(out);
+  output.AppendLine("lines=" + std::to_string(db->LineCount()));
+  output.AppendLine("records=" + std::to_string(db->Store().RecordCount()));
+  output.AppendLine("lowest=" + std::to_string(db->Store().LowestBin()));
+  output.AppendLine("highest=" + std::to_string(db->Store().HighestBin()));
+  return FinishOutput(&output, kStandardOutput, err) ? kExitOk : kExitFailure;
+}
+
+void AddStats(CLI::App* cmd) {
+  cmd->description("Load the database and show its counts");
+  cmd->footer(
+      "Prints lines=N (lines of the file), records=N (records stored), lowest=N and highest=N "
+      "(the lowest and highest stored BIN; 1000000000 and 0 when none is stored).\n" +
+      std::string(kExitStatusHelp));
+  cmd->add_option("--db", parsed_db, "Database file")->required()->type_name("FILE");
+}
+
+int RunStats(std::FILE* out, std::FILE* err) {
+  return Stats(parsed_db, out, err);
+}
+
+}  // namespace dravello::cli

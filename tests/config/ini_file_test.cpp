@@ -1,0 +1,407 @@
+// The configuration file: profile-file reading rules, in-place writes, and write failures.
+#include "config/ini_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "support/faults.h"
+#include "support/temp_dir.h"
+
+namespace dravello {
+namespace {
+
+namespace fs = std::filesystem;
+
+class IniFileTest : public ::testing::Test {
+ protected:
+  std::string Path(const char* name = "Dravello.ini") const {
+    return (dir_.path() / name).string();
+  }
+  void Put(std::string_view bytes) const { dir_.Write("Dravello.ini", bytes); }
+  std::string Get() const {
+    std::ifstream in(Path(), std::ios::binary);
+    if (!in) return "<missing>";
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  // The names in the test directory other than the configuration file itself.
+  std::vector<std::string> Strays() const {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir_.path())) {
+      if (e.path().filename() != "Dravello.ini") names.push_back(e.path().filename().string());
+    }
+    return names;
+  }
+
+  testing::TempDir dir_;
+};
+
+constexpr char kBase[] = "[BASE]\r\nKorvessa=bins.csv\r\n";
+
+struct ReadCase {
+  const char* name;
+  std::string file, section, key, expected;
+};
+
+const ReadCase kReadCases[] = {
+    {"exact", kBase, "BASE", "Korvessa", "bins.csv"},
+    {"names ignore case", kBase, "base", "KORVESSA", "bins.csv"},
+    {"file names ignore case", "[bAsE]\r\nkORVESSA=x\r\n", "BASE", "Korvessa", "x"},
+    {"blanks around key and value", "[BASE]\r\n  Korvessa \t=  \tbins.csv \t \r\n", "BASE",
+     "Korvessa", "bins.csv"},
+    {"blanks inside the value kept", "[A]\r\nk= a  b \r\n", "A", "k", "a  b"},
+    {"blanks around the section name", "  [ BASE ]  \r\nKorvessa=x\r\n", "BASE", "Korvessa", "x"},
+    {"double quotes dropped", "[A]\r\nk=\"  two words  \"\r\n", "A", "k", "  two words  "},
+    {"single quotes dropped", "[A]\r\nk= 'x;y' \r\n", "A", "k", "x;y"},
+    {"unmatched quotes kept", "[A]\r\nk=\"abc'\r\n", "A", "k", "\"abc'"},
+    {"lone quote kept", "[A]\r\nk=\"\r\n", "A", "k", "\""},
+    {"empty quotes give empty", "[A]\r\nk=''\r\n", "A", "k", ""},
+    {"empty value is not the default", "[A]\r\nk=\r\n", "A", "k", ""},
+    {"value holds = and ;", "[A]\r\nk=a=b ; c\r\n", "A", "k", "a=b ; c"},
+    {"first of duplicate keys", "[A]\r\nk=first\r\nK=second\r\n", "A", "k", "first"},
+    {"first of duplicate sections", "[A]\r\nj=1\r\n[B]\r\n[a]\r\nk=late\r\n", "A", "k", "<def>"},
+    {"comment line is no key", "[A]\r\n;k=commented\r\n  ; k=also\r\nk=real\r\n", "A", "k", "real"},
+    {"key of another section not seen", "[A]\r\nk=a\r\n[B]\r\nj=b\r\n", "B", "k", "<def>"},
+    {"key before any section not seen", "k=stray\r\n[A]\r\nj=1\r\n", "A", "k", "<def>"},
+    {"line without = is no key", "[A]\r\nk\r\n", "A", "k", "<def>"},
+    {"unclosed bracket opens no section", "[A]\r\n[B\r\nk=in A\r\n", "A", "k", "in A"},
+    {"missing section", kBase, "BRANDS", "Korvessa", "<def>"},
+    {"missing key", kBase, "BASE", "Other", "<def>"},
+    {"empty file", "", "BASE", "Korvessa", "<def>"},
+    {"LF line breaks", "[A]\nk=1\n[B]\nk=2\n", "B", "k", "2"},
+    {"CR line breaks", "[A]\rk=1\r[B]\rk=2\r", "B", "k", "2"},
+    {"last line without break", "[A]\r\nk=end", "A", "k", "end"},
+    {"single-byte text kept", "[A]\r\nk=Caf\xE9 \x80\r\n", "A", "k", "Caf\xE9 \x80"},
+};
+
+TEST_F(IniFileTest, ReadString) {
+  for (const ReadCase& c : kReadCases) {
+    SCOPED_TRACE(c.name);
+    Put(c.file);
+    IniFile ini(Path());
+    EXPECT_EQ(ini.ReadString(c.section, c.key, "<def>"), c.expected);
+  }
+}
+
+constexpr int32_t kDef = -77;
+
+struct IntegerCase {
+  const char* name;
+  std::string value;
+  int32_t expected;
+};
+
+const IntegerCase kIntegerCases[] = {
+    {"decimal", "16", 16},
+    {"leading zeros", "007", 7},
+    {"negative", "-5", -5},
+    {"plus sign", "+7", 7},
+    {"hex 0x10", "0x10", 16},
+    {"hex 0X1f", "0X1f", 31},
+    {"hex with blanks", "  0x10 ", 16},
+    {"quoted", "\"12\"", 12},
+    {"0x alone", "0x", kDef},
+    {"0x bad digit", "0xG1", kDef},
+    {"sign before 0x", "-0x10", kDef},
+    {"dollar is no prefix", "$10", kDef},
+    {"not a number", "abc", kDef},
+    {"trailing text", "12abc", kDef},
+    {"fraction", "1.5", kDef},
+    {"inner blank", "1 2", kDef},
+    {"sign alone", "-", kDef},
+    {"empty", "", kDef},
+    {"largest", "2147483647", 2147483647},
+    {"smallest", "-2147483648", int{INT32_MIN}},
+    {"above range", "2147483648", kDef},
+    {"below range", "-2147483649", kDef},
+    {"far above range", "99999999999999999999999", kDef},
+    {"hex 32-bit pattern", "0xFFFFFFFF", -1},
+    {"hex sign bit", "0x80000000", int{INT32_MIN}},
+    {"hex above 32 bits", "0x100000000", kDef},
+    {"hex leading zeros", "0x0000000010", 16},
+};
+
+TEST_F(IniFileTest, ReadInteger) {
+  for (const IntegerCase& c : kIntegerCases) {
+    SCOPED_TRACE(c.name);
+    Put("[TYPE1]\r\nNumOfTypes=" + c.value + "\r\n");
+    IniFile ini(Path());
+    EXPECT_EQ(ini.ReadInteger("type1", "numoftypes", kDef), c.expected);
+  }
+}
+
+TEST_F(IniFileTest, ReadsWithoutFileGiveDefaultsAndCreateNothing) {
+  IniFile ini(Path());
+  EXPECT_EQ(ini.ReadString("BASE", "Korvessa", "bins_iso_5_0.csv"), "bins_iso_5_0.csv");
+  EXPECT_EQ(ini.ReadInteger("BRANDS", "NumOfBrands", 0), 0);
+  EXPECT_EQ(ini.ReadInteger("BRANDS", "Missing", 5), 5);
+  ini.UpdateFile();
+  EXPECT_FALSE(fs::exists(Path()));
+}
+
+TEST_F(IniFileTest, ReadOfADirectoryGivesDefaults) {
+  fs::create_directory(Path());
+  IniFile ini(Path());
+  EXPECT_EQ(ini.ReadString("BASE", "Korvessa", "d"), "d");
+}
+
+TEST_F(IniFileTest, FirstRunWritesExactlyTheSevenKeys) {
+  IniFile ini(Path());
+  ini.WriteString("BASE", "Korvessa", "bins_iso_demo.csv");
+  // The first write is on disk at once, before anything else happens.
+  EXPECT_EQ(Get(), "[BASE]\r\nKorvessa=bins_iso_demo.csv\r\n");
+  ini.WriteInteger("BRANDS", "NumOfBrands", 1);
+  ini.WriteString("BRANDS", "Brand1", "All");
+  ini.WriteInteger("TYPE1", "NumOfTypes", 1);
+  ini.WriteString("TYPE1", "Type1", "All");
+  ini.WriteInteger("TYPE2", "NumOfTypes", 1);
+  ini.WriteString("TYPE2", "Type1", "All");
+  ini.UpdateFile();
+  EXPECT_EQ(Get(),
+            "[BASE]\r\n"
+            "Korvessa=bins_iso_demo.csv\r\n"
+            "[BRANDS]\r\n"
+            "NumOfBrands=1\r\n"
+            "Brand1=All\r\n"
+            "[TYPE1]\r\n"
+            "NumOfTypes=1\r\n"
+            "Type1=All\r\n"
+            "[TYPE2]\r\n"
+            "NumOfTypes=1\r\n"
+            "Type1=All\r\n");
+  EXPECT_TRUE(Strays().empty());
+
+  // A second start reads them back.
+  IniFile again(Path());
+  EXPECT_EQ(again.ReadString("BASE", "Korvessa", ""), "bins_iso_demo.csv");
+  EXPECT_EQ(again.ReadInteger("TYPE2", "NumOfTypes", 0), 1);
+  EXPECT_EQ(again.ReadString("TYPE2", "Type1", "??"), "All");
+}
+
+struct WriteCase {
+  const char* name;
+  std::string before, section, key, value, after;
+};
+
+const WriteCase kWriteCases[] = {
+    {"new section at the end, LF kept", "; top\n[A]\nk=1\n\n", "B", "x", "1",
+     "; top\n[A]\nk=1\n\n[B]\nx=1\n"},
+    {"new section after a last line without break", "[A]\r\nk=1", "B", "x", "1",
+     "[A]\r\nk=1\r\n[B]\r\nx=1\r\n"},
+    {"new section in an empty file", "", "B", "x", "1", "[B]\r\nx=1\r\n"},
+    {"new section, CR line breaks kept", "[A]\rk=1\r", "B", "x", "1", "[A]\rk=1\r[B]\rx=1\r"},
+    {"new key after the last key, before comments and blanks",
+     "[A]\r\nk1=1\r\n; note\r\nk2=2\r\n; tail\r\n\r\n[B]\r\nz=9\r\n", "a", "k3", "3",
+     "[A]\r\nk1=1\r\n; note\r\nk2=2\r\nk3=3\r\n; tail\r\n\r\n[B]\r\nz=9\r\n"},
+    {"new key in a section without keys", "[A]\n; only a comment\n[B]\n", "A", "k", "1",
+     "[A]\nk=1\n; only a comment\n[B]\n"},
+    {"new key in the last section without break", "[A]\nk=1", "A", "j", "2", "[A]\nk=1\nj=2"},
+    {"new key goes to the first of duplicate sections", "[A]\nk=1\n[B]\n[A]\nm=2\n", "A", "j", "3",
+     "[A]\nk=1\nj=3\n[B]\n[A]\nm=2\n"},
+    {"value replaced, name and blanks kept", "[A]\r\n  Key =  old value  \r\nother=1\r\n", "a",
+     "KEY", "new", "[A]\r\n  Key =  new  \r\nother=1\r\n"},
+    {"quoted value replaced whole", "[A]\nk=\"old\"\n", "A", "k", "new", "[A]\nk=new\n"},
+    {"empty value filled", "[A]\nk=\nj=  \n", "A", "j", "v", "[A]\nk=\nj=  v\n"},
+    {"first of duplicate keys replaced", "[A]\nk=1\nk=2\n", "A", "k", "3", "[A]\nk=3\nk=2\n"},
+    {"value replaced on a last line without break", "[A]\nk=1", "A", "k", "22", "[A]\nk=22"},
+    {"other bytes untouched",
+     "\xEF\xBB\xBF; Caf\xE9\r\n[A]\r\nk=1 \t\r\ngarbage line\r\n\x80\xFF\r\n", "A", "k", "2",
+     "\xEF\xBB\xBF; Caf\xE9\r\n[A]\r\nk=2 \t\r\ngarbage line\r\n\x80\xFF\r\n"},
+};
+
+TEST_F(IniFileTest, Write) {
+  for (const WriteCase& c : kWriteCases) {
+    SCOPED_TRACE(c.name);
+    Put(c.before);
+    IniFile ini(Path());
+    ini.WriteString(c.section, c.key, c.value);
+    EXPECT_EQ(Get(), c.after);
+    EXPECT_EQ(ini.ReadString(c.section, c.key, "<def>"), c.value);
+    EXPECT_TRUE(Strays().empty());
+  }
+}
+
+TEST_F(IniFileTest, WriteIntegerIsPlainDecimal) {
+  IniFile ini(Path());
+  ini.WriteInteger("A", "n", -12);
+  ini.WriteInteger("A", "m", 2147483647);
+  EXPECT_EQ(Get(), "[A]\r\nn=-12\r\nm=2147483647\r\n");
+  EXPECT_EQ(ini.ReadInteger("A", "n", 0), -12);
+}
+
+TEST_F(IniFileTest, ReadsFollowChangesMadeOutside) {
+  Put("[A]\r\nk=1\r\n");
+  IniFile ini(Path());
+  EXPECT_EQ(ini.ReadInteger("A", "k", 0), 1);
+  Put("[A]\r\nk=1234\r\n");
+  EXPECT_EQ(ini.ReadInteger("A", "k", 0), 1234);
+  ini.WriteString("A", "j", "x");  // written on top of the changed file, not a stale copy
+  EXPECT_EQ(Get(), "[A]\r\nk=1234\r\nj=x\r\n");
+}
+
+TEST_F(IniFileTest, UnwritableLocationFails) {
+  struct Case {
+    const char* name;
+    bool as_directory;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"parent directory missing", false, "No such file or directory"},
+      {"path is a directory", true, "Is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path;
+    if (c.as_directory) {
+      path = Path();
+      fs::create_directory(path);
+    } else {
+      path = (dir_.path() / "no/such/dir/Dravello.ini").string();
+    }
+    IniFile ini(path);
+    try {
+      ini.WriteString("BASE", "Korvessa", "bins_iso_demo.csv");
+      ADD_FAILURE() << "the write did not fail";
+    } catch (const IniWriteError& e) {
+      EXPECT_EQ(std::string(e.what()), "Unable to write to " + path + ". " + c.reason);
+    }
+    if (c.as_directory) fs::remove(path);
+    EXPECT_TRUE(Strays().empty());
+  }
+}
+
+// A full disk (a file size limit): the write fails with the system's reason, and the file, the
+// cached copy and the folder are as they were.
+TEST_F(IniFileTest, FullDiskLeavesTheFileAsItWas) {
+  const std::string before = "[BASE]\r\nKorvessa=bins.csv\r\n";
+  Put(before);
+  IniFile ini(Path());
+  std::string message = "no error";
+  {
+    testing::FullDiskAt full(before.size() + 4);
+    try {
+      ini.WriteString("BRANDS", "NumOfBrands", "1");
+    } catch (const IniWriteError& e) {
+      message = e.what();
+    }
+  }
+  EXPECT_EQ(message, "Unable to write to " + Path() + ". File too large");
+  EXPECT_EQ(Get(), before);
+  EXPECT_TRUE(Strays().empty());
+  EXPECT_EQ(ini.ReadInteger("BRANDS", "NumOfBrands", -1), -1);
+  EXPECT_EQ(ini.ReadString("BASE", "Korvessa", ""), "bins.csv");
+}
+
+// A list replaces its count and entries in place and adds the missing ones, one file write for
+// all; every other line stays, and a reader gets the list back.
+TEST_F(IniFileTest, WriteListKeepsEveryOtherLine) {
+  Put("; comment\r\n[BASE]\r\nKorvessa = bins.csv\r\n\r\n[brands]\r\nnumofbrands=3\r\n"
+      "Brand1=OLD\r\nBrand3=KEPT ABOVE\r\n[TYPE1]\r\nNumOfTypes=0\r\n");
+  IniFile ini(Path());
+  ini.WriteList(kBrandListKeys, {"All", "VISA"});
+  ini.WriteList(kType2ListKeys, {"All"});
+  EXPECT_EQ(Get(),
+            "; comment\r\n[BASE]\r\nKorvessa = bins.csv\r\n\r\n[brands]\r\n"
+            "numofbrands=2\r\nBrand1=All\r\nBrand3=KEPT ABOVE\r\nBrand2=VISA\r\n"
+            "[TYPE1]\r\nNumOfTypes=0\r\n[TYPE2]\r\nNumOfTypes=1\r\nType1=All\r\n");
+  EXPECT_EQ(ini.ReadList(kBrandListKeys), (std::vector<std::string>{"All", "VISA"}));
+  EXPECT_EQ(IniFile(Path()).ReadList(kType1ListKeys), std::vector<std::string>{});
+}
+
+TEST_F(IniFileTest, WriteListOnAFullDiskLeavesTheFileAsItWas) {
+  const std::string before = "[BRANDS]\r\nNumOfBrands=1\r\nBrand1=All\r\n";
+  Put(before);
+  IniFile ini(Path());
+  std::string message = "no error";
+  {
+    testing::FullDiskAt full(before.size() + 4);
+    try {
+      ini.WriteList(kBrandListKeys, {"All", "MASTERCARD", "VISA"});
+    } catch (const IniWriteError& e) {
+      message = e.what();
+    }
+  }
+  EXPECT_EQ(message, "Unable to write to " + Path() + ". File too large");
+  EXPECT_EQ(Get(), before);
+  EXPECT_TRUE(Strays().empty());
+  EXPECT_EQ(ini.ReadList(kBrandListKeys), std::vector<std::string>{"All"});
+}
+
+constexpr int kRefused = -1000;
+
+TEST_F(IniFileTest, ReadCount) {
+  const IntegerCase cases[] = {
+      {"within the bound", "5", 5},
+      {"the bound", "1000000", 1000000},
+      {"zero", "0", 0},
+      {"negative reads nothing", "-3", -3},
+      {"not a number", "many", 0},
+      {"above the bound", "1000001", kRefused},
+      {"a typo", "2000000000", kRefused},
+      {"hexadecimal above", "0x7FFFFFFF", kRefused},
+  };
+  for (const IntegerCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Put("[TYPE1]\r\nNumOfTypes=1\r\n[TYPE2]\r\nNumOfTypes = " + c.value + "\r\n");
+    IniFile ini(Path());
+    EXPECT_EQ(ini.ReadCount("TYPE1", "NumOfTypes"), 1);
+    EXPECT_EQ(ini.ReadCount("TYPE2", "Missing"), 0);
+    if (c.expected != kRefused) {
+      EXPECT_EQ(ini.ReadCount("TYPE2", "NumOfTypes"), c.expected);
+      continue;
+    }
+    try {
+      ini.ReadCount("TYPE2", "NumOfTypes");
+      ADD_FAILURE() << "the count was not refused";
+    } catch (const IniCountError& e) {
+      EXPECT_EQ(std::string(e.what()), "NumOfTypes=" + c.value + " in section [TYPE2] of \"" +
+                                           Path() +
+                                           "\" is more than the 1000000 entries a list may hold");
+    }
+  }
+}
+
+// The index holds the section and key lines, not every line: 20 MB of blank lines around a few
+// keys cost their bytes and a few index entries, and read and write as usual.
+TEST_F(IniFileTest, IndexGrowsWithTheEntriesNotTheLines) {
+  const std::string blanks(10 * 1024 * 1024, '\n');
+  std::string crlf_blanks;
+  for (int i = 0; i < 5 * 1024 * 1024; ++i)
+    crlf_blanks += "\r\n";
+  Put(blanks + "[A]\n" + crlf_blanks + "k=1\n" + blanks);
+  IniFile ini(Path());
+  EXPECT_EQ(ini.ReadInteger("A", "k", 0), 1);
+  EXPECT_LE(ini.IndexCapacity(), 16u);
+  ini.WriteString("A", "j", "2");
+  EXPECT_EQ(Get(), blanks + "[A]\n" + crlf_blanks + "k=1\nj=2\n" + blanks);
+  EXPECT_LE(ini.IndexCapacity(), 16u);
+}
+
+TEST_F(IniFileTest, NamesThatWouldBreakTheFileAreRefused) {
+  struct Case {
+    const char* name;
+    std::string section, key, value;
+  };
+  const Case cases[] = {
+      {"empty section", "", "k", "v"},         {"] in section", "A]B", "k", "v"},
+      {"empty key", "A", "  ", "v"},           {"= in key", "A", "a=b", "v"},
+      {"comment key", "A", ";k", "v"},         {"line break in value", "A", "k", "v\r\n[B]"},
+      {"line break in key", "A", "k\nj", "v"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Put("[A]\r\nk=1\r\n");
+    IniFile ini(Path());
+    EXPECT_THROW(ini.WriteString(c.section, c.key, c.value), std::invalid_argument);
+    EXPECT_EQ(Get(), "[A]\r\nk=1\r\n");
+  }
+}
+
+}  // namespace
+}  // namespace dravello

@@ -1,0 +1,2 @@
+#include <QFile>
+#include "app/pages/filter_page.h"
