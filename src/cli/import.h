@@ -12,7 +12,7 @@ class App;
 namespace dravello::cli {
 
 struct ImportOptions {
-  std::string format = "auto";  // "auto", "bin-list" or "ranges"
+  std::string format = "auto";  // "auto" or the name of a layout of importer::kListLayouts
   std::string input = "-";      // "-": standard input
   std::string output = "-";     // "-": standard output
 };
