@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -22,7 +25,7 @@ namespace {
 
 constexpr int kNone = -1;
 constexpr int32_t kSlotCount = 1000000;  // BINs 000000 to 999999
-constexpr uint32_t kNoRow = std::numeric_limits<uint32_t>::max();
+constexpr uint32_t kNoRow = 0;           // rows_[0] stands for no row
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // Bytes of the database handed to the writer at a time.
 constexpr size_t kOutputPiece = size_t{1} << 20;
@@ -35,6 +38,21 @@ static_assert(LayoutOf(InputFormat::kBinList).format == InputFormat::kBinList);
 static_assert(LayoutOf(InputFormat::kRanges).format == InputFormat::kRanges);
 static_assert(std::size(kListLayouts) == static_cast<size_t>(InputFormat::kRanges),
               "one row of kListLayouts per format");
+
+// An array of zeros from calloc: its pages cost nothing until they are written, so an import
+// that gives few BINs touches little of the tables by BIN.
+struct FreeMemory {
+  void operator()(void* p) const { std::free(p); }
+};
+template <typename T>
+using ZeroedPtr = std::unique_ptr<T[], FreeMemory>;
+
+template <typename T>
+ZeroedPtr<T> ZeroedArray(size_t count) {
+  T* p = static_cast<T*>(std::calloc(count, sizeof(T)));
+  if (p == nullptr) throw std::bad_alloc();
+  return ZeroedPtr<T>(p);
+}
 
 std::vector<std::string_view> SplitHeading(std::string_view heading) {
   std::vector<std::string_view> names;
@@ -148,10 +166,9 @@ class ListImporter::Impl {
   explicit Impl(InputFormat format)
       : format_(format),
         reader_([this](const CsvRow& row) { TakeAnyRow(row); }),
-        owner_(kSlotCount, kNoRow),
-        next_free_(kSlotCount + 1) {
-    for (int32_t i = 0; i <= kSlotCount; ++i)
-      next_free_[i] = i;
+        owner_(ZeroedArray<uint32_t>(kSlotCount)),
+        next_free_(ZeroedArray<int32_t>(kSlotCount + 1)) {
+    rows_.push_back({0, 0, 0, 1, 0, false});  // no row; counted as giving a BIN, so never lost
   }
 
   void Add(std::string_view bytes) {
@@ -175,7 +192,7 @@ class ListImporter::Impl {
 
     std::string piece;
     piece.reserve(kOutputPiece + 4096);
-    for (int32_t bin = 0; bin < kSlotCount; ++bin) {
+    for (int32_t bin = lowest_; bin <= highest_; ++bin) {
       if (owner_[bin] == kNoRow) continue;
       const Row& row = rows_[owner_[bin]];
       char digits[7];
@@ -295,7 +312,7 @@ class ListImporter::Impl {
       owner_[span.first] = index;
       rows_[index].wins = 1;
       if (owner == kNoRow) {
-        next_free_[span.first] = span.first + 1;
+        Take(span.first);
       } else if (--rows_[owner].wins == 0) {
         dead_bytes_ += rows_[owner].tail_size;
         MaybeCompact();
@@ -306,7 +323,7 @@ class ListImporter::Impl {
     if (bin > span.last) {
       // Every BIN it covers is taken; whose they are in the end decides how it is counted.
       if (span.first == span.last) {
-        if (single_lost_.empty()) single_lost_.assign(kSlotCount, 0);
+        if (single_lost_ == nullptr) single_lost_ = ZeroedArray<uint32_t>(kSlotCount);
         ++single_lost_[span.first];
       } else {
         lost_spans_.emplace_back(span.first, span.last);
@@ -317,7 +334,7 @@ class ListImporter::Impl {
     uint32_t wins = 0;
     for (; bin <= span.last; bin = FreeFrom(bin + 1)) {
       owner_[bin] = index;
-      next_free_[bin] = bin + 1;
+      Take(bin);
       ++wins;
     }
     rows_[index].wins = wins;
@@ -326,14 +343,21 @@ class ListImporter::Impl {
   // The first BIN from bin on that no row gives; kSlotCount when there is none.
   int32_t FreeFrom(int32_t bin) {
     int32_t root = bin;
-    while (next_free_[root] != root)
+    while (next_free_[root] != 0)
       root = next_free_[root];
-    while (next_free_[bin] != root) {
+    while (bin != root) {
       const int32_t next = next_free_[bin];
       next_free_[bin] = root;
       bin = next;
     }
     return root;
+  }
+
+  // Marks bin as given: the search for a free BIN goes on after it.
+  void Take(int32_t bin) {
+    next_free_[bin] = bin + 1;
+    lowest_ = std::min(lowest_, bin);
+    highest_ = std::max(highest_, bin);
   }
 
   // Keeps the row's record text; returns its index in rows_.
@@ -418,13 +442,12 @@ class ListImporter::Impl {
   void CountMergedRows() {
     // inexact_before[b]: the BINs below b that a longer number or a range gives. The free-BIN
     // structure's room serves, as it is no longer needed.
-    std::vector<int32_t>& inexact_before = next_free_;
+    int32_t* const inexact_before = next_free_.get();
     int32_t count = 0;
-    for (int32_t bin = 0; bin < kSlotCount; ++bin) {
+    for (int32_t bin = lowest_; bin <= highest_ + 1 && bin <= kSlotCount; ++bin) {
       inexact_before[bin] = count;
-      if (owner_[bin] != kNoRow && !rows_[owner_[bin]].exact) ++count;
+      if (bin < kSlotCount && owner_[bin] != kNoRow && !rows_[owner_[bin]].exact) ++count;
     }
-    inexact_before[kSlotCount] = count;
     auto all_exact = [&](int32_t first, int32_t last) {
       return inexact_before[last + 1] == inexact_before[first];
     };
@@ -437,7 +460,7 @@ class ListImporter::Impl {
     }
     for (const auto& [first, last] : lost_spans_)
       count_lost(1, all_exact(first, last));
-    for (int32_t bin = 0; bin < static_cast<int32_t>(single_lost_.size()); ++bin) {
+    for (int32_t bin = lowest_; bin <= highest_ && single_lost_ != nullptr; ++bin) {
       if (single_lost_[bin] != 0) count_lost(single_lost_[bin], all_exact(bin, bin));
     }
   }
@@ -455,12 +478,15 @@ class ListImporter::Impl {
   std::string tails_;
   uint64_t dead_bytes_ = 0;  // of tails_, of rows that give no BIN any more
   std::vector<Row> rows_;
-  std::vector<uint32_t> owner_;  // by BIN: the index in rows_ of the row that gives it
-  // By BIN: the next BIN from it on that no row gives (once found; a path to it before).
-  std::vector<int32_t> next_free_;
+  ZeroedPtr<uint32_t> owner_;  // by BIN: the index in rows_ of the row that gives it
+  // By BIN: 0 while no row gives it, else a BIN above it from which the search for a free one
+  // goes on (kSlotCount, which no row gives, ends every search).
+  ZeroedPtr<int32_t> next_free_;
+  int32_t lowest_ = kSlotCount;  // the lowest and highest BIN a row gives
+  int32_t highest_ = -1;
   // Rows that found all their BINs taken: one-BIN rows counted by BIN, the others by range.
   std::vector<std::pair<int32_t, int32_t>> lost_spans_;
-  std::vector<uint32_t> single_lost_;  // empty until the first
+  ZeroedPtr<uint32_t> single_lost_;  // nullptr until the first
   ImportSummary summary_;
 };
 
