@@ -2,7 +2,7 @@
 # The importer on lists made to strain it, with its time and peak memory against the goals:
 #   - 100,000 rows that each cover every BIN (000000,999999): at most 1 s;
 #   - a list of about 1 GB (a 1,000,000-record database in the bin-list layout, written COPIES
-#     times; 9 by default): peak memory at most the database written + 64 MB;
+#     times; 15 by default): peak memory at most the database written + 64 MB;
 #   - one row with a 100 MB field: peak memory reported.
 #
 #   bash bench/import_limits_bench.sh [BUILD_DIR] [COPIES]
@@ -14,7 +14,7 @@
 set -euo pipefail
 
 build=${1:-build}
-copies=${2:-9}
+copies=${2:-15}
 bin="$build/bin"
 cli=${CLI:-$bin/dravello-cli}
 for tool in "$cli" "$bin/gen_bin_db" "$bin/gen_bin_list"; do

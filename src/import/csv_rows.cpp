@@ -31,6 +31,8 @@ void OnField(void* data, size_t size, void* collector_ptr) {
   auto& c = *static_cast<CsvReader::Collector*>(collector_ptr);
   if (c.failure) return;
   try {
+    // Room for a long field in one step, not by doubling (which would hold it twice on the way).
+    if (c.bytes.capacity() - c.bytes.size() < size) c.bytes.reserve(c.bytes.size() + size);
     c.bytes.append(static_cast<const char*>(data), size);
     c.ends.push_back(c.bytes.size());
   } catch (...) {
