@@ -21,6 +21,7 @@
 #include "data/filter.h"
 #include "data/parallel_loader.h"
 #include "data/result_line.h"
+#include "data/selector_lists.h"
 
 namespace {
 
@@ -293,5 +294,20 @@ void BM_FindNextMatchAllIntoBuffer(benchmark::State& state) {
 BENCHMARK(BM_FindNextMatchAllIntoBuffer)->Arg(900000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// The brand and card type lists of a loaded store, as dravello-cli lists and the program's Open
+// take them from the data: one pass over the slots.
+void BM_CollectSelectorLists(benchmark::State& state) {
+  const DatabaseFile file(static_cast<size_t>(state.range(0)));
+  PlainDisplayList list;
+  BinStore store;
+  LoadBinFile(file.path(), list, store);
+  for (auto _ : state) {
+    const SelectorLists lists = CollectSelectorLists(store);
+    benchmark::DoNotOptimize(lists.brands.data());
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * store.RecordCount()));
+}
+BENCHMARK(BM_CollectSelectorLists)->Arg(900000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -1,4 +1,5 @@
-// dravello-cli: looks up card numbers, filters records and lists card types of a BIN database.
+// dravello-cli: looks up card numbers, filters records and lists card types of a BIN database,
+// gives its selector lists for Dravello.ini, and imports public BIN lists.
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <exception>
@@ -11,6 +12,7 @@
 #include "cli/common.h"
 #include "cli/filter.h"
 #include "cli/import.h"
+#include "cli/lists.h"
 #include "cli/lookup.h"
 #include "cli/output.h"
 #include "cli/stats.h"
@@ -51,6 +53,7 @@ constexpr dravello::cli::Subcommand kSubcommands[] = {
     {"brand", dravello::cli::AddBrand, dravello::cli::RunBrand},
     {"stats", dravello::cli::AddStats, dravello::cli::RunStats},
     {"import", dravello::cli::AddImport, dravello::cli::RunImport},
+    {"lists", dravello::cli::AddLists, dravello::cli::RunLists},
 };
 
 // The word that stands where a subcommand's name belongs, when it names no subcommand: the first

@@ -102,6 +102,13 @@ IniCountError::IniCountError(std::string_view section, std::string_view key, std
                          std::string(section) + "] of \"" + path + "\" is more than the " +
                          std::to_string(kMaxListCount) + " entries a list may hold") {}
 
+std::string IniValueFor(std::string_view text) {
+  const bool changed_by_reader = !text.empty() && (IsBlank(text.front()) || IsBlank(text.back()) ||
+                                                   Unquote(text).size() != text.size());
+  if (!changed_by_reader) return std::string(text);
+  return "\"" + std::string(text) + "\"";
+}
+
 IniFile::IniFile(std::string path) : path_(std::move(path)) {}
 
 std::string_view IniFile::Name(const Line& line) const {
@@ -254,22 +261,36 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
 }
 
 void IniFile::WriteList(const ListKeys& keys, const std::vector<std::string>& entries) {
-  const std::string_view section = Trim(keys.section);
-  const std::string count = std::to_string(entries.size());
-  std::vector<std::pair<std::string, std::string_view>> writes;
-  writes.reserve(entries.size() + 1);
-  writes.emplace_back(keys.count_key, count);
-  for (size_t i = 0; i < entries.size(); ++i)
-    writes.emplace_back(ListEntryKey(keys, static_cast<int64_t>(i) + 1), entries[i]);
-  for (const auto& [key, value] : writes)
-    CheckWritable(section, key, value);
+  WriteLists({{keys, entries}});
+}
+
+void IniFile::WriteLists(std::initializer_list<ListEntries> lists) {
+  struct Write {
+    std::string_view section;
+    std::string key;
+    std::string_view value;
+  };
+  std::vector<std::string> counts;
+  counts.reserve(lists.size());
+  std::vector<Write> writes;
+  for (const ListEntries& list : lists) {
+    const std::string_view section = Trim(list.keys.section);
+    counts.push_back(std::to_string(list.entries.size()));
+    writes.push_back({section, list.keys.count_key, counts.back()});
+    for (size_t i = 0; i < list.entries.size(); ++i) {
+      writes.push_back(
+          {section, ListEntryKey(list.keys, static_cast<int64_t>(i) + 1), list.entries[i]});
+    }
+  }
+  for (const Write& w : writes)
+    CheckWritable(w.section, w.key, w.value);
   if (!Refresh()) throw IniWriteError(path_, unreadable_);
 
   // The edits are made to the cached copy one after another, then the file is replaced once.
   bool changed = false;
   std::string out;
-  for (const auto& [key, value] : writes) {
-    if (!Edited(section, key, value, &out)) continue;
+  for (const Write& w : writes) {
+    if (!Edited(w.section, w.key, w.value, &out)) continue;
     text_ = std::move(out);
     Reindex();
     changed = true;

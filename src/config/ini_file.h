@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -38,6 +39,10 @@ class IniCountError : public std::runtime_error {
 // keeping every other line. Opening never creates the file. Single-byte text throughout. The index
 // of the cached file holds its section and key lines only, so blank lines, comments and other
 // lines cost nothing beyond their bytes.
+// The value to write so that ReadString gives back text exactly: text itself, or text in double
+// quotes when the reader would otherwise drop blanks at its ends or a pair of quotes around it.
+std::string IniValueFor(std::string_view text);
+
 class IniFile {
  public:
   explicit IniFile(std::string path);
@@ -68,6 +73,15 @@ class IniFile {
   // reader ignores them), as does every other line. Throws IniWriteError when the file cannot be
   // written; it is then as it was.
   void WriteList(const ListKeys& keys, const std::vector<std::string>& entries);
+
+  // One list for WriteLists: its keys and its new entries.
+  struct ListEntries {
+    const ListKeys& keys;
+    const std::vector<std::string>& entries;
+  };
+  // Writes each list as WriteList would, replacing the file once for all of them: every list is
+  // written, or (IniWriteError) none, the file then as it was.
+  void WriteLists(std::initializer_list<ListEntries> lists);
 
   // Puts every change on disk (writes are already on disk; kept for the load sequence).
   void UpdateFile();

@@ -223,6 +223,8 @@ TEST_F(FixtureTest, BadUsageShowsUsageOnStandardErrorWithAStatusOtherThan2) {
       {"brand"},
       {"lookup", "--db", db_, "a.txt", "b.txt"},
       {"lookup", "--not-found", "x.txt"},
+      {"lists"},
+      {"lists", "--db", db_, "--ini"},
       {"--db", db_},
   };
   for (const std::vector<std::string>& args : cases) {
@@ -268,13 +270,15 @@ TEST_F(CliTest, HelpOnEverySubcommand) {
     std::vector<std::string> expected_parts;
   };
   const std::vector<Case> cases = {
-      {{"--help"}, {"Usage: dravello-cli", "lookup", "filter", "types", "brand", "stats"}},
+      {{"--help"},
+       {"Usage: dravello-cli", "lookup", "filter", "types", "brand", "stats", "import", "lists"}},
       {{"lookup", "--help"}, {"Usage: dravello-cli lookup", "--db", "--not-found", "INPUT"}},
       {{"filter", "--help"},
        {"Usage: dravello-cli filter", "--brand", "--type1", "--type2", "--country"}},
       {{"types", "-h"}, {"Usage: dravello-cli types", "--db", "--brand"}},
       {{"brand", "--help"}, {"Usage: dravello-cli brand", "BIN_TEXT"}},
       {{"stats", "--help"}, {"Usage: dravello-cli stats", "--db"}},
+      {{"lists", "--help"}, {"Usage: dravello-cli lists", "--db", "--ini", "CR LF"}},
   };
   for (const Case& c : cases) {
     const Result r = Run(c.args);

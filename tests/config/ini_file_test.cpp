@@ -333,6 +333,63 @@ TEST_F(IniFileTest, WriteListOnAFullDiskLeavesTheFileAsItWas) {
   EXPECT_EQ(ini.ReadList(kBrandListKeys), std::vector<std::string>{"All"});
 }
 
+// Several lists go into the file with one replacement: when the disk has room for the first list
+// but not for all, none is written.
+TEST_F(IniFileTest, WriteListsWritesAllOrNone) {
+  const std::string before = kBase;
+  Put(before);
+  IniFile ini(Path());
+  const std::vector<std::string> brands = {"All", "MASTERCARD", "VISA"};
+  const std::vector<std::string> types = {"All", "CREDIT", "DEBIT", "PREPAID"};
+  const std::string brands_section =
+      "[BRANDS]\r\nNumOfBrands=3\r\nBrand1=All\r\nBrand2=MASTERCARD\r\nBrand3=VISA\r\n";
+  std::string message = "no error";
+  {
+    testing::FullDiskAt full(before.size() + brands_section.size() + 8);
+    try {
+      ini.WriteLists({{kBrandListKeys, brands}, {kType1ListKeys, types}});
+    } catch (const IniWriteError& e) {
+      message = e.what();
+    }
+  }
+  EXPECT_EQ(message, "Unable to write to " + Path() + ". File too large");
+  EXPECT_EQ(Get(), before);
+  EXPECT_TRUE(Strays().empty());
+
+  ini.WriteLists({{kBrandListKeys, brands}, {kType1ListKeys, types}});
+  EXPECT_EQ(Get(), before + brands_section +
+                       "[TYPE1]\r\nNumOfTypes=4\r\nType1=All\r\nType2=CREDIT\r\nType3=DEBIT\r\n"
+                       "Type4=PREPAID\r\n");
+}
+
+// IniValueFor gives the text to write so that the reader gives back the text as it was.
+TEST_F(IniFileTest, ValuesReadBackAsWritten) {
+  struct Case {
+    const char* name;
+    std::string text, written;
+  };
+  const Case cases[] = {
+      {"plain", "VISA", "VISA"},
+      {"blank inside", "VISA ELECTRON", "VISA ELECTRON"},
+      {"empty", "", ""},
+      {"blank after", "VISA ", "\"VISA \""},
+      {"tab before", "\tX", "\"\tX\""},
+      {"in quotes", "\"Q\"", "\"\"Q\"\""},
+      {"in single quotes", "'Q'", "\"'Q'\""},
+      {"one quote", "\"Q", "\"Q"},
+      {"unlike quotes", "'Q\"", "'Q\""},
+      {"a quote alone", "\"", "\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string value = IniValueFor(c.text);
+    EXPECT_EQ(value, c.written);
+    IniFile ini(Path());
+    ini.WriteString("BRANDS", "Brand1", value);
+    EXPECT_EQ(IniFile(Path()).ReadString("BRANDS", "Brand1", "??"), c.text);
+  }
+}
+
 constexpr int kRefused = -1000;
 
 TEST_F(IniFileTest, ReadCount) {

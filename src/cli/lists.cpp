@@ -1,0 +1,112 @@
+#include "cli/lists.h"
+
+#include <CLI/CLI.hpp>
+#include <exception>
+#include <new>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cli/common.h"
+#include "cli/output.h"
+#include "config/config_keys.h"
+#include "config/ini_file.h"
+#include "data/selector_lists.h"
+
+namespace dravello::cli {
+namespace {
+
+ListsOptions parsed;  // what the command line gave
+CLI::Option* ini_option = nullptr;
+
+struct NamedList {
+  const ListKeys& keys;
+  const std::vector<std::string>& entries;
+};
+
+std::vector<NamedList> NamedLists(const SelectorLists& lists) {
+  return {
+      {kBrandListKeys, lists.brands}, {kType1ListKeys, lists.type1}, {kType2ListKeys, lists.type2}};
+}
+
+// The lists with each entry as the file holds it: the file's reader takes blanks and quotes off a
+// value, and IniValueFor keeps them.
+SelectorLists AsValues(const SelectorLists& lists) {
+  SelectorLists values;
+  for (auto [from, to] :
+       {std::pair{&lists.brands, &values.brands}, std::pair{&lists.type1, &values.type1},
+        std::pair{&lists.type2, &values.type2}}) {
+    for (const std::string& entry : *from)
+      to->push_back(IniValueFor(entry));
+  }
+  return values;
+}
+
+}  // namespace
+
+std::string ListSections(const SelectorLists& lists) {
+  std::string text;
+  const SelectorLists values = AsValues(lists);
+  for (const NamedList& list : NamedLists(values)) {
+    text += "[" + std::string(list.keys.section) + "]\r\n";
+    text += std::string(list.keys.count_key) + "=" + std::to_string(list.entries.size()) + "\r\n";
+    for (size_t i = 0; i < list.entries.size(); ++i) {
+      text += ListEntryKey(list.keys, static_cast<int64_t>(i) + 1) + "=" + list.entries[i] + "\r\n";
+    }
+  }
+  return text;
+}
+
+int Lists(const ListsOptions& options, std::FILE* out, std::FILE* err) {
+  const DatabasePtr db = LoadDatabase(options.db, err);
+  if (!db) return kExitLoadError;
+
+  const SelectorLists lists = CollectSelectorLists(db->Store());
+  // A file stores no record at BIN 0, so a list holds at most 999,999 texts and "All": never
+  // more than the kMaxListCount entries the program reads.
+  if (!options.write_ini) {
+    OutputBuffer output(out);
+    output.Write(ListSections(lists));
+    return FinishOutput(&output, kStandardOutput, err) ? kExitOk : kExitFailure;
+  }
+
+  const SelectorLists values = AsValues(lists);
+  try {
+    IniFile ini(options.ini);
+    ini.WriteLists({{kBrandListKeys, values.brands},
+                    {kType1ListKeys, values.type1},
+                    {kType2ListKeys, values.type2}});
+  } catch (const std::bad_alloc&) {
+    PrintError(err, "Out of memory");
+    return kExitFailure;
+  } catch (const std::exception& e) {
+    PrintError(err, e.what());
+    return kExitFailure;
+  }
+  return kExitOk;
+}
+
+void AddLists(CLI::App* cmd) {
+  cmd->description("Print the brand and card type lists of the database's records");
+  cmd->footer(
+      "Prints the sections [BRANDS] (NumOfBrands, Brand1..N), [TYPE1] and [TYPE2] (NumOfTypes, "
+      "Type1..N) of Dravello.ini that list the Filter page's card brands and card types: \"All\" "
+      "first, then every brand, type 1 and type 2 text the records hold, each once, in ascending "
+      "byte order. Lines end with CR LF, ready to paste into Dravello.ini. With --ini the lists "
+      "are written into INI instead: the three sections' counts and entries are set, every other "
+      "section, key and line stays as it is, and a failed write leaves the file as it was.\n"
+      "Exit status: 0 done, 1 the output or INI could not be written (INI is then as it was), 2 "
+      "the database could not be loaded, 64 bad usage. Texts are written byte for byte.\n");
+  cmd->add_option("--db", parsed.db, "Database file")->required()->type_name("FILE");
+  ini_option = cmd->add_option("--ini", parsed.ini,
+                               "Write the lists into the configuration file INI (created when "
+                               "missing) instead of printing them")
+                   ->type_name("INI");
+}
+
+int RunLists(std::FILE* out, std::FILE* err) {
+  parsed.write_ini = ini_option->count() > 0;
+  return Lists(parsed, out, err);
+}
+
+}  // namespace dravello::cli
