@@ -198,10 +198,13 @@ unsigned ProcessId() {
 
 // The name of the temporary file being written, for the signal handler: a copy in static storage
 // that no writer frees, and the writer it belongs to.
+// Only a process that removes temporary files on signals keeps the name.
 char pending_name[PATH_MAX + 64];
 std::atomic<const FileWriter*> pending_owner{nullptr};
+std::atomic<bool> keep_pending{false};
 
 void SetPending(const FileWriter* owner, const std::string& name) {
+  if (!keep_pending.load()) return;
   pending_owner.store(nullptr);
   if (name.size() >= sizeof pending_name) return;
   std::memcpy(pending_name, name.c_str(), name.size() + 1);
@@ -238,6 +241,7 @@ std::string TemporaryName(const std::string& target, bool short_name) {
 }  // namespace
 
 void RemoveTemporaryFilesOnSignals() {
+  keep_pending.store(true);
   for (const int signal_number : kRemovingSignals) {
     struct sigaction old_action;
     if (::sigaction(signal_number, nullptr, &old_action) != 0) continue;
