@@ -17,8 +17,9 @@ struct ImportOptions {
   std::string output = "-";     // "-": standard output
 };
 
-// Imports the list, writes the database to out or to the output file (replaced only when
-// complete), and the summary or a message to err. Returns the exit status.
+// Imports the list through importer::ImportFile: the database goes to the output file (replaced
+// only when complete) or, for "-", to standard output, after what out (standard output) holds
+// is flushed; the summary or a message goes to err. Returns the exit status.
 int Import(const ImportOptions& options, std::FILE* out, std::FILE* err);
 
 // The subcommand table's entry: adds the options to cmd, and runs on what they were given.
