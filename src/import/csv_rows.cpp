@@ -19,8 +19,10 @@ constexpr size_t kChunkBytes = size_t{64} << 10;
 
 struct CsvReader::Collector {
   const std::function<void(const CsvRow&)>* on_row;
-  std::string bytes;         // the row's fields back to back
-  std::vector<size_t> ends;  // where each field ends in bytes
+  // The row's fields, each in a string of its own (kept from row to row for their room), so
+  // that a long field takes exactly its own size and no field after it moves it.
+  std::vector<std::string> texts;
+  size_t count = 0;  // the fields of the row so far
   CsvRow fields;
   std::exception_ptr failure;  // set once on_row has thrown; later rows are dropped
 };
@@ -31,10 +33,9 @@ void OnField(void* data, size_t size, void* collector_ptr) {
   auto& c = *static_cast<CsvReader::Collector*>(collector_ptr);
   if (c.failure) return;
   try {
-    // Room for a long field in one step, not by doubling (which would hold it twice on the way).
-    if (c.bytes.capacity() - c.bytes.size() < size) c.bytes.reserve(c.bytes.size() + size);
-    c.bytes.append(static_cast<const char*>(data), size);
-    c.ends.push_back(c.bytes.size());
+    if (c.count == c.texts.size()) c.texts.emplace_back();
+    c.texts[c.count].assign(static_cast<const char*>(data), size);
+    ++c.count;
   } catch (...) {
     c.failure = std::current_exception();
   }
@@ -45,19 +46,17 @@ void OnRowEnd(int, void* collector_ptr) {
   if (c.failure) return;
   try {
     c.fields.clear();
-    size_t begin = 0;
-    for (size_t end : c.ends) {
-      c.fields.emplace_back(c.bytes.data() + begin, end - begin);
-      begin = end;
-    }
+    for (size_t i = 0; i < c.count; ++i)
+      c.fields.emplace_back(c.texts[i]);
     (*c.on_row)(c.fields);
   } catch (...) {
     c.failure = std::current_exception();
   }
-  c.bytes.clear();
-  c.ends.clear();
-  // A very long row leaves no large buffer behind.
-  if (c.bytes.capacity() > (size_t{1} << 20)) std::string().swap(c.bytes);
+  // A very long field leaves no large buffer behind.
+  for (size_t i = 0; i < c.count; ++i) {
+    if (c.texts[i].capacity() > (size_t{1} << 20)) std::string().swap(c.texts[i]);
+  }
+  c.count = 0;
 }
 
 }  // namespace
