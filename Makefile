@@ -1,7 +1,8 @@
 # make run   builds and starts the program with the demo database beside it.
 # make test  builds and runs every test, then the core tests again under ASan and UBSan.
 # make bench builds the benchmarks; make fuzz runs each fuzz target for a bounded time.
-# make package builds the Debian package and the .tar.gz in $(BUILD)/packages.
+# make package builds the Debian package and the .tar.gz in $(BUILD)/packages; make test checks
+#              the Debian package with lintian.
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
@@ -17,8 +18,10 @@ deps:
 	@bash scripts/install-deps.sh
 
 # The prefix is the packages' (Debian's /usr); installs elsewhere give theirs to cmake --install.
+# This build is the packages' too: Debian's build flags with their hardening (dpkg-buildflags).
 configure: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DDRAVELLO_PACKAGE_FLAGS=ON >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)

@@ -12,7 +12,9 @@ packages=(
   libcsv-dev
   fonts-dejavu-core
   librsvg2-bin desktop-file-utils appstream  # icon PNGs; validators of the desktop entry, metainfo
-  dpkg-dev file                              # make package: dpkg-shlibdeps, file for CPack
+  dpkg-dev file                              # make package: dpkg-shlibdeps, file for CPack;
+                                             # dpkg-buildflags for the package build's flags
+  lintian man-db groff-base bash-completion  # checks of the package, manual pages, completion
 )
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang libclang-rt-14-dev)
