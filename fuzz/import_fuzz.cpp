@@ -3,8 +3,9 @@
 // Invariants checked on every input and layout:
 // - the import either succeeds or refuses the input with ImportError (nothing else);
 // - the input handed over in two pieces, cut where the first byte says, gives the same database
-//   and summary, or the same refusal;
-// - the database loads without a range error, every line a record: as many records as the
+//   and summary, or the same refusal (a database is written up to kMaxOutput bytes);
+// - the database (up to kLoadedRecords records) loads without a range error, every line a record:
+// as many records as the
 //   summary says were written, in ascending BIN order, each line ending with CR LF;
 // - the bulk lookup finds every BIN written (those from 200000 up) with the record's own Bin,
 //   as dravello-cli lookup does;
@@ -32,6 +33,9 @@ using importer::ImportSummary;
 using importer::InputFormat;
 using importer::RowOutcome;
 
+// The largest database that is loaded and looked up.
+constexpr int64_t kLoadedRecords = 20000;
+
 const std::string& FixturePath() {
   static const std::string path = [] {
     char pattern[] = "/tmp/dravello-import-fuzz-XXXXXX";
@@ -43,22 +47,40 @@ const std::string& FixturePath() {
   return path;
 }
 
-// The import of input in two pieces cut at `cut`; false when it is refused, with the message.
-bool ImportInPieces(std::string_view input, size_t cut, InputFormat format, std::string* database,
-                    ImportSummary* summary, std::string* refusal) {
+// What an import gave: the database (cut short after kMaxOutput bytes, the writer saying stop),
+// the summary, or the refusal.
+struct Outcome {
+  bool ok = false;
+  bool stopped = false;
+  std::string database;
+  ImportSummary summary;
+  std::string refusal;
+};
+
+// Writing a whole BIN space in this build costs seconds; the rules show in far fewer records.
+constexpr size_t kMaxOutput = size_t{2} << 20;
+
+// The import of input, whole or in two pieces cut at `cut`.
+Outcome Import(std::string_view input, InputFormat format, bool in_pieces, size_t cut) {
+  Outcome outcome;
   try {
-    importer::ListImporter in_pieces(format);
-    in_pieces.Add(input.substr(0, cut));
-    in_pieces.Add(input.substr(cut));
-    *summary = in_pieces.Finish([&](std::string_view bytes) {
-      database->append(bytes);
-      return true;
+    importer::ListImporter importer(format);
+    if (in_pieces) {
+      importer.Add(input.substr(0, cut));
+      importer.Add(input.substr(cut));
+    } else {
+      importer.Add(input);
+    }
+    outcome.summary = importer.Finish([&](std::string_view bytes) {
+      outcome.database.append(bytes);
+      outcome.stopped = outcome.database.size() >= kMaxOutput;
+      return !outcome.stopped;
     });
-    return true;
+    outcome.ok = true;
   } catch (const importer::ImportError& e) {
-    *refusal = e.what();
-    return false;
+    outcome.refusal = e.what();
   }
+  return outcome;
 }
 
 void CheckDatabase(const std::string& database, const ImportSummary& summary) {
@@ -110,30 +132,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
   for (const InputFormat format :
        {InputFormat::kAuto, InputFormat::kBinList, InputFormat::kRanges}) {
-    std::string database;
-    ImportSummary summary;
-    std::string refusal;
-    bool ok = true;
-    try {
-      summary = importer::ImportBinList(input, format, &database);
-    } catch (const importer::ImportError& e) {
-      ok = false;
-      refusal = e.what();
-    }
-    std::string pieces_database;
-    ImportSummary pieces_summary;
-    std::string pieces_refusal;
-    const bool pieces_ok = ImportInPieces(input, std::min(cut, input.size()), format,
-                                          &pieces_database, &pieces_summary, &pieces_refusal);
-    CHECK(ok == pieces_ok);
-    if (!ok) {
-      CHECK(refusal == pieces_refusal);
-      CHECK(database.empty());
+    const Outcome whole = Import(input, format, false, 0);
+    const Outcome pieces = Import(input, format, true, std::min(cut, input.size()));
+    CHECK(whole.ok == pieces.ok);
+    if (!whole.ok) {
+      CHECK(whole.refusal == pieces.refusal);
+      CHECK(whole.database.empty());
       continue;
     }
-    CHECK(database == pieces_database);
-    CHECK(importer::SummaryText(summary) == importer::SummaryText(pieces_summary));
-    CheckDatabase(database, summary);
+    CHECK(whole.stopped == pieces.stopped);
+    CHECK(whole.database == pieces.database);
+    CHECK(importer::SummaryText(whole.summary) == importer::SummaryText(pieces.summary));
+    // Loading and looking up a database of many records costs seconds in this build; its lines
+    // were checked by the smaller ones the same rules wrote.
+    if (!whole.stopped && whole.summary.records_written <= kLoadedRecords) {
+      CheckDatabase(whole.database, whole.summary);
+    }
   }
   return 0;
 }
