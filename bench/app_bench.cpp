@@ -17,12 +17,14 @@
 #include <fstream>
 #include <string>
 
+#include "app/controls/controls.h"
 #include "app/controls/drop_down_list.h"
-#include "app/controls/memo.h"
+#include "app/controls/memo/memo.h"
 #include "app/main_window.h"
 #include "app/pages/bulk_lookup_page.h"
 #include "app/pages/filter_page.h"
 #include "app/platform/services.h"
+#include "data/display_list.h"
 
 namespace {
 
@@ -105,6 +107,7 @@ int main(int argc, char** argv) {
   }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  dravello::InitControls();
 
   QTemporaryDir temp;
   const QString dir = keep.empty() ? temp.path() : QString::fromStdString(keep);
@@ -180,7 +183,7 @@ int main(int argc, char** argv) {
 
   // Lookup.
   dravello::BulkLookupPage& bulk = *form.BulkLookup();
-  bulk.M_Lookup()->LoadFromFile(input);
+  bulk.M_Lookup()->SetText(dravello::ReadFileBytes(input));
   gaps.Start();
   clock.restart();
   bulk.B_Lookup()->click();

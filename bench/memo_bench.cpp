@@ -32,7 +32,8 @@
 #include <vector>
 
 #include "app/controls/ansi_text.h"
-#include "app/controls/memo.h"
+#include "app/controls/controls.h"
+#include "app/controls/memo/memo.h"
 #include "data/display_list.h"
 
 namespace {
@@ -104,7 +105,7 @@ void MemoLoad(const std::string& db) {
   Shown shown(&memo);
   const Memory before = ReadMemory();
   const auto t0 = Clock::now();
-  memo.LoadFromFile(db);
+  memo.SetText(dravello::ReadFileBytes(db));
   memo.viewport()->repaint();
   const auto t1 = Clock::now();
   const Memory after = ReadMemory();
@@ -179,7 +180,7 @@ void MemoPaste(const std::string& db) {
     // Into the middle of the loaded database.
     dravello::Memo memo;
     Shown shown(&memo);
-    memo.LoadFromFile(db);
+    memo.SetText(dravello::ReadFileBytes(db));
     memo.SetSelection(dravello::MemoSelection({memo.Count() / 2, 3}));
     memo.setFocus();
     const auto t0 = Clock::now();
@@ -295,7 +296,7 @@ void MemoLongLine(const std::string&) {
   Shown shown(&memo);
   memo.setFocus();
   const auto t0 = Clock::now();
-  memo.LoadFromFile(path);
+  memo.SetText(dravello::ReadFileBytes(path));
   memo.viewport()->repaint();
   const auto t1 = Clock::now();
   QTest::keyClick(&memo, Qt::Key_End);
@@ -352,6 +353,7 @@ std::map<std::string, double> RunChild(int argc, char** argv, const std::functio
     close(fds[0]);
     g_out = fdopen(fds[1], "w");
     QApplication app(argc, argv);
+    dravello::InitControls();
     fn();
     std::fclose(g_out);
     std::_Exit(0);

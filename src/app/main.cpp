@@ -1,6 +1,7 @@
 // The program block: application object, main window, message loop.
 #include <QApplication>
 
+#include "app/controls/controls.h"
 #include "app/main_window.h"
 #include "app/platform/data_folder.h"
 #include "app/platform/services.h"
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
   dravello::GuardedApplication app(argc, argv, services);
   QApplication::setApplicationName(QStringLiteral("Dravello"));
   QGuiApplication::setDesktopFileName(QStringLiteral("example.dravello.Dravello"));
+  dravello::InitControls();
   dravello::BuildBrandIndex();
   // Beside the program, or the user's own data folder where the program's cannot be written.
   const QString program_dir = QCoreApplication::applicationDirPath();

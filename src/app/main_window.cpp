@@ -16,7 +16,7 @@
 #include "app/controls/ansi_text.h"
 #include "app/controls/drop_down_list.h"
 #include "app/controls/hyperlink_label.h"
-#include "app/controls/memo.h"
+#include "app/controls/memo/memo.h"
 #include "app/pages/about_page.h"
 #include "app/pages/bin_database_page.h"
 #include "app/pages/bulk_lookup_page.h"

@@ -18,8 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "app/controls/controls.h"
 #include "app/controls/drop_down_list.h"
-#include "app/controls/memo.h"
+#include "app/controls/memo/memo.h"
 #include "app/main_window.h"
 #include "app/platform/services.h"
 
@@ -117,7 +118,10 @@ inline std::vector<std::string> Entries(const QComboBox* box) {
 // A program directory in a temporary folder and the window started on it.
 class Program {
  public:
-  Program() { QVERIFY(dir_.isValid()); }
+  Program() {
+    InitControls();
+    QVERIFY(dir_.isValid());
+  }
 
   QString Path(const QString& name) const { return dir_.filePath(name); }
   void Put(const QString& name, const std::string& bytes) { WriteFile(Path(name), bytes); }

@@ -1,6 +1,6 @@
 // The memo through Qt's accessibility API, as a screen reader reads it: the text interface's
 // offsets, lines, caret and selection, and the events that report changes.
-#include "app/controls/memo_accessible.h"
+#include "app/controls/memo/memo_accessible.h"
 
 #include <private/qguiapplication_p.h>
 #include <qpa/qplatformaccessibility.h>
@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "app/controls/ansi_text.h"
-#include "app/controls/memo.h"
+#include "app/controls/controls.h"
+#include "app/controls/memo/memo.h"
+#include "data/display_list.h"
 
 using dravello::AnsiToQString;
 using dravello::Memo;
@@ -126,6 +128,7 @@ class MemoAccessibleTest : public QObject {
   // Qt sends accessibility events only while a client listens. The offscreen platform has none,
   // so the test switches its platform's accessibility on, as Qt's own tests do.
   void initTestCase() {
+    dravello::InitControls();
     QPlatformAccessibility* platform =
         QGuiApplicationPrivate::platformIntegration()->accessibility();
     QVERIFY(platform);
@@ -231,7 +234,7 @@ class MemoAccessibleTest : public QObject {
     QCOMPARE(w.memo->SelectedText(), std::string("\r\nd"));
   }
 
-  // Random edits, loads and appends over several thousand lines: the interface reads exactly
+  // Random edits, new texts and appends over several thousand lines: the interface reads exactly
   // the memo's text after each one, whole and line by line.
   void followsEveryChange() {
     Window w;
@@ -272,7 +275,7 @@ class MemoAccessibleTest : public QObject {
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(base.substr(0, pick(base.size())).c_str());
         f.close();
-        m.LoadFromFile(QFile::encodeName(file).toStdString());
+        m.SetText(dravello::ReadFileBytes(QFile::encodeName(file).toStdString()));
       }
       const QString expected = Joined(m);
       QCOMPARE(text->characterCount(), static_cast<int>(expected.size()));

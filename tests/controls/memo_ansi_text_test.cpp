@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/controls/ansi_text.h"
+#include "text/motion.h"
 
 using dravello::AnsiToQString;
 using dravello::QStringToAnsi;
@@ -54,6 +55,21 @@ class MemoAnsiTextTest : public QObject {
       std::string expected(32, 'x');
       expected[static_cast<size_t>(at)] = '?';
       QCOMPARE(QStringToAnsi(text), expected);
+    }
+  }
+
+  // The text library's word characters (for double clicks and Ctrl+arrows) are the bytes whose
+  // characters Qt counts as letters or numbers, and "_"; blanks are the bytes up to the space
+  // and the no-break space.
+  void wordCharactersAreQtsLettersAndNumbers() {
+    for (int b = 0; b < 256; ++b) {
+      const QChar c = dravello::AnsiToQChar(static_cast<unsigned char>(b));
+      const dravello::CharClass expected = b <= 0x20 || b == 0xA0 ? dravello::CharClass::kBlank
+                                           : c.isLetterOrNumber() || c == QLatin1Char('_')
+                                               ? dravello::CharClass::kWord
+                                               : dravello::CharClass::kOther;
+      if (dravello::ClassOf(static_cast<char>(b)) != expected)
+        QFAIL(qPrintable(QString("byte %1").arg(b, 2, 16)));
     }
   }
 };

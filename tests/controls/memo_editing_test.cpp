@@ -14,7 +14,8 @@
 #include <string>
 
 #include "app/controls/ansi_text.h"
-#include "app/controls/memo.h"
+#include "app/controls/controls.h"
+#include "app/controls/memo/memo.h"
 
 using dravello::Memo;
 using dravello::MemoSelection;
@@ -92,6 +93,8 @@ class MemoEditingTest : public QObject {
   Q_OBJECT
 
  private slots:
+  void initTestCase() { dravello::InitControls(); }
+
   void keys_data() {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<TextPosition>("caret");
@@ -318,6 +321,42 @@ class MemoEditingTest : public QObject {
     QCOMPARE(TextOf(*w.memo), QByteArray("one\r\nt\r\n"));
   }
 
+  // Actions added by the memo's owner follow its own items behind a separator, for as long as
+  // they live; the menu going does not take them with it.
+  void contextMenuShowsAddedActionsLast() {
+    Window w;
+    w.memo->SetText("one\r\n");
+    w.memo->SetSaveHandler([] {});
+    auto texts = [&]() {
+      std::unique_ptr<QMenu> menu(w.memo->CreateStandardContextMenu());
+      QStringList out;
+      for (QAction* a : menu->actions())
+        out << (a->isSeparator() ? QString("-") : a->text().section('\t', 0, 0));
+      return out;
+    };
+    const QStringList own{"&Undo",   "-", "Cu&t",        "&Copy", "&Paste",
+                          "&Delete", "-", "Select &All", "-",     "Save As..."};
+    QCOMPARE(texts(), own);
+    auto* first = new QAction("First added", &w.top);
+    auto* second = new QAction("Second added", &w.top);
+    w.memo->AddContextMenuAction(first);
+    w.memo->AddContextMenuAction(second);
+    w.memo->AddContextMenuAction(first);  // once only
+    QCOMPARE(texts(), own + QStringList({"-", "First added", "Second added"}));
+    int triggered = 0;
+    connect(second, &QAction::triggered, [&] { ++triggered; });
+    {
+      std::unique_ptr<QMenu> menu(w.memo->CreateStandardContextMenu());
+      menu->actions().last()->trigger();
+    }
+    QCOMPARE(triggered, 1);
+    QCOMPARE(second->parent(), &w.top);
+    delete first;
+    QCOMPARE(texts(), own + QStringList({"-", "Second added"}));
+    delete second;
+    QCOMPARE(texts(), own);
+  }
+
   // While an update is open the memo neither repaints nor signals; EndUpdate does both once.
   void updateHoldsRepaintsAndSignals() {
     Window w;
@@ -445,6 +484,46 @@ class MemoEditingTest : public QObject {
     QTRY_COMPARE(clicks, 1);  // a mnemonic clicks the button after a short animation
     QCOMPARE(shortcuts, 1);
     QCOMPARE(TextOf(*w.memo), QByteArray());
+  }
+
+  // The keys of the memo's table are its own: a window shortcut on the same key does not fire
+  // while the memo has the focus. Every other key still reaches the window's shortcuts.
+  void memoKeysAreNoWindowShortcuts_data() {
+    QTest::addColumn<QKeySequence>("key");
+    QTest::addColumn<bool>("memo_keeps");
+    auto row = [](const char* name, QKeySequence key, bool keeps) {
+      QTest::newRow(name) << key << keeps;
+    };
+    row("Ctrl+A", QKeySequence("Ctrl+A"), true);
+    row("Ctrl+C", QKeySequence("Ctrl+C"), true);
+    row("Ctrl+V", QKeySequence("Ctrl+V"), true);
+    row("Ctrl+Z", QKeySequence("Ctrl+Z"), true);
+    row("Shift+End", QKeySequence("Shift+End"), true);
+    row("Ctrl+Left", QKeySequence("Ctrl+Left"), true);
+    row("Backspace", QKeySequence(Qt::Key_Backspace), true);
+    row("Delete", QKeySequence(Qt::Key_Delete), true);
+    row("Return", QKeySequence(Qt::Key_Return), true);
+    row("a letter", QKeySequence("X"), true);
+    row("Alt+Left, which the memo leaves alone", QKeySequence("Alt+Left"), true);
+    row("Ctrl+Return", QKeySequence("Ctrl+Return"), false);
+    row("Ctrl+B", QKeySequence("Ctrl+B"), false);
+    row("Ctrl+Shift+Z", QKeySequence("Ctrl+Shift+Z"), false);
+    row("F5", QKeySequence(Qt::Key_F5), false);
+    row("Escape", QKeySequence(Qt::Key_Escape), false);
+  }
+  void memoKeysAreNoWindowShortcuts() {
+    QFETCH(QKeySequence, key);
+    QFETCH(bool, memo_keeps);
+    Window w;
+    QVERIFY(QTest::qWaitForWindowActive(&w.top));
+    w.memo->SetText("ab cd\r\n");
+    w.memo->SetSelection(MemoSelection({0, 2}));
+    auto* shortcut = new QShortcut(key, &w.top);
+    int fired = 0;
+    connect(shortcut, &QShortcut::activated, [&] { ++fired; });
+    w.memo->setFocus();
+    QTest::keySequence(w.memo, key);
+    QCOMPARE(fired, memo_keeps ? 0 : 1);
   }
 
   void focusAndNamesWorkLikeOtherWidgets() {

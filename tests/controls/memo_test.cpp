@@ -1,12 +1,6 @@
-// The memo's line list: counting, splitting, saving and the byte round trip.
-#include "app/controls/memo.h"
-
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
+// The memo's line list: counting, splitting, saving and the byte round trip. (How the text is
+// saved safely is tested with the text library's save routine.)
+#include "app/controls/memo/memo.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -17,8 +11,8 @@
 #include <QTest>
 #include <string>
 
-#include "support/faults.h"
 #include "app/controls/ansi_text.h"
+#include "data/display_list.h"
 #include "data/errors.h"
 
 using dravello::Memo;
@@ -72,7 +66,8 @@ class MemoTest : public QObject {
   Q_OBJECT
 
  private slots:
-  // One table for the three ways a text comes in: SetText, LoadFromFile, and the clipboard.
+  // One table for the three ways a text comes in: SetText, a file's bytes (as a dropped file
+  // comes in), and the clipboard.
   void splitsTextIntoLines_data() {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QList<QByteArray>>("lines");
@@ -106,7 +101,7 @@ class MemoTest : public QObject {
     WriteAll(path, text);
     Memo loaded;
     loaded.Add("old line");
-    loaded.LoadFromFile(Std(path));
+    loaded.SetText(dravello::ReadFileBytes(Std(path)));
     QCOMPARE(LinesOf(loaded), lines);
 
     Memo pasted;
@@ -184,7 +179,7 @@ class MemoTest : public QObject {
     const QString out = dir.filePath("out.csv");
     WriteAll(in, text);
     Memo memo;
-    memo.LoadFromFile(Std(in));
+    memo.SetText(dravello::ReadFileBytes(Std(in)));
     memo.SaveToFile(Std(out));
     QCOMPARE(ReadAll(out), text);
 
@@ -201,7 +196,8 @@ class MemoTest : public QObject {
     }
   }
 
-  void loadFailureLeavesTheListEmpty_data() {
+  // A file that cannot be read gives no text: the memo keeps its lines and signals nothing.
+  void unreadableFileLeavesTheLinesAsTheyWere_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("reason");
     QTest::newRow("missing file") << "missing.csv"
@@ -209,7 +205,7 @@ class MemoTest : public QObject {
     QTest::newRow("directory") << "folder"
                                << "Is a directory";
   }
-  void loadFailureLeavesTheListEmpty() {
+  void unreadableFileLeavesTheLinesAsTheyWere() {
     QFETCH(QString, name);
     QFETCH(QString, reason);
     QTemporaryDir dir;
@@ -219,98 +215,14 @@ class MemoTest : public QObject {
     memo.SetText("was here\r\n");
     QSignalSpy spy(&memo, &Memo::changed);
     try {
-      memo.LoadFromFile(path);
+      memo.SetText(dravello::ReadFileBytes(path));
       QFAIL("no error");
     } catch (const dravello::FileOpenError& e) {
       QCOMPARE(QString::fromStdString(e.what()),
                QString::fromStdString("Cannot open file \"" + path + "\". ") + reason);
     }
-    QCOMPARE(memo.Count(), size_t{0});
-    QCOMPARE(spy.count(), 1);
-  }
-
-  void saveFailureKeepsTheLines_data() {
-    QTest::addColumn<QString>("name");
-    QTest::newRow("folder that does not exist") << "no/such/folder/out.csv";
-    QTest::newRow("path is a folder") << "folder";
-  }
-  void saveFailureKeepsTheLines() {
-    QFETCH(QString, name);
-    QTemporaryDir dir;
-    QVERIFY(QDir(dir.path()).mkdir("folder"));
-    const std::string path = Std(dir.filePath(name));
-    Memo memo;
-    memo.SetText("one\r\ntwo\r\n");
-    try {
-      memo.SaveToFile(path);
-      QFAIL("no error");
-    } catch (const dravello::FileCreateError& e) {
-      const std::string message = e.what();
-      const std::string head = "Cannot create file \"" + path + "\". ";
-      QVERIFY2(message.rfind(head, 0) == 0, message.c_str());
-      QVERIFY2(message.size() > head.size(), "no reason given");
-    }
-    QCOMPARE(LinesOf(memo), (QList<QByteArray>{"one", "two"}));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 0);
-  }
-
-  // A full disk (a file size limit) fails the save with the system's reason and leaves the old
-  // file exactly as it was: in the last write of a small save, which a buffered writer would
-  // only try at its commit, and in the middle of a large write.
-  void saveOnAFullDiskKeepsTheOldFile_data() {
-    QTest::addColumn<int>("lines");
-    QTest::addColumn<int>("limit");
-    QTest::newRow("29 lines") << 29 << 1000;
-    QTest::newRow("large save cut mid-line") << 40000 << 1000000;
-  }
-  void saveOnAFullDiskKeepsTheOldFile() {
-    QFETCH(int, lines);
-    QFETCH(int, limit);
-    QTemporaryDir dir;
-    const QString path = dir.filePath("old.csv");
-    const QByteArray old_content = "old content\r\n";
-    WriteAll(path, old_content);
-    std::string text;
-    for (int i = 0; i < lines; ++i)
-      text += "400000;VISA;BANK A;CREDIT;CLASSIC;UNITED KINGDOM;GB;GBR;826;;\r\n";
-    Memo memo;
-    memo.SetText(text);
-    std::string message = "no error";
-    {
-      dravello::testing::FullDiskAt full(static_cast<size_t>(limit));
-      try {
-        memo.SaveToFile(Std(path));
-      } catch (const dravello::FileCreateError& e) {
-        message = e.what();
-      }
-    }
-    QCOMPARE(QString::fromStdString(message),
-             QString::fromStdString("Cannot create file \"" + Std(path) + "\". File too large"));
-    QCOMPARE(ReadAll(path), old_content);
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
-             QStringList{QStringLiteral("old.csv")});
-    QCOMPARE(memo.Count(), static_cast<size_t>(lines));
-  }
-
-  // A pipe (or a device) takes the text directly; a finished copy renamed over it would put a
-  // plain file in its place.
-  void saveToAPipeWritesThroughIt() {
-    QTemporaryDir dir;
-    const QByteArray fifo = QFile::encodeName(dir.filePath("pipe"));
-    QCOMPARE(mkfifo(fifo.constData(), 0600), 0);
-    const int reader = open(fifo.constData(), O_RDONLY | O_NONBLOCK);
-    QVERIFY(reader >= 0);
-    Memo memo;
-    memo.SetText("one\r\ntwo");
-    memo.SaveToFile(fifo.toStdString());
-    char buffer[64];
-    const ssize_t n = read(reader, buffer, sizeof buffer);
-    close(reader);
-    QCOMPARE(QByteArray(buffer, n > 0 ? static_cast<qsizetype>(n) : 0),
-             QByteArray("one\r\ntwo\r\n"));
-    struct stat info;
-    QCOMPARE(stat(fifo.constData(), &info), 0);
-    QVERIFY(S_ISFIFO(info.st_mode));
+    QCOMPARE(LinesOf(memo), QList<QByteArray>{"was here"});
+    QCOMPARE(spy.count(), 0);
   }
 };
 

@@ -1,9 +1,10 @@
 # Fails when a source file includes from a layer above its own. Each folder may include only
 # from the folders below it:
-#   src/app (the window) > src/app/pages > src/app/platform > src/app/controls > src/config
-#   > src/data > src/data/tables; src/cli and src/import use src/data (the CLI also the
-#   configuration and the importer).
-# The core, the configuration file and the importer include no Qt header.
+#   src/app (the window) > src/app/pages > src/app/platform > src/app/controls > src/text and
+#   src/config > src/data > src/data/tables; src/cli and src/import use src/data (the CLI also
+#   the configuration and the importer). The text library includes only the standard library and
+#   the core (not its internal helpers).
+# The core, the text library, the configuration file and the importer include no Qt header.
 # Usage: cmake -DROOT=<folder holding src> -P check_includes.cmake
 if(NOT ROOT)
   message(FATAL_ERROR "ROOT is not set")
@@ -12,11 +13,12 @@ endif()
 # The include prefixes a folder may not use, by folder (longest folder first), as
 # "folder|prefix,prefix,...", each prefix a regular expression.
 set(layers
-  "src/data/tables|app/,cli/,import/,data/[a-z_]+\\.h,Q"
-  "src/data|app/,cli/,config/,import/,Q"
-  "src/config|app/,cli/,import/,Q"
-  "src/import|app/,cli/,config/,Q"
-  "src/cli|app/"
+  "src/data/tables|app/,cli/,config/,import/,text/,data/[a-z_]+\\.h,Q"
+  "src/data|app/,cli/,config/,import/,text/,Q"
+  "src/text|app/,cli/,config/,import/,data/internal/,Q"
+  "src/config|app/,cli/,import/,text/,Q"
+  "src/import|app/,cli/,config/,text/,Q"
+  "src/cli|app/,text/"
   "src/app/controls|app/pages/,app/platform/,app/[a-z_]+\\.h,cli/,import/"
   "src/app/platform|app/pages/,app/[a-z_]+\\.h,cli/,import/"
   "src/app/pages|app/[a-z_]+\\.h,cli/,import/"

@@ -2,7 +2,7 @@
 
 #include <QLabel>
 
-#include "app/controls/memo.h"
+#include "app/controls/memo/memo.h"
 #include "app/platform/look.h"
 #include "app/platform/memo_save.h"
 

@@ -4,7 +4,7 @@
 #include <QPushButton>
 #include <string>
 
-#include "app/controls/memo.h"
+#include "app/controls/memo/memo.h"
 #include "app/platform/keyboard.h"
 #include "app/platform/look.h"
 #include "app/platform/memo_save.h"

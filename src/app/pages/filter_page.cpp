@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/controls/drop_down_list.h"
-#include "app/controls/memo.h"
+#include "app/controls/memo/memo.h"
 #include "app/platform/keyboard.h"
 #include "app/platform/look.h"
 #include "app/platform/memo_save.h"

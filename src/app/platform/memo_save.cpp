@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <optional>
 
-#include "app/controls/memo.h"
+#include "app/controls/memo/memo.h"
 #include "app/platform/services.h"
 
 namespace dravello {

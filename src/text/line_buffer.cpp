@@ -1,6 +1,7 @@
-#include "app/controls/memo_line_buffer.h"
+#include "text/line_buffer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <stdexcept>

@@ -1,7 +1,7 @@
 // Positions in a memo's text and the selection between an anchor and the caret. Plain values:
 // they know nothing of the lines, so the memo clamps them to its text before use.
-#ifndef DRAVELLO_APP_CONTROLS_MEMO_SELECTION_H_
-#define DRAVELLO_APP_CONTROLS_MEMO_SELECTION_H_
+#ifndef DRAVELLO_TEXT_SELECTION_H_
+#define DRAVELLO_TEXT_SELECTION_H_
 
 #include <algorithm>
 #include <compare>
@@ -68,4 +68,4 @@ class MemoSelection {
 
 }  // namespace dravello
 
-#endif  // DRAVELLO_APP_CONTROLS_MEMO_SELECTION_H_
+#endif  // DRAVELLO_TEXT_SELECTION_H_

@@ -1,4 +1,4 @@
-#include "app/controls/memo_offset_index.h"
+#include "text/line_offset_index.h"
 
 #include <algorithm>
 #include <cassert>

@@ -1,8 +1,8 @@
 // Character offsets in a memo's text read as one string: the lines joined by one separator
 // character. The lines are kept in blocks with their character sums, so that a change costs the
 // lines it touches and a pass over the blocks, and a query the lines of one block.
-#ifndef DRAVELLO_APP_CONTROLS_MEMO_OFFSET_INDEX_H_
-#define DRAVELLO_APP_CONTROLS_MEMO_OFFSET_INDEX_H_
+#ifndef DRAVELLO_TEXT_LINE_OFFSET_INDEX_H_
+#define DRAVELLO_TEXT_LINE_OFFSET_INDEX_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -56,4 +56,4 @@ class LineOffsetIndex {
 
 }  // namespace dravello
 
-#endif  // DRAVELLO_APP_CONTROLS_MEMO_OFFSET_INDEX_H_
+#endif  // DRAVELLO_TEXT_LINE_OFFSET_INDEX_H_

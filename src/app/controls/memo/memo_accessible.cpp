@@ -1,4 +1,4 @@
-#include "app/controls/memo_accessible.h"
+#include "app/controls/memo/memo_accessible.h"
 
 #include <QAccessible>
 #include <QScrollBar>
@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "app/controls/ansi_text.h"
-#include "app/controls/memo.h"
+#include "app/controls/memo/memo.h"
 
 namespace dravello {
 namespace {

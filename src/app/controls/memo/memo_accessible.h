@@ -4,15 +4,15 @@
 // textReplaced signal. Caret, selection and text changes are reported as Qt's text events while
 // Qt's accessibility is active; while it is not (no client listens, though Qt may have made the
 // interface), a change only drops the index, to be measured again at the next query.
-#ifndef DRAVELLO_APP_CONTROLS_MEMO_ACCESSIBLE_H_
-#define DRAVELLO_APP_CONTROLS_MEMO_ACCESSIBLE_H_
+#ifndef DRAVELLO_APP_CONTROLS_MEMO_MEMO_ACCESSIBLE_H_
+#define DRAVELLO_APP_CONTROLS_MEMO_MEMO_ACCESSIBLE_H_
 
 #include <QAccessibleWidget>
 #include <QObject>
 #include <cstdint>
 
-#include "app/controls/memo_offset_index.h"
-#include "app/controls/memo_selection.h"
+#include "text/line_offset_index.h"
+#include "text/selection.h"
 
 namespace dravello {
 
@@ -80,9 +80,10 @@ class MemoAccessible : public QAccessibleWidget, public QAccessibleTextInterface
   QObject receiver_;  // the connections to the memo live as long as this interface
 };
 
-// Makes Qt's accessibility use MemoAccessible for every memo. Only the first call acts.
+// Makes Qt's accessibility use MemoAccessible for every memo. Only the first call acts;
+// InitControls makes it.
 void InstallMemoAccessible();
 
 }  // namespace dravello
 
-#endif  // DRAVELLO_APP_CONTROLS_MEMO_ACCESSIBLE_H_
+#endif  // DRAVELLO_APP_CONTROLS_MEMO_MEMO_ACCESSIBLE_H_
