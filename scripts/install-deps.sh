@@ -8,6 +8,7 @@ set -euo pipefail
 packages=(
   build-essential cmake make
   qt6-base-dev qt6-base-private-dev qt6-qpa-plugins
+  libqt6svg6                                 # draws the built-in SVG icon
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
   libcsv-dev
   fonts-dejavu-core

@@ -85,13 +85,18 @@ class LoadScreen {
 }  // namespace
 
 TForm1::TForm1(Services& services, const QString& program_dir, QWidget* parent)
+    : TForm1(services, DataFolder{program_dir, true, QString()}, parent) {}
+
+TForm1::TForm1(Services& services, const DataFolder& folder, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
-      state_{services, database_.Store(), BuildBrandIndex(), WithoutTrailingSeparator(program_dir)},
-      wait_form_(std::make_unique<TWaitForm>()) {
+      state_{services, database_.Store(), BuildBrandIndex(), WithoutTrailingSeparator(folder.path)},
+      wait_form_(std::make_unique<TWaitForm>()),
+      folder_(folder) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Dravello Database"));
+  setWindowIcon(ProgramIcon());
   setFixedSize(864, 594);
   setFont(Fonts().normal);
   BuildPages();
@@ -197,7 +202,21 @@ std::string TForm1::ProgramPath(const std::string& name) const {
   return path + relative;
 }
 
+void TForm1::EndWithMessage(const QString& text) {
+  state_.services.ShowMessage(this, text);
+  exiting_ = true;
+  timer1_->stop();
+  close();
+  state_.services.Exit(0);
+}
+
 void TForm1::StartupLoad() {
+  // A first run in the user's folder that could not copy the demo there has nothing to load;
+  // it writes nothing, so the next start copies again.
+  if (!folder_.copy_error.isEmpty()) {
+    EndWithMessage(folder_.copy_error);
+    return;
+  }
   // Program directory, configuration, database name. A first run writes the name at once.
   const std::string config_path = ProgramPath(kConfigFileName);
   config_existed_ = IsRegularFile(config_path);
@@ -227,11 +246,12 @@ void TForm1::StartupLoad() {
   const std::string database_path = ProgramPath(database_name_);
   if (!EntryExists(database_path)) {
     load_screen.End();
-    state_.services.ShowMessage(this, QString::fromLatin1(kMissingDatabase));
-    exiting_ = true;
-    timer1_->stop();
-    close();
-    state_.services.Exit(0);
+    // Beside the program the message is the one users know; elsewhere it names the folder.
+    EndWithMessage(folder_.beside_program
+                       ? QString::fromLatin1(kMissingDatabase)
+                       : QStringLiteral("BIN database files must be in the folder %1!")
+                             .arg(QLatin1Char('"') + QDir::toNativeSeparators(state_.program_dir) +
+                                  QLatin1Char('"')));
     return;
   }
   PumpMessages();

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/platform/app_state.h"
+#include "app/platform/data_folder.h"
 #include "app/platform/services.h"
 #include "data/bin_database.h"
 
@@ -38,6 +39,9 @@ class TForm1 : public QWidget {
   explicit TForm1(Services& services,
                   const QString& program_dir = QCoreApplication::applicationDirPath(),
                   QWidget* parent = nullptr);
+  // Works in folder.path, which the messages name as folder says: the program's directory, or
+  // the user's data folder; a first run whose copy there failed says so and ends.
+  TForm1(Services& services, const DataFolder& folder, QWidget* parent = nullptr);
   ~TForm1() override;
 
   // Timer1's handler: pumps, runs StartupLoad on the first tick, pumps, then sets B_Filter's
@@ -69,6 +73,8 @@ class TForm1 : public QWidget {
   // File name of name within the program directory, as bytes; "\" or "/" may separate folders in
   // name, whose bytes are taken as they are.
   std::string ProgramPath(const std::string& name) const;
+  // Shows text, then closes the window and ends the process with exit code 0.
+  void EndWithMessage(const QString& text);
 
   BinDatabase database_;
   AppState state_;
@@ -81,6 +87,7 @@ class TForm1 : public QWidget {
   AboutPage* about_page_ = nullptr;
   QTimer* timer1_ = nullptr;
   int64_t tick_count_ = 0;
+  DataFolder folder_;
   bool config_existed_ = false;
   bool exiting_ = false;
   std::string database_name_;

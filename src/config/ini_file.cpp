@@ -1,5 +1,7 @@
 #include "config/ini_file.h"
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -34,6 +36,12 @@ std::string_view Unquote(std::string_view v) {
     return v.substr(1, v.size() - 2);
   }
   return v;
+}
+
+// The first c in text[from, to), or kNone.
+size_t FindIn(const std::string& text, char c, size_t from, size_t to) {
+  const void* at = from < to ? std::memchr(text.data() + from, c, to - from) : nullptr;
+  return at == nullptr ? kNone : static_cast<size_t>(static_cast<const char*>(at) - text.data());
 }
 
 // The line break the file already uses (the first one in it); CR LF for a file without one.
@@ -144,7 +152,12 @@ bool IniFile::Refresh() const {
   errno = 0;
   std::ifstream in(path_, std::ios::binary);
   if (!in) return fail(std::strerror(errno != 0 ? errno : EIO));
-  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  // In large pieces: the file may be tens of megabytes (lists of a million entries).
+  std::string text;
+  text.reserve(static_cast<size_t>(size));
+  std::vector<char> piece(size_t{1} << 16);
+  while (in.read(piece.data(), static_cast<std::streamsize>(piece.size())) || in.gcount() > 0)
+    text.append(piece.data(), static_cast<size_t>(in.gcount()));
   if (in.bad()) return fail(std::strerror(errno != 0 ? errno : EIO));
 
   text_ = std::move(text);
@@ -158,48 +171,57 @@ bool IniFile::Refresh() const {
 
 void IniFile::Reindex() const {
   // Only section and key lines are indexed: a file of millions of blank or comment lines needs
-  // no more than its bytes.
+  // no more than its bytes. Room for the index is made once, so it never holds twice its size
+  // while it grows.
   std::vector<Line>().swap(lines_);
   const size_t n = text_.size();
-  size_t pos = 0;
-  while (pos < n) {
-    Line line;
-    size_t end = text_.find_first_of("\r\n", pos);
-    if (end == std::string::npos) end = n;
-    size_t next = end;
-    if (end < n) next += (text_[end] == '\r' && end + 1 < n && text_[end + 1] == '\n') ? 2 : 1;
-    line.end = end;
-    line.next = next;
+  const auto walk = [this, n](const auto& take) {
+    size_t pos = 0;
+    while (pos < n) {
+      Line line;
+      size_t end = pos;
+      while (end < n && text_[end] != '\r' && text_[end] != '\n')
+        ++end;
+      size_t next = end;
+      if (end < n) next += (text_[end] == '\r' && end + 1 < n && text_[end + 1] == '\n') ? 2 : 1;
+      line.end = end;
+      line.next = next;
 
-    size_t b = pos;
-    while (b < end && IsBlank(text_[b]))
-      ++b;
-    auto trimmed = [&](size_t from, size_t to, size_t& out_begin, size_t& out_end) {
-      while (from < to && IsBlank(text_[from]))
-        ++from;
-      while (to > from && IsBlank(text_[to - 1]))
-        --to;
-      out_begin = from;
-      out_end = to;
-    };
-    if (b < end && text_[b] == '[') {
-      const size_t close = text_.find(']', b + 1);
-      if (close != std::string::npos && close < end) {
-        line.kind = Line::Kind::kSection;
-        trimmed(b + 1, close, line.name_begin, line.name_end);
-        lines_.push_back(line);
+      size_t b = pos;
+      while (b < end && IsBlank(text_[b]))
+        ++b;
+      auto trimmed = [&](size_t from, size_t to, size_t& out_begin, size_t& out_end) {
+        while (from < to && IsBlank(text_[from]))
+          ++from;
+        while (to > from && IsBlank(text_[to - 1]))
+          --to;
+        out_begin = from;
+        out_end = to;
+      };
+      if (b < end && text_[b] == '[') {
+        const size_t close = FindIn(text_, ']', b + 1, end);
+        if (close != kNone) {
+          line.kind = Line::Kind::kSection;
+          trimmed(b + 1, close, line.name_begin, line.name_end);
+          take(line);
+        }
+      } else if (b < end && text_[b] != ';') {
+        const size_t eq = FindIn(text_, '=', b, end);
+        if (eq != kNone) {
+          line.kind = Line::Kind::kKey;
+          trimmed(b, eq, line.name_begin, line.name_end);
+          trimmed(eq + 1, end, line.value_begin, line.value_end);
+          take(line);
+        }
       }
-    } else if (b < end && text_[b] != ';') {
-      const size_t eq = text_.find('=', b);
-      if (eq != std::string::npos && eq < end) {
-        line.kind = Line::Kind::kKey;
-        trimmed(b, eq, line.name_begin, line.name_end);
-        trimmed(eq + 1, end, line.value_begin, line.value_end);
-        lines_.push_back(line);
-      }
+      pos = next;
     }
-    pos = next;
-  }
+  };
+  // Every indexed line holds a "[" or an "=": their number bounds the index, and a file of
+  // blank lines or comments without them needs no room.
+  lines_.reserve(static_cast<size_t>(std::count(text_.begin(), text_.end(), '=') +
+                                     std::count(text_.begin(), text_.end(), '[')));
+  walk([this](const Line& line) { lines_.push_back(line); });
 }
 
 size_t IniFile::FindSection(std::string_view section) const {
@@ -298,12 +320,84 @@ void IniFile::WriteLists(std::initializer_list<ListEntries> lists) {
   if (changed) Save(text_);
 }
 
+std::string_view IniFile::Value(const Line& line) const {
+  return Unquote(
+      std::string_view(text_).substr(line.value_begin, line.value_end - line.value_begin));
+}
+
+std::vector<std::pair<int64_t, std::string>> IniFile::NumberedEntries(const ListKeys& keys,
+                                                                      int64_t count) const {
+  // One walk over the section's key lines instead of a search for each number: a key is the
+  // prefix (in any letter case) and the number in plain decimal, as ListEntryKey writes it. The
+  // values are copied on the way, in the file's order, which is what the memory holds nearby.
+  std::vector<std::pair<int64_t, std::string>> found;
+  if (count <= 0 || !Refresh() || !exists_) return found;
+  const size_t s = FindSection(Trim(keys.section));
+  if (s == kNone) return found;
+  const std::string_view prefix = Trim(keys.prefix);
+  // Of the lines of one name the first counts; one bit per number tells which came already.
+  std::vector<uint64_t> seen(static_cast<size_t>(count) / 64 + 1);
+  bool in_order = true;
+  for (size_t i = s + 1; i < lines_.size() && lines_[i].kind != Line::Kind::kSection; ++i) {
+    const std::string_view name = Name(lines_[i]);
+    if (name.size() <= prefix.size() || name.size() > prefix.size() + 10 ||
+        !SameTextIgnoringCase(name.substr(0, prefix.size()), prefix)) {
+      continue;
+    }
+    const std::string_view digits = name.substr(prefix.size());
+    if (digits.front() == '0') continue;
+    int64_t number = 0;
+    for (char c : digits) {
+      if (c < '0' || c > '9') {
+        number = 0;
+        break;
+      }
+      number = number * 10 + (c - '0');
+    }
+    if (number < 1 || number > count) continue;
+    uint64_t& word = seen[static_cast<size_t>(number) / 64];
+    const uint64_t bit = uint64_t{1} << (number % 64);
+    if ((word & bit) != 0) continue;
+    word |= bit;
+    if (!found.empty() && number < found.back().first) in_order = false;
+    found.emplace_back(number, Value(lines_[i]));
+  }
+  if (in_order) return found;
+  // Into number order without a sort: an entry's place is the number of entries with a lower
+  // number, counted from the bits.
+  std::vector<uint32_t> before(seen.size());
+  uint32_t total = 0;
+  for (size_t w = 0; w < seen.size(); ++w) {
+    before[w] = total;
+    total += static_cast<uint32_t>(std::popcount(seen[w]));
+  }
+  std::vector<std::pair<int64_t, std::string>> ordered(found.size());
+  for (auto& entry : found) {
+    const size_t w = static_cast<size_t>(entry.first) / 64;
+    const uint64_t lower = seen[w] & ((uint64_t{1} << (entry.first % 64)) - 1);
+    ordered[before[w] + static_cast<uint32_t>(std::popcount(lower))] = std::move(entry);
+  }
+  return ordered;
+}
+
 std::vector<std::string> IniFile::ReadList(const ListKeys& keys) const {
   const int64_t count = ReadCount(keys.section, keys.count_key);
-  std::vector<std::string> entries;
-  for (int64_t i = 1; i <= count; ++i)  // 64 bits: a count of INT32_MAX must not wrap
-    entries.push_back(ReadString(keys.section, ListEntryKey(keys, i), kMissingListEntry));
+  std::vector<std::string> entries(static_cast<size_t>(std::max<int64_t>(count, 0)),
+                                   kMissingListEntry);
+  for (auto& [number, value] : NumberedEntries(keys, count))
+    entries[static_cast<size_t>(number - 1)] = std::move(value);
   return entries;
+}
+
+SparseList IniFile::ReadSparseList(const ListKeys& keys) const {
+  const int64_t count = ReadCount(keys.section, keys.count_key);
+  std::vector<std::pair<int64_t, std::string>> found = NumberedEntries(keys, count);
+  SparseList list;
+  list.present.reserve(found.size());
+  for (auto& [number, value] : found)
+    list.present.push_back(std::move(value));
+  list.missing = std::max<int64_t>(count, 0) - static_cast<int64_t>(list.present.size());
+  return list;
 }
 
 bool IniFile::Edited(std::string_view section, std::string_view key, std::string_view value,

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "config/config_keys.h"
@@ -31,6 +32,12 @@ class IniCountError : public std::runtime_error {
  public:
   IniCountError(std::string_view section, std::string_view key, std::string_view value,
                 const std::string& path);
+};
+
+// A list of the file with the entries of missing keys counted instead of spelled out.
+struct SparseList {
+  std::vector<std::string> present;  // the values of the numbered keys the file holds, in order
+  int64_t missing = 0;               // the numbered keys up to the count that the file lacks
 };
 
 // Reads and writes keys of a profile file the way Windows profile functions do: section and key
@@ -68,6 +75,10 @@ class IniFile {
   // The entries of a list: its count (ReadCount), then each numbered key up to it, with
   // kMissingListEntry for a missing key. Throws IniCountError as ReadCount does.
   std::vector<std::string> ReadList(const ListKeys& keys) const;
+  // The same list, the entries of missing keys (each kMissingListEntry) only counted: time in
+  // proportion to the file's size and the count, memory to the entries present, for a count up
+  // to kMaxListCount. Throws IniCountError as ReadCount does.
+  SparseList ReadSparseList(const ListKeys& keys) const;
   // Writes the list's count and its entries (keys prefix + 1 ... prefix + N) as WriteString
   // would, replacing the file once for all of them. Keys numbered above the new count stay (a
   // reader ignores them), as does every other line. Throws IniWriteError when the file cannot be
@@ -119,6 +130,12 @@ class IniFile {
   // The first key line of that name in the section that starts at line `section`, or npos.
   size_t FindKey(size_t section, std::string_view key) const;
   std::string_view Name(const Line& line) const;
+  // The value of a key line, unquoted.
+  std::string_view Value(const Line& line) const;
+  // The numbered keys 1 to count of the list's section with their values (of the lines of one
+  // name the first, as FindKey finds it), in number order.
+  std::vector<std::pair<int64_t, std::string>> NumberedEntries(const ListKeys& keys,
+                                                               int64_t count) const;
 
   std::string path_;
   mutable bool cached_ = false;  // text_/lines_ reflect the file as last seen

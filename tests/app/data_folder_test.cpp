@@ -18,6 +18,7 @@
 #include "app/pages/bin_database_page.h"
 #include "app/pages/filter_page.h"
 #include "app_test_support.h"
+#include "support/faults.h"
 
 namespace dravello::testing {
 namespace {
@@ -54,6 +55,46 @@ class Install {
   QTemporaryDir root_;
 };
 
+// What a forked child said: its exit status and the text it wrote.
+struct ChildAnswer {
+  int status = -1;
+  std::string text;
+};
+
+// Runs body in a forked child, as the user "nobody" when as_user is set and the test runs as
+// root (a test run by another user stays that user), and returns what body returned.
+ChildAnswer RunInChild(bool as_user, const std::function<std::string()>& body) {
+  int pipe_ends[2];
+  if (pipe(pipe_ends) != 0) return {};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(pipe_ends[0]);
+    if (as_user && !GiveUpRoot()) _exit(3);
+    const std::string text = body();
+    const bool written =
+        write(pipe_ends[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    _exit(written ? 0 : 4);
+  }
+  close(pipe_ends[1]);
+  ChildAnswer answer;
+  char buffer[4096];
+  for (ssize_t n; (n = read(pipe_ends[0], buffer, sizeof buffer)) > 0;)
+    answer.text.append(buffer, static_cast<size_t>(n));
+  close(pipe_ends[0]);
+  int status = 0;
+  if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
+    answer.status = WEXITSTATUS(status);
+  }
+  return answer;
+}
+
+void ChangeOwner(const QString& path, uid_t user, gid_t group) {
+  QCOMPARE(chown(QFile::encodeName(path).constData(), user, group), 0);
+}
+void ChangeMode(const QString& path, mode_t mode) {
+  QCOMPARE(chmod(QFile::encodeName(path).constData(), mode), 0);
+}
+
 }  // namespace
 
 class DataFolderTest : public QObject {
@@ -86,7 +127,7 @@ class DataFolderTest : public QObject {
     };
 
     const QString chosen =
-        ChooseDataFolder(program, install.UserDir(), DemoDatabaseFolders(program), check);
+        ChooseDataFolder(program, install.UserDir(), DemoDatabaseFolders(program), check).path;
 
     QCOMPARE(Install::Entries(program), program_before);
     if (!user_folder) {
@@ -119,7 +160,8 @@ class DataFolderTest : public QObject {
       WriteFile(Install::In(install.PackageDir(), kDemoDatabaseName), kPackagedDemoBytes);
 
     const QString chosen = ChooseDataFolder(install.ProgramDir(), install.UserDir(),
-                                            DemoDatabaseFolders(install.ProgramDir()), kReadOnly);
+                                            DemoDatabaseFolders(install.ProgramDir()), kReadOnly)
+                               .path;
 
     QCOMPARE(chosen, install.UserDir());
     QCOMPARE(ReadFile(Install::In(chosen, kDemoDatabaseName)), copied.toStdString());
@@ -158,9 +200,9 @@ class DataFolderTest : public QObject {
       before = Install::Entries(install.UserDir());
     }
 
-    const QString chosen =
-        ChooseDataFolder(install.ProgramDir(), install.UserDir(),
-                         {install.ProgramDir(), install.PackageDir()}, kReadOnly);
+    const QString chosen = ChooseDataFolder(install.ProgramDir(), install.UserDir(),
+                                            {install.ProgramDir(), install.PackageDir()}, kReadOnly)
+                               .path;
 
     QCOMPARE(chosen, install.UserDir());
     QVERIFY(QFileInfo(chosen).isDir());  // made when missing
@@ -186,7 +228,8 @@ class DataFolderTest : public QObject {
       const rlimit limit{64 * 1024, 64 * 1024};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
       const QString chosen = ChooseDataFolder(install.ProgramDir(), install.UserDir(),
-                                              {install.ProgramDir()}, kReadOnly);
+                                              {install.ProgramDir()}, kReadOnly)
+                                 .path;
       _exit(chosen == install.UserDir() ? 0 : 1);
     }
     QVERIFY(pid > 0);
@@ -238,7 +281,8 @@ class DataFolderTest : public QObject {
     Install install;
     WriteFile(Install::In(install.PackageDir(), kDemoDatabaseName), kDemoBytes);
     const QString chosen = ChooseDataFolder(install.ProgramDir(), install.UserDir(),
-                                            DemoDatabaseFolders(install.ProgramDir()), kReadOnly);
+                                            DemoDatabaseFolders(install.ProgramDir()), kReadOnly)
+                               .path;
     FakeServices services;
     TForm1 form(services, chosen);
     form.Timer1()->stop();
@@ -266,6 +310,199 @@ class DataFolderTest : public QObject {
     QTest::mouseClick(form.Filter()->B_Save(), Qt::LeftButton);  // the fake dialog cancels
     QCOMPARE(services.requests.size(), size_t{1});
     QCOMPARE(services.requests[0].directory, install.UserDir());
+  }
+
+  // The rule, whoever runs the program: its own folder only when Dravello.ini is there, or the
+  // demo database is there and the folder can be written; otherwise the user's, for root too
+  // (root can write /usr/bin, but an installed program's folder is nobody's data folder). The
+  // folder's permissions and the identity are real: "user" rows run as nobody when the test runs
+  // as root.
+  void DataFolderRuleForEveryIdentity_data() {
+    QTest::addColumn<bool>("as_root");
+    QTest::addColumn<bool>("writable");
+    QTest::addColumn<bool>("ini_beside");
+    QTest::addColumn<bool>("demo_beside");
+    QTest::addColumn<bool>("user_folder");
+    QTest::newRow("root, installed program") << true << true << false << false << true;
+    QTest::newRow("root, demo beside") << true << true << false << true << false;
+    QTest::newRow("root, configured") << true << true << true << false << false;
+    QTest::newRow("root, both beside") << true << true << true << true << false;
+    QTest::newRow("user, unpacked into a writable folder")
+        << false << true << false << false << true;
+    QTest::newRow("user, writable, demo beside") << false << true << false << true << false;
+    QTest::newRow("user, writable, configured") << false << true << true << false << false;
+    QTest::newRow("user, read-only, nothing beside") << false << false << false << false << true;
+    QTest::newRow("user, read-only, demo beside") << false << false << false << true << true;
+    QTest::newRow("user, read-only, configured") << false << false << true << false << false;
+  }
+  void DataFolderRuleForEveryIdentity() {
+    QFETCH(bool, as_root);
+    QFETCH(bool, writable);
+    QFETCH(bool, ini_beside);
+    QFETCH(bool, demo_beside);
+    QFETCH(bool, user_folder);
+    const bool test_is_root = geteuid() == 0;
+    if (as_root && !test_is_root) QSKIP("needs root");
+    Install install;
+    const QString program = install.ProgramDir();
+    const QString home = QFileInfo(install.UserDir() + "/../../..").absoluteFilePath();
+    WriteFile(Install::In(install.PackageDir(), kDemoDatabaseName), kPackagedDemoBytes);
+    WriteFile(Install::In(install.PackageDir(), kConfigFileName), "[BASE]\r\nshipped\r\n");
+    if (demo_beside) WriteFile(Install::In(program, kDemoDatabaseName), kDemoBytes);
+    if (ini_beside) WriteFile(Install::In(program, kConfigFileName), "[BASE]\r\n");
+    QVERIFY(QDir().mkpath(home));
+    // Every folder may be searched; the program's is writable for the user or only for root.
+    const QString top = QFileInfo(install.PackageDir() + "/../..").absoluteFilePath();
+    ChangeMode(top, 0755);
+    if (!as_root && test_is_root) {
+      ChangeOwner(home, 65534, 65534);
+      if (writable) ChangeOwner(program, 65534, 65534);
+    } else if (!writable) {
+      ChangeMode(program, 0555);
+    }
+    const QStringList program_before = Install::Entries(program);
+
+    const ChildAnswer answer = RunInChild(!as_root, [&] {
+      const DataFolder folder =
+          ChooseDataFolder(program, install.UserDir(), {install.PackageDir()});
+      return (folder.path + "|" + (folder.beside_program ? "beside" : "apart") + "|" +
+              folder.copy_error)
+          .toStdString();
+    });
+    ChangeMode(program, 0755);
+
+    QCOMPARE(answer.status, 0);
+    QCOMPARE(Install::Entries(program), program_before);
+    if (!user_folder) {
+      QCOMPARE(QString::fromStdString(answer.text), program + "|beside|");
+      QVERIFY(!QFileInfo::exists(install.UserDir()));
+      return;
+    }
+    QCOMPARE(QString::fromStdString(answer.text), install.UserDir() + "|apart|");
+    QCOMPARE(Install::Entries(install.UserDir()),
+             (QStringList{QString::fromLatin1(kConfigFileName),
+                          QString::fromLatin1(kDemoDatabaseName)}));
+    QCOMPARE(ReadFile(Install::In(install.UserDir(), kDemoDatabaseName)), kPackagedDemoBytes);
+    QCOMPARE(ReadFile(Install::In(install.UserDir(), kConfigFileName)),
+             std::string("[BASE]\r\nshipped\r\n"));
+  }
+
+  // A first run in the user's folder whose copy fails (the home folder is full) says so, with the
+  // folder and the system's reason, ends, and writes nothing: the next start copies again. A
+  // configuration that does not fit takes its demo database with it.
+  void FirstRunCopyThatFailsSaysWhy_data() {
+    QTest::addColumn<size_t>("demo_size");
+    QTest::addColumn<size_t>("ini_size");
+    QTest::addColumn<QString>("failed");
+    QTest::newRow("demo database") << size_t{256 * 1024} << size_t{100} << "demo database";
+    QTest::newRow("configuration") << size_t{1024} << size_t{256 * 1024} << "configuration";
+  }
+  void FirstRunCopyThatFailsSaysWhy() {
+    QFETCH(size_t, demo_size);
+    QFETCH(size_t, ini_size);
+    QFETCH(QString, failed);
+    Install install;
+    std::string demo = kDemoBytes;
+    while (demo.size() < demo_size)
+      demo += kFixtureDatabase + std::string(kFixtureDatabase).find('\n') + 1;
+    WriteFile(Install::In(install.PackageDir(), kDemoDatabaseName), demo);
+    const std::string ini =
+        "[BASE]\r\nKorvessa=bins_iso_demo.csv\r\n;" + std::string(ini_size, 'x') + "\r\n";
+    WriteFile(Install::In(install.PackageDir(), kConfigFileName), ini);
+
+    const ChildAnswer answer = RunInChild(false, [&] {
+      LimitFileSize(64 * 1024);
+      return ChooseDataFolder(install.ProgramDir(), install.UserDir(), {install.PackageDir()},
+                              kReadOnly)
+          .copy_error.toStdString();
+    });
+    QCOMPARE(answer.status, 0);
+    const QString source = Install::In(
+        install.PackageDir(), failed == "demo database" ? kDemoDatabaseName : kConfigFileName);
+    QCOMPARE(QString::fromStdString(answer.text), "Cannot copy the " + failed + " \"" + source +
+                                                      "\" to the folder \"" + install.UserDir() +
+                                                      "\". File too large");
+    QCOMPARE(Install::Entries(install.UserDir()), QStringList());
+
+    FakeServices services;
+    TForm1 form(services,
+                DataFolder{install.UserDir(), false, QString::fromStdString(answer.text)});
+    form.Timer1()->stop();
+    form.show();
+    QVERIFY(QMetaObject::invokeMethod(form.Timer1(), "timeout", Qt::DirectConnection));
+    QCOMPARE(services.calls.size(), size_t{2});
+    QCOMPARE(services.calls[0].text, QString::fromStdString(answer.text));
+    QVERIFY(services.calls[1].kind == FakeServices::Kind::kExit);
+    QCOMPARE(services.calls[1].code, 0);
+    QVERIFY(!form.isVisible());
+    QCOMPARE(Install::Entries(install.UserDir()), QStringList());
+
+    // With room again the next start copies both.
+    const DataFolder again = ChooseDataFolder(install.ProgramDir(), install.UserDir(),
+                                              {install.PackageDir()}, kReadOnly);
+    QCOMPARE(again.copy_error, QString());
+    QCOMPARE(ReadFile(Install::In(install.UserDir(), kDemoDatabaseName)), demo);
+    QCOMPARE(ReadFile(Install::In(install.UserDir(), kConfigFileName)), ini);
+  }
+
+  // Beside the program the missing-database message stays as users know it; in the user's folder
+  // it names that folder, where the database must go.
+  void MissingDatabaseMessageNamesTheFolder_data() {
+    QTest::addColumn<bool>("beside_program");
+    QTest::newRow("beside the program") << true;
+    QTest::newRow("the user's folder") << false;
+  }
+  void MissingDatabaseMessageNamesTheFolder() {
+    QFETCH(bool, beside_program);
+    QTemporaryDir dir;
+    WriteFile(dir.filePath(QStringLiteral("Dravello.ini")), "[BASE]\r\nKorvessa=gone.csv\r\n");
+    FakeServices services;
+    TForm1 form(services, DataFolder{dir.path(), beside_program, QString()});
+    form.Timer1()->stop();
+    form.show();
+    QVERIFY(QMetaObject::invokeMethod(form.Timer1(), "timeout", Qt::DirectConnection));
+    QCOMPARE(services.Messages(),
+             std::vector<QString>{
+                 beside_program
+                     ? QStringLiteral(
+                           "BIN database files must be in the same directory with Dravello.exe!")
+                     : "BIN database files must be in the folder \"" + dir.path() + "\"!"});
+    QCOMPARE(services.calls.back().code, 0);
+    QVERIFY(services.calls.back().kind == FakeServices::Kind::kExit);
+  }
+
+  // An installed program's first run copies the demo database and the configuration made for it
+  // into the user's folder, and the Filter page then offers the demo's own brands and card types.
+  void FirstRunWithTheShippedConfigurationListsTheDemosBrands() {
+    Install install;
+    const std::string shipped = ReadFile(QStringLiteral(DRAVELLO_SHIPPED_CONFIG));
+    QVERIFY(!shipped.empty());
+    WriteFile(Install::In(install.PackageDir(), kDemoDatabaseName),
+              ReadFile(QStringLiteral(DRAVELLO_DEMO_DATABASE)));
+    WriteFile(Install::In(install.PackageDir(), kConfigFileName), shipped);
+    const DataFolder folder =
+        ChooseDataFolder(install.ProgramDir(), install.UserDir(),
+                         DemoDatabaseFolders(install.ProgramDir()), kReadOnly);
+    QCOMPARE(folder.path, install.UserDir());
+    QCOMPARE(ReadFile(Install::In(folder.path, kConfigFileName)), shipped);
+
+    FakeServices services;
+    TForm1 form(services, folder);
+    form.Timer1()->stop();
+    form.show();
+    QVERIFY(QMetaObject::invokeMethod(form.Timer1(), "timeout", Qt::DirectConnection));
+    QVERIFY(services.calls.empty());
+    QVERIFY(form.LoadedFlag());
+    const DropDownList* brands = form.Filter()->C_CardName();
+    QVERIFY(brands->Count() > 10);
+    QCOMPARE(brands->Entry(0), std::string("All"));
+    QCOMPARE(brands->Text(), std::string("All"));
+    QVERIFY(brands->Find("AMERICAN EXPRESS") > 0);
+    QVERIFY(brands->Find("VISA") > 0);
+    QVERIFY(form.Filter()->C_Type1()->Count() > 1);
+    QVERIFY(form.Filter()->C_Type2()->Count() > 1);
+    // Read, not written: the copy stays as shipped.
+    QCOMPARE(ReadFile(Install::In(folder.path, kConfigFileName)), shipped);
   }
 };
 

@@ -1,8 +1,10 @@
 // The program by keyboard: the Tab order of each page, the page keys and where the focus lands,
 // the Filter and Lookup keys and Esc, the links, and the look of a disabled "Filter!".
+#include <QAbstractItemView>
 #include <QPainter>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QWindow>
 #include <QtTest>
 #include <chrono>
 #include <thread>
@@ -159,6 +161,60 @@ class KeyboardTest : public QObject {
     p.Find<QWidget>(focus.toLatin1().constData())->setFocus();
     Press(key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
     QCOMPARE(Lines(*p.MemoNamed("M_Filtr")), kEveryRecord);
+  }
+
+  // Picking an entry in an open selector list by keyboard (open it, arrows or a letter, Return)
+  // only picks it; the filter runs on Enter in a closed selector. The keys go where the window
+  // system sends them: to the open list's window while it is up.
+  void ReturnInAnOpenSelectorListOnlyPicksTheEntry_data() {
+    QTest::addColumn<QString>("selector");
+    QTest::addColumn<int>("open_key");
+    QTest::addColumn<int>("open_mods");
+    QTest::addColumn<int>("move_key");
+    QTest::addColumn<int>("enter_key");
+    QTest::addColumn<QString>("picked");
+    QTest::newRow("F4, Down, Return") << "C_CardName" << int(Qt::Key_F4) << 0 << int(Qt::Key_Down)
+                                      << int(Qt::Key_Return) << "VISA";
+    QTest::newRow("Alt+Down, a letter, Return")
+        << "C_CardName" << int(Qt::Key_Down) << int(Qt::AltModifier) << int(Qt::Key_V)
+        << int(Qt::Key_Return) << "VISA";
+    QTest::newRow("F4, Down, keypad Enter")
+        << "C_Country" << int(Qt::Key_F4) << 0 << int(Qt::Key_Down) << int(Qt::Key_Enter) << "";
+  }
+  void ReturnInAnOpenSelectorListOnlyPicksTheEntry() {
+    QFETCH(QString, selector);
+    QFETCH(int, open_key);
+    QFETCH(int, open_mods);
+    QFETCH(int, move_key);
+    QFETCH(int, enter_key);
+    QFETCH(QString, picked);
+    Program p;
+    StartActive(p);
+    Pages(p)->setCurrentIndex(1);
+    DropDownList* list = p.Selector(selector.toLatin1().constData());
+    list->setFocus();
+    Memo* result = p.MemoNamed("M_Filtr");
+    result->SetText("not filtered");  // a run empties it first
+    const int before = list->ItemIndex();
+    const auto key_to_window = [](QWindow* window, int key, int mods) {
+      const auto modifiers = Qt::KeyboardModifiers(mods) |
+                             (key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+      QTest::keyClick(window, static_cast<Qt::Key>(key), modifiers);
+    };
+    key_to_window(p.form().windowHandle(), open_key, open_mods);
+    QTRY_VERIFY(list->view()->isVisible());
+    QWindow* popup = list->view()->window()->windowHandle();
+    QVERIFY(popup != nullptr);
+    key_to_window(popup, move_key, 0);
+    key_to_window(popup, enter_key, 0);
+    QTRY_VERIFY(!list->view()->isVisible());
+
+    if (!picked.isEmpty()) QCOMPARE(list->Text(), picked.toStdString());
+    QVERIFY(list->ItemIndex() != before);
+    QCOMPARE(Lines(*result), std::vector<std::string>{"not filtered"});
+    // Closed again, Enter runs the filter.
+    key_to_window(p.form().windowHandle(), enter_key, 0);
+    QVERIFY(Lines(*result) != std::vector<std::string>{"not filtered"});
   }
 
   // Enter elsewhere is no filter key: in the result memo it breaks the line, on the save button

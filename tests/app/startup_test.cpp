@@ -196,6 +196,30 @@ class StartupTest : public QObject {
     QVERIFY(p.form().LoadedFlag());
   }
 
+  // Counts at the largest allowed with no entries: every list holds its million "??" entries, each
+  // stored once as a run, and the load ends as usual.
+  void ListsAtTheLargestCountWithoutEntries() {
+    Program p;
+    p.PutDatabase();
+    p.PutIni(
+        "[BASE]\r\nKorvessa=bins_iso_demo.csv\r\n"
+        "[BRANDS]\r\nNumOfBrands=1000000\r\nBrand500000=All\r\n"
+        "[TYPE1]\r\nNumOfTypes=1000000\r\n[TYPE2]\r\nNumOfTypes=1000000\r\n");
+    p.StartAndLoad();
+    QVERIFY(p.services.calls.empty());
+    QVERIFY(p.form().LoadedFlag());
+    for (const char* name : {"C_CardName", "C_Type1", "C_Type2"}) {
+      QCOMPARE(p.Selector(name)->Count(), 1000000);
+      QCOMPARE(p.Selector(name)->Entry(0), std::string("??"));
+      QVERIFY(p.Selector(name)->StoredTexts() <= 2);
+    }
+    // "All" sorts after the 999,999 "??" entries and is selected there.
+    QCOMPARE(p.Selector("C_CardName")->ItemIndex(), 999999);
+    QCOMPARE(p.Selector("C_CardName")->Text(), std::string("All"));
+    QCOMPARE(p.Selector("C_Type1")->ItemIndex(), -1);
+    QCOMPARE(p.Selector("C_Country")->Count(), 251);
+  }
+
   void ConfigurationWithoutListsLeavesSelectorsEmpty() {
     Program p;
     p.PutDatabase(QStringLiteral("bins_iso_5_0.csv"));

@@ -1,5 +1,9 @@
 // The main window's frame, pages, control names and places, and the About page's links.
+#include <QColor>
+#include <QDir>
 #include <QEnterEvent>
+#include <QIcon>
+#include <QImage>
 #include <QTabWidget>
 #include <QtTest>
 
@@ -25,6 +29,44 @@ class WindowTest : public QObject {
     QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
     QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
     QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+  }
+
+  // The window carries the installed theme icon where the desktop has it, else the same picture
+  // built into the program.
+  void WindowShowsTheProgramsIcon() {
+    const QStringList search_paths = QIcon::themeSearchPaths();
+    QTemporaryDir themes;
+    QIcon::setThemeSearchPaths({themes.path()});
+    {
+      Program p;
+      p.Start();
+      const QImage shown = p.form().windowIcon().pixmap(48, 48).toImage();
+      QVERIFY(!shown.isNull());
+      const QImage built_in =
+          QIcon(QStringLiteral(":/icons/example.dravello.Dravello.svg")).pixmap(48, 48).toImage();
+      QVERIFY(!built_in.isNull());
+      QCOMPARE(shown, built_in);
+    }
+    // An installed icon, plain red, in the hicolor theme.
+    const QString apps = themes.filePath(QStringLiteral("hicolor/48x48/apps"));
+    QVERIFY(QDir().mkpath(apps));
+    WriteFile(themes.filePath(QStringLiteral("hicolor/index.theme")),
+              "[Icon Theme]\nName=Hicolor\nDirectories=48x48/apps\n\n"
+              "[48x48/apps]\nSize=48\nType=Fixed\n");
+    QImage red(48, 48, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    QVERIFY(red.save(QDir(apps).filePath(QStringLiteral("example.dravello.Dravello.png"))));
+    const QString theme = QIcon::themeName();
+    QIcon::setThemeName(QStringLiteral("hicolor"));  // what a desktop's theme falls back to
+    QIcon::setThemeSearchPaths({themes.path()});
+    {
+      Program p;
+      p.Start();
+      const QImage shown = p.form().windowIcon().pixmap(48, 48).toImage();
+      QCOMPARE(QColor(shown.pixel(24, 24)), QColor(Qt::red));
+    }
+    QIcon::setThemeName(theme);
+    QIcon::setThemeSearchPaths(search_paths);
   }
 
   void PageControlHasFourPagesOpeningOnTheFirst() {

@@ -440,6 +440,66 @@ TEST_F(IniFileTest, IndexGrowsWithTheEntriesNotTheLines) {
   EXPECT_LE(ini.IndexCapacity(), 16u);
 }
 
+// A list read in one walk gives what reading each numbered key would: the first line of a name,
+// keys in any letter case and with blanks around, in number order whatever the order of the
+// lines; leading zeros, keys above the count, other prefixes and a second section of the name are
+// no entries. The sparse form holds the same entries with the missing ones only counted.
+TEST_F(IniFileTest, ListsReadAsTheirKeysRead) {
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"in order", "[BRANDS]\r\nNumOfBrands=3\r\nBrand1=All\r\nBrand2=AMEX\r\nBrand3=VISA\r\n"},
+      {"shuffled", "[BRANDS]\r\nNumOfBrands=4\r\nBrand3=C\r\nBrand1=A\r\nBrand4=D\r\nBrand2=B\r\n"},
+      {"gaps and the first of a name",
+       "[BRANDS]\r\nNumOfBrands=6\r\nBrand2=first\r\nbrand2=second\r\n BRAND5 = \"q\" \r\n"},
+      {"not entries",
+       "[BRANDS]\r\nNumOfBrands=3\r\nBrand01=zero\r\nBrand4=above\r\nBrandX1=x\r\n"
+       "Brand1x=y\r\nBrand-1=m\r\nBrand=n\r\nType1=t\r\n;Brand2=comment\r\n"
+       "[BRANDS]\r\nBrand3=second section\r\n"},
+      {"no count", "[BRANDS]\r\nBrand1=A\r\n"},
+      {"negative count", "[BRANDS]\r\nNumOfBrands=-2\r\nBrand1=A\r\n"},
+      {"hexadecimal count", "[BRANDS]\r\nNumOfBrands=0x3\r\nBrand3=C\r\n"},
+      {"no section", "[TYPE1]\r\nNumOfBrands=2\r\nBrand1=A\r\n"},
+      {"a long number", "[BRANDS]\r\nNumOfBrands=2\r\nBrand10000000001=A\r\nBrand2=B\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Put(c.text);
+    IniFile ini(Path());
+    const int32_t count = ini.ReadCount("BRANDS", "NumOfBrands");
+    std::vector<std::string> by_key;
+    std::vector<std::string> present;
+    for (int32_t i = 1; i <= count; ++i) {
+      by_key.push_back(ini.ReadString("BRANDS", "Brand" + std::to_string(i), kMissingListEntry));
+      const std::string value = ini.ReadString("BRANDS", "Brand" + std::to_string(i), "\x01");
+      if (value != "\x01") present.push_back(value);
+    }
+    EXPECT_EQ(ini.ReadList(kBrandListKeys), by_key);
+    const SparseList sparse = ini.ReadSparseList(kBrandListKeys);
+    EXPECT_EQ(sparse.present, present);
+    EXPECT_EQ(sparse.missing, static_cast<int64_t>(by_key.size() - present.size()));
+  }
+}
+
+// The largest counts with no entries cost nothing per missing entry; their entries are counted.
+TEST_F(IniFileTest, ListsAtTheLargestCountWithoutEntries) {
+  Put("[BRANDS]\r\nNumOfBrands=1000000\r\nBrand7=VISA\r\n[TYPE1]\r\nNumOfTypes=1000000\r\n");
+  IniFile ini(Path());
+  const SparseList brands = ini.ReadSparseList(kBrandListKeys);
+  EXPECT_EQ(brands.present, std::vector<std::string>{"VISA"});
+  EXPECT_EQ(brands.missing, 999999);
+  const SparseList types = ini.ReadSparseList(kType1ListKeys);
+  EXPECT_EQ(types.present.capacity(), 0u);
+  EXPECT_EQ(types.missing, 1000000);
+  const std::vector<std::string> full = ini.ReadList(kBrandListKeys);
+  ASSERT_EQ(full.size(), 1000000u);
+  EXPECT_EQ(full[6], "VISA");
+  EXPECT_EQ(full[0], kMissingListEntry);
+  EXPECT_EQ(full[999999], kMissingListEntry);
+}
+
 TEST_F(IniFileTest, NamesThatWouldBreakTheFileAreRefused) {
   struct Case {
     const char* name;

@@ -58,7 +58,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Version)" = "$version" ] || fail "Version: $(field Version), not $version"
 [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "Architecture: $(field Architecture)"
 depends=$(field Depends)
-for dep in qt6-qpa-plugins libqt6widgets6 libc6; do
+for dep in qt6-qpa-plugins libqt6svg6 libqt6widgets6 libc6; do
   [[ ", $depends" =~ ,\ $dep([ ,]|$) ]] || fail "Depends lacks $dep: $depends"
 done
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary root as the packages do (DESTDIR, prefix /usr) and checks
 # the tree: exactly the expected files, the programs executable and nothing else, the icons PNGs
-# of their sizes, the demo database byte for byte, the desktop entry and the metainfo naming what
+# of their sizes, the demo database and its configuration byte for byte, the desktop entry and the metainfo naming what
 # is installed, and the installed CLI answering with the project's version.
 # Usage: install_layout_test.sh CMAKE BUILD_DIR SOURCE_DIR VERSION
 set -uo pipefail
@@ -29,6 +29,7 @@ expected=(
   "bin/Dravello x"
   "bin/dravello-cli x"
   "share/dravello/bins_iso_demo.csv -"
+  "share/dravello/Dravello.ini -"
   "share/applications/$app_id.desktop -"
   "share/metainfo/$app_id.metainfo.xml -"
   "share/icons/hicolor/scalable/apps/$app_id.svg -"
@@ -87,6 +88,8 @@ done
 
 cmp -s "$source/data/bins_iso_demo.csv" "$usr/share/dravello/bins_iso_demo.csv" ||
   fail "the installed demo database differs from data/bins_iso_demo.csv"
+cmp -s "$build/share/Dravello.ini" "$usr/share/dravello/Dravello.ini" ||
+  fail "the installed configuration differs from the one the build made"
 
 # The desktop entry starts an installed program and names the installed icon; the metainfo
 # launches that entry and lists this version.

@@ -3,21 +3,26 @@
 #define DRAVELLO_APP_CONTROLS_DROP_DOWN_LIST_H_
 
 #include <QComboBox>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace dravello {
 
+class DropDownModel;
+
 // Entries are single-byte texts shown through the Windows-1252 edge. A sorted list inserts each
 // new entry at its place by CompareSelectorText (after equal entries), so the order does not
 // depend on the order of adding. Selecting by program raises no change event: the user's choice
-// arrives through QComboBox::activated.
+// arrives through QComboBox::activated. Neighbouring entries of the same text are stored once
+// with their number, so a list of a million copies of one text costs no more than one entry.
 class DropDownList : public QComboBox {
   Q_OBJECT
 
  public:
   DropDownList(bool sorted, QWidget* parent = nullptr);
+  ~DropDownList() override;
 
   bool IsSorted() const { return sorted_; }
 
@@ -25,9 +30,17 @@ class DropDownList : public QComboBox {
   void Clear();
   // Adds one entry (at its sorted place, or at the end) and returns its index.
   int Add(std::string_view text);
-  int Count() const { return static_cast<int>(entries_.size()); }
-  const std::string& Entry(int i) const { return entries_[static_cast<size_t>(i)]; }
-  const std::vector<std::string>& Entries() const { return entries_; }
+  // Adds `times` entries of text, as that many calls of Add would. Keeps the selected entry.
+  void Add(std::string_view text, int times);
+  // Adds every text, as one call of Add for each in turn would, in time O(n log n) for all of
+  // them. Keeps the selected entry.
+  void AddEntries(std::vector<std::string> texts);
+
+  int Count() const { return runs_.empty() ? 0 : runs_.back().end; }
+  // Entry i, 0 <= i < Count().
+  const std::string& Entry(int i) const;
+  // Every entry in order (a copy).
+  std::vector<std::string> Entries() const;
 
   // Index of the first entry equal to text ignoring case, or -1.
   int Find(std::string_view text) const;
@@ -42,9 +55,24 @@ class DropDownList : public QComboBox {
   // The text of the selected entry; the empty text when nothing is selected.
   std::string Text() const;
 
+  // How many texts the list stores (neighbours of the same text once): its memory, for tests.
+  size_t StoredTexts() const { return runs_.size(); }
+
  private:
+  // Neighbouring entries of one text: they end before index `end` of the list.
+  struct Run {
+    std::string text;
+    int end = 0;
+  };
+
+  // The run holding entry i.
+  size_t RunOf(int i) const;
+  // Adds times > 0 entries of text; returns the index of the first.
+  int Insert(std::string_view text, int times);
+
   bool sorted_;
-  std::vector<std::string> entries_;
+  std::vector<Run> runs_;
+  DropDownModel* model_;
 };
 
 }  // namespace dravello

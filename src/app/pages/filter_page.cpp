@@ -1,9 +1,13 @@
 #include "app/pages/filter_page.h"
 
+#include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
 #include <array>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "app/controls/drop_down_list.h"
@@ -50,15 +54,16 @@ DropDownList* MakeSelector(QWidget* parent, const SelectorPlace& place) {
 // none and leaves its message in *refused.
 void ReadList(const IniFile& ini, const ListKeys& keys, DropDownList& list,
               std::vector<QString>* refused) {
-  std::vector<std::string> entries;
+  SparseList entries;
   try {
-    entries = ini.ReadList(keys);
+    entries = ini.ReadSparseList(keys);
   } catch (const IniCountError&) {
     refused->push_back(ErrorText(std::current_exception()));
     return;
   }
-  for (const std::string& entry : entries)
-    list.Add(entry);
+  // The list sorts its entries, so the missing ones may come in one go.
+  list.AddEntries(std::move(entries.present));
+  list.Add(kMissingListEntry, static_cast<int>(entries.missing));
 }
 
 void WriteList(IniFile& ini, const ListKeys& keys, const DropDownList& list) {
@@ -67,6 +72,34 @@ void WriteList(IniFile& ini, const ListKeys& keys, const DropDownList& list) {
     entries.push_back(list.Entry(i));
   ini.WriteList(keys, entries);
 }
+
+// Enter (Return or the keypad's) that reaches a closed selector runs `handler`, as guarded slots
+// run. Not a shortcut: Qt offers the key that picks an entry in the selector's open list to the
+// shortcuts too, after the list has closed itself, so a shortcut cannot tell the two apart. The
+// open list takes its keys before they reach the selector.
+class EnterInSelector : public QObject {
+ public:
+  EnterInSelector(QWidget* selector, Services& services, std::function<void()> handler)
+      : QObject(selector), services_(services), handler_(std::move(handler)) {
+    selector->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
+        (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+      return false;
+    }
+    RunGuarded(services_, qobject_cast<QWidget*>(watched), handler_);
+    return true;
+  }
+
+ private:
+  Services& services_;
+  std::function<void()> handler_;
+};
 
 }  // namespace
 
@@ -126,9 +159,8 @@ FilterPage::FilterPage(AppState& state, QWidget* parent) : QWidget(parent), stat
       if (!state_.RunInProgress()) button->click();
     };
   };
-  const QList<QKeySequence> enter = {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)};
   for (DropDownList* list : selectors_)
-    AddShortcut(list, enter, Qt::WidgetShortcut, services, press(b_filter_));
+    new EnterInSelector(list, services, press(b_filter_));
   AddShortcut(this, {QKeySequence(Qt::Key_F5)}, Qt::WidgetWithChildrenShortcut, services,
               press(b_filter_));
   AddShortcut(this, {QKeySequence(Qt::CTRL | Qt::Key_S)}, Qt::WidgetWithChildrenShortcut, services,
@@ -202,11 +234,9 @@ void FilterPage::RefreshTypeLists() {
   // A brand picked during the pumps has rebuilt the lists already; this older result is stale.
   if (generation != refresh_generation_) return;
   C_Type1()->Clear();
-  for (const std::string& entry : lists.type1)
-    C_Type1()->Add(entry);
+  C_Type1()->AddEntries(lists.type1);
   C_Type2()->Clear();
-  for (const std::string& entry : lists.type2)
-    C_Type2()->Add(entry);
+  C_Type2()->AddEntries(lists.type2);
   C_Type1()->SelectText(kAllEntry);
   C_Type2()->SelectText(kAllEntry);
 }

@@ -6,7 +6,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <cstring>
+#include <filesystem>
 #include <string_view>
+#include <system_error>
 
 #include "data/file_writer.h"
 
@@ -17,17 +20,55 @@ QString PathIn(const QString& dir, const char* name) {
   return QDir(dir).filePath(QString::fromLatin1(name));
 }
 
+QString Quoted(const QString& path) {
+  return QLatin1Char('"') + QDir::toNativeSeparators(path) + QLatin1Char('"');
+}
+
 // Copies source to target through FileWriter: target appears only once the copy is complete.
-void CopyWhole(const QString& source, const QString& target) {
+// Returns the system's reason when the copy fails, the empty text when it succeeds.
+QString CopyWhole(const QString& source, const QString& target) {
   QFile in(source);
-  if (!in.open(QIODevice::ReadOnly)) return;
+  if (!in.open(QIODevice::ReadOnly)) return in.errorString();
   const QByteArray bytes = in.readAll();
-  if (in.error() != QFileDevice::NoError || bytes.size() != in.size()) return;
+  if (in.error() != QFileDevice::NoError) return in.errorString();
+  if (bytes.size() != in.size()) return QStringLiteral("The file changed while it was read");
   FileWriter out;
   if (out.Open(QFile::encodeName(target).toStdString()) &&
-      out.Append(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())))) {
-    out.Commit();  // on failure the fresh file is removed and target is not created
+      out.Append(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()))) &&
+      out.Commit()) {
+    return QString();
   }
+  // On failure the fresh file is removed and target is not created.
+  return QString::fromLocal8Bit(std::strerror(out.error()));
+}
+
+// The first-run copy into user_dir (made is the outcome of creating it) of the demo database from
+// the first of demo_dirs that has it, then of that folder's configuration. Returns the message of
+// a copy that failed; neither file is left behind then.
+QString CopyFirstRunFiles(const QString& user_dir, const QStringList& demo_dirs,
+                          const std::error_code& made) {
+  for (const QString& dir : demo_dirs) {
+    const QString demo = PathIn(dir, kDemoDatabaseName);
+    if (!QFileInfo(demo).isFile()) continue;
+    const auto failed = [&](const QString& what, const QString& source, const QString& reason) {
+      return QStringLiteral("Cannot copy the %1 %2 to the folder %3. %4")
+          .arg(what, Quoted(source), Quoted(user_dir), reason);
+    };
+    if (made) {
+      return failed(QStringLiteral("demo database"), demo, QString::fromStdString(made.message()));
+    }
+    const QString demo_copy = PathIn(user_dir, kDemoDatabaseName);
+    QString reason = CopyWhole(demo, demo_copy);
+    if (!reason.isEmpty()) return failed(QStringLiteral("demo database"), demo, reason);
+    const QString config = PathIn(dir, kConfigFileName);
+    if (!QFileInfo(config).isFile()) return QString();
+    reason = CopyWhole(config, PathIn(user_dir, kConfigFileName));
+    if (reason.isEmpty()) return QString();
+    // Without its configuration the next start is a first run again and copies both.
+    QFile::remove(demo_copy);
+    return failed(QStringLiteral("configuration"), config, reason);
+  }
+  return QString();
 }
 
 }  // namespace
@@ -50,25 +91,23 @@ QString UserDataFolder() {
   return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 }
 
-QString ChooseDataFolder(const QString& program_dir, const QString& user_dir,
-                         const QStringList& demo_dirs,
-                         const std::function<bool(const QString&)>& writable) {
-  if (QFileInfo(PathIn(program_dir, kConfigFileName)).isFile() || writable(program_dir) ||
-      user_dir.isEmpty()) {
-    return program_dir;
+DataFolder ChooseDataFolder(const QString& program_dir, const QString& user_dir,
+                            const QStringList& demo_dirs,
+                            const std::function<bool(const QString&)>& writable) {
+  // A folder the program was put in to run from: the build folder, an unpacked portable copy.
+  const bool configured = QFileInfo(PathIn(program_dir, kConfigFileName)).isFile();
+  const bool demo_beside = QFileInfo(PathIn(program_dir, kDemoDatabaseName)).isFile();
+  if (configured || (demo_beside && writable(program_dir)) || user_dir.isEmpty()) {
+    return DataFolder{program_dir, true, QString()};
   }
-  QDir().mkpath(user_dir);
-  const QString demo = PathIn(user_dir, kDemoDatabaseName);
-  if (!QFileInfo::exists(PathIn(user_dir, kConfigFileName)) && !QFileInfo::exists(demo)) {
-    for (const QString& dir : demo_dirs) {
-      const QString source = PathIn(dir, kDemoDatabaseName);
-      if (QFileInfo(source).isFile()) {
-        CopyWhole(source, demo);
-        break;
-      }
-    }
+  DataFolder folder{user_dir, false, QString()};
+  std::error_code made;
+  std::filesystem::create_directories(QFile::encodeName(user_dir).toStdString(), made);
+  if (!QFileInfo::exists(PathIn(user_dir, kConfigFileName)) &&
+      !QFileInfo::exists(PathIn(user_dir, kDemoDatabaseName))) {
+    folder.copy_error = CopyFirstRunFiles(user_dir, demo_dirs, made);
   }
-  return user_dir;
+  return folder;
 }
 
 }  // namespace dravello

@@ -164,4 +164,9 @@ void SetCounter(QLabel* label, size_t count) {
   NameCounter(label);
 }
 
+QIcon ProgramIcon() {
+  return QIcon::fromTheme(QStringLiteral("example.dravello.Dravello"),
+                          QIcon(QStringLiteral(":/icons/example.dravello.Dravello.svg")));
+}
+
 }  // namespace dravello

@@ -5,6 +5,7 @@
 
 #include <QFont>
 #include <QFrame>
+#include <QIcon>
 #include <QString>
 #include <cstddef>
 
@@ -25,6 +26,10 @@ struct UiFonts {
 
 // Chosen once, on first use (needs the application object).
 const UiFonts& Fonts();
+
+// The program's icon: the installed theme icon "example.dravello.Dravello", else the same
+// picture built into the program.
+QIcon ProgramIcon();
 
 // A panel with a raised inner and a lowered outer bevel.
 class Panel : public QFrame {
