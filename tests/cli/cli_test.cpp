@@ -753,9 +753,13 @@ TEST_F(FixtureTest, SignalsLeaveTheOldNotFoundFile) {
       ASSERT_EQ(read(out[0], &byte, 1), 1);
       if (signal_number != SIGPIPE) kill(pid, signal_number);
     }
-    close(out[0]);
+    // The pipe closes before the end only for SIGPIPE: a closed pipe would add a SIGPIPE to the
+    // signal sent.
+    if (signal_number == SIGPIPE || signal_number == SIGXFSZ) close(out[0]);
     int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    const pid_t waited = waitpid(pid, &status, 0);
+    if (signal_number != SIGPIPE && signal_number != SIGXFSZ) close(out[0]);
+    ASSERT_EQ(waited, pid);
     if (signal_number == SIGXFSZ) {
       ASSERT_TRUE(WIFEXITED(status));
       EXPECT_EQ(WEXITSTATUS(status), 1);
