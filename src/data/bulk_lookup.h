@@ -36,6 +36,14 @@ struct BulkMatch {
 // holds a record there.
 BulkMatch MatchBulkLine(const BinStore& store, std::string_view line);
 
+// MatchBulkLine in two steps, for loops that fetch the slots of many lines ahead: BulkLineValue
+// gives the line's key value, or kNoKey when its key is empty; MatchBulkValue then classifies a
+// line of that value. MatchBulkLine(store, line) == MatchBulkValue(store, BulkLineValue(line)).
+// A key of six characters reads as a small number, so kNoKey is no key's value.
+inline constexpr int64_t kNoKey = INT64_MIN;
+int64_t BulkLineValue(std::string_view line);
+BulkMatch MatchBulkValue(const BinStore& store, int64_t value);
+
 }  // namespace dravello
 
 #endif  // DRAVELLO_DATA_BULK_LOOKUP_H_
