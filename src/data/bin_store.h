@@ -76,6 +76,7 @@ class BinStore {
   // Stores a record at v, 1 <= v <= 999,999, from the field texts, each cut to its first 255
   // bytes; a record already in slot v is released and replaced. Does not touch the bounds.
   // Throws RangeError for v outside 1 to 999,999, std::bad_alloc when memory runs out.
+  // The loaders store in bulk instead; tests and fuzz targets build their stores with this.
   void StoreRecord(int32_t v, const RecordFields& fields);
 
   // Empties every slot and releases every record. The bounds keep their values.

@@ -45,6 +45,7 @@ class BrandIndex {
       __builtin_prefetch(index_.data() + v);
     }
   }
+  // GroupNumberOf, Group and GroupCount show the index's own make-up, for its tests.
   // Group number of BIN value v; 0 outside 0 to 999,999 or where no range covers v.
   int GroupNumberOf(int64_t v) const;
   // Group n, 0 <= n <= GroupCount().

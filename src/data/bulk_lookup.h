@@ -15,7 +15,9 @@ namespace dravello {
 inline constexpr int64_t kLowestLookupBin = 200000;
 inline constexpr int64_t kHighestLookupBin = 999999;
 
-// The lookup key of an input line: the line upper-cased and trimmed, cut to six characters.
+// The lookup key of an input line: the line upper-cased and trimmed, cut to six characters. The
+// text form of the key MatchBulkLine computes without copying; the tests and the lookup key fuzz
+// target hold the two against each other.
 std::string LookupKey(std::string_view line);
 
 // The key's value by the BIN value rule; 0 when it does not read in full as an integer.
