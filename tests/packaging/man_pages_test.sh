@@ -2,11 +2,11 @@
 # Renders the two manual pages as the package ships them (gzip'ed) and checks them: no troff or man
 # warning, a NAME line whatis reads, their sections, and that they tell what the programs do:
 # dravello-cli.1 a part for every subcommand the built program's --help lists, with each option
-# of that subcommand's --help, and each exit status; Dravello.1 every key of the README's Keyboard
-# table and the data folder's files.
-# Usage: man_pages_test.sh MAN_DIR CLI README
+# of that subcommand's --help, and each exit status; Dravello.1 every option the built program's
+# --help lists, every key of the README's Keyboard table and the data folder's files.
+# Usage: man_pages_test.sh MAN_DIR CLI PROGRAM README
 set -euo pipefail
-man_dir=$1 cli=$2 readme=$3
+man_dir=$1 cli=$2 program=$3 readme=$4
 
 failures=0
 fail() {
@@ -91,6 +91,20 @@ files=$(part FILES <<<"$text")
 for name in Dravello.ini bins_iso_demo.csv "~/.local/share/Dravello" "[BASE]" Korvessa; do
   has "$name" <<<"$files" || fail "FILES does not name $name"
 done
+# Dravello --help prints without a window; its option lines ("  -h, --help  print ...") name
+# what OPTIONS must.
+if program_help=$(timeout 20 "$program" --help); then
+  program_options=$(grep -E '^ +-' <<<"$program_help" | sed -E 's/^ +//; s/   .*//' | tr ',' '\n' |
+    sed 's/^ *//; s/ .*//' | sed '/^$/d')
+  [ -n "$program_options" ] || fail "Dravello --help lists no options"
+  for option in $program_options; do
+    part OPTIONS <<<"$text" | grep -qE -- "(^|[ ,])$option( |,|$)" ||
+      fail "OPTIONS lacks $option, which Dravello --help lists"
+  done
+else
+  fail "Dravello --help failed"
+fi
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures failure(s)"
   exit 1
