@@ -3,7 +3,9 @@
 //   - a filter run that lists every record ("All" everywhere, "??" sorted before "All");
 //   - a lookup of 1,000,000 card numbers;
 //   - for each, the longest stretch in which the window handled no events.
-// Usage: app_bench [--lines N] [--lookups N] [--keep DIR]
+// Usage: app_bench [--lines N] [--lookups N] [--long-texts] [--keep DIR]
+// --long-texts generates the database with gen_bin_db --long-texts (long bank names and web
+// addresses) and card numbers of which 44% are found, instead of half.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -99,11 +101,18 @@ int main(int argc, char** argv) {
   long lines = 900000;
   long lookups = 1000000;
   std::string keep;
-  for (int i = 1; i + 1 < argc; i += 2) {
+  bool long_texts = false;
+  for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
+    if (option == "--long-texts") {
+      long_texts = true;
+      continue;
+    }
+    if (i + 1 == argc) break;
     if (option == "--lines") lines = std::atol(argv[i + 1]);
     if (option == "--lookups") lookups = std::atol(argv[i + 1]);
     if (option == "--keep") keep = argv[i + 1];
+    ++i;
   }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
@@ -114,13 +123,14 @@ int main(int argc, char** argv) {
   const std::string db = (dir + "/bins_iso_demo.csv").toStdString();
   const std::string input = (dir + "/lookup.txt").toStdString();
   if (!QFileInfo::exists(QString::fromStdString(db)) &&
-      !Run(std::string(DRAVELLO_GEN_BIN_DB) + " --lines " + std::to_string(lines) + " --out '" +
-           db + "'")) {
+      !Run(std::string(DRAVELLO_GEN_BIN_DB) + " --lines " + std::to_string(lines) +
+           (long_texts ? " --long-texts" : "") + " --out '" + db + "'")) {
     return 1;
   }
   if (!QFileInfo::exists(QString::fromStdString(input)) &&
       !Run(std::string(DRAVELLO_GEN_LOOKUP_INPUT) + " --db '" + db + "' --lines " +
-           std::to_string(lookups) + " --crlf --out '" + input + "'")) {
+           std::to_string(lookups) + (long_texts ? " --found-share 0.44" : "") + " --crlf --out '" +
+           input + "'")) {
     return 1;
   }
   {

@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
-# Times dravello-cli beside simple peers on one generated database, in one run, and prints the
+# Times dravello-cli beside simple peers on two generated databases, in one run, and prints the
 # ratios against the speed and memory goals.
 #
-#   bash bench/cli_bench.sh [BUILD_DIR] [RUNS]
+#   bash bench/cli_bench.sh [BUILD_DIR] [RUNS] [BEFORE_BUILD_DIR]
 #
 # BUILD_DIR (default: build) must hold bin/dravello-cli, bin/gen_bin_db and bin/gen_lookup_input;
-# the script builds nothing. Each time is the best of RUNS runs (default 5) with a warm cache;
-# every output goes to /dev/null. The inputs live in a temporary directory removed at the end.
+# the script builds nothing. BEFORE_BUILD_DIR, when given, holds another build's
+# bin/dravello-cli (an older commit), timed in the same run beside this one. Each time is the best
+# of RUNS runs (default 5) with a warm cache; every output goes to /dev/null. The inputs live in a
+# temporary directory removed at the end.
+#
+# Two shapes of data: "short", the generator's default (about 78 bytes a line, 45% of lines without
+# a bank, half of the card numbers found), and "long" (--long-texts: about 104 bytes a line, long
+# bank names and web addresses, 44% found). SHAPES chooses (default "short long").
 # Environment: LINES_DB (default 900000), LINES_LOOKUP (default 1000000), SEED (default 1),
 # AWK (default mawk: the filter's peer and the script's own arithmetic), JOIN_AWK (default gawk,
 # the faster awk at a hash join here: the lookup's peer).
@@ -14,6 +20,7 @@ set -euo pipefail
 
 build=${1:-build}
 runs=${2:-5}
+before=${3:-}
 bin="$build/bin"
 cli="$bin/dravello-cli"
 db_lines=${LINES_DB:-900000}
@@ -21,10 +28,11 @@ lookup_lines=${LINES_LOOKUP:-1000000}
 seed=${SEED:-1}
 awk_bin=${AWK:-mawk}
 join_awk=${JOIN_AWK:-gawk}
+shapes=${SHAPES:-short long}
 
-for tool in "$cli" "$bin/gen_bin_db" "$bin/gen_lookup_input"; do
+for tool in "$cli" "$bin/gen_bin_db" "$bin/gen_lookup_input" ${before:+"$before/bin/dravello-cli"}; do
   if [[ ! -x $tool ]]; then
-    echo "cli_bench: $tool is missing; build first (cmake --build $build)" >&2
+    echo "cli_bench: $tool is missing; build first (cmake --build ...)" >&2
     exit 1
   fi
 done
@@ -35,36 +43,16 @@ done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/dravello-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-db="$work/bins.csv"
-cards="$work/cards.txt"
-
-echo "Generating $db_lines database lines and $lookup_lines card numbers (seed $seed) ..."
-"$bin/gen_bin_db" --lines "$db_lines" --seed "$seed" --out "$db"
-"$bin/gen_lookup_input" --db "$db" --lines "$lookup_lines" --seed "$seed" --out "$cards"
-db_bytes=$(stat -c %s "$db")
-cat "$db" "$cards" >/dev/null  # warm the cache
 
 source "$(dirname "$0")/best_of.sh"
 
-awk_join() {
-  "$join_awk" -F';' 'NR == FNR { db[$1] = $0; next }
-                     substr($0, 1, 6) in db { print db[substr($0, 1, 6)] }' "$db" "$cards"
+div() { "$awk_bin" -v a="$1" -v b="$2" 'BEGIN { printf "%.4f", a / b }'; }
+# Peak resident memory of a command, in kilobytes.
+peak_kb() {
+  /usr/bin/time -v "$@" 2>&1 >/dev/null |
+    "$awk_bin" -F': ' '/Maximum resident set size/ { print $2 }'
 }
-awk_filter() { "$awk_bin" -F';' 'index($2, "VISA") && $6 == "UNITED STATES"' "$db"; }
 
-echo "Database: $db_lines lines, $db_bytes bytes; best of $runs runs, warm cache:"
-best_of "wc -l" wc -l "$db"
-best_of "dravello-cli stats" "$cli" stats --db "$db"
-best_of "$join_awk hash join" awk_join
-best_of "dravello-cli lookup" "$cli" lookup --db "$db" "$cards"
-best_of "$awk_bin VISA in UNITED STATES" awk_filter
-best_of "dravello-cli filter VISA, US" "$cli" filter --db "$db" --brand VISA --country "UNITED STATES"
-
-rss_kb=$(/usr/bin/time -v "$cli" stats --db "$db" 2>&1 >/dev/null |
-  "$awk_bin" -F': ' '/Maximum resident set size/ { print $2 }')
-printf '  %-40s %9d KB\n' "dravello-cli stats peak RSS" "$rss_kb"
-
-echo "Goals:"
 fail=0
 # ratio LABEL VALUE GOAL_OP GOAL
 ratio() {
@@ -76,13 +64,73 @@ ratio() {
     verdict=MISSED
     fail=1
   fi
-  printf '  %-44s %7.2f  (goal %s %s)  %s\n' "$label" "$value" "$op" "$goal" "$verdict"
+  printf '  %-48s %7.2f  (goal %s %s)  %s\n' "$label" "$value" "$op" "$goal" "$verdict"
 }
-div() { "$awk_bin" -v a="$1" -v b="$2" 'BEGIN { printf "%.4f", a / b }'; }
-ratio "stats time / wc -l time" "$(div "${best[dravello-cli stats]}" "${best[wc -l]}")" "<=" 2
-ratio "stats peak RSS / file size" "$(div "$((rss_kb * 1024))" "$db_bytes")" "<=" 1.5
-ratio "$join_awk join time / lookup time" \
-  "$(div "${best[$join_awk hash join]}" "${best[dravello-cli lookup]}")" ">=" 15
-ratio "$awk_bin filter time / filter time" \
-  "$(div "${best[$awk_bin VISA in UNITED STATES]}" "${best[dravello-cli filter VISA, US]}")" ">=" 8
+
+# bench_shape NAME FOUND_SHARE GENERATOR_OPTIONS...
+bench_shape() {
+  local shape=$1 found_share=$2
+  shift 2
+  local db="$work/$shape.csv" cards="$work/$shape-cards.txt"
+  echo
+  echo "== $shape: $db_lines database lines ($*), $lookup_lines card numbers, found share" \
+    "$found_share (seed $seed)"
+  "$bin/gen_bin_db" --lines "$db_lines" --seed "$seed" "$@" --out "$db"
+  "$bin/gen_lookup_input" --db "$db" --lines "$lookup_lines" --seed "$seed" \
+    --found-share "$found_share" --out "$cards"
+  local db_bytes
+  db_bytes=$(stat -c %s "$db")
+  cat "$db" "$cards" >/dev/null  # warm the cache
+
+  awk_join() {
+    "$join_awk" -F';' 'NR == FNR { db[$1] = $0; next }
+                       substr($0, 1, 6) in db { print db[substr($0, 1, 6)] }' "$db" "$cards"
+  }
+  awk_filter() { "$awk_bin" -F';' 'index($2, "VISA") && $6 == "UNITED STATES"' "$db"; }
+
+  echo "Database: $db_bytes bytes; result lines of the lookup: $("$cli" lookup --db "$db" "$cards" |
+    wc -c) bytes; best of $runs runs, warm cache:"
+  best_of "cat" cat "$db"
+  best_of "wc -l" wc -l "$db"
+  best_of "stats" "$cli" stats --db "$db"
+  best_of "$join_awk hash join" awk_join
+  best_of "lookup" "$cli" lookup --db "$db" "$cards"
+  best_of "$awk_bin VISA in UNITED STATES" awk_filter
+  best_of "filter VISA, US" "$cli" filter --db "$db" --brand VISA --country "UNITED STATES"
+  if [[ -n $before ]]; then
+    local old="$before/bin/dravello-cli"
+    best_of "before: stats" "$old" stats --db "$db"
+    best_of "before: lookup" "$old" lookup --db "$db" "$cards"
+    best_of "before: filter VISA, US" "$old" filter --db "$db" --brand VISA \
+      --country "UNITED STATES"
+  fi
+
+  local stats_kb lookup_kb
+  stats_kb=$(peak_kb "$cli" stats --db "$db")
+  lookup_kb=$(peak_kb "$cli" lookup --db "$db" "$cards")
+  printf '  %-40s %9d KB\n' "stats peak RSS" "$stats_kb" "lookup peak RSS" "$lookup_kb"
+  if [[ -n $before ]]; then
+    printf '  %-40s %9d KB\n' "before: stats peak RSS" "$(peak_kb "$old" stats --db "$db")" \
+      "before: lookup peak RSS" "$(peak_kb "$old" lookup --db "$db" "$cards")"
+  fi
+
+  echo "Goals ($shape):"
+  ratio "stats time / wc -l time" "$(div "${best[stats]}" "${best[wc -l]}")" "<=" 1.3
+  ratio "stats peak RSS / file size" "$(div "$((stats_kb * 1024))" "$db_bytes")" "<=" 1.5
+  ratio "$join_awk join time / lookup time" \
+    "$(div "${best[$join_awk hash join]}" "${best[lookup]}")" ">=" 20
+  ratio "lookup time / stats time" "$(div "${best[lookup]}" "${best[stats]}")" "<=" 2
+  ratio "lookup peak RSS / file size" "$(div "$((lookup_kb * 1024))" "$db_bytes")" "<=" 0.6
+  ratio "$awk_bin filter time / filter time" \
+    "$(div "${best[$awk_bin VISA in UNITED STATES]}" "${best[filter VISA, US]}")" ">=" 8
+  ratio "filter time / stats time" "$(div "${best[filter VISA, US]}" "${best[stats]}")" "<=" 1.15
+}
+
+for shape in $shapes; do
+  case $shape in
+    short) bench_shape short 0.5 ;;
+    long) bench_shape long 0.44 --long-texts ;;
+    *) echo "cli_bench: unknown shape $shape" >&2; exit 64 ;;
+  esac
+done
 exit $fail

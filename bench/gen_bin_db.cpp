@@ -727,9 +727,35 @@ struct Issuer {
   std::string url;
 };
 
+// What a bank's division or card centre adds to its name in files with long texts.
+constexpr std::array<Weighted, 8> kDivisions = {{
+    {" - CARD SERVICES DIVISION", 4},
+    {" - CONSUMER CARD CENTRE", 3},
+    {" - RETAIL BANKING AND CARD OPERATIONS", 2},
+    {" (CARD ISSUING AND PAYMENT SERVICES)", 2},
+    {" - INTERNATIONAL CARD PROCESSING UNIT", 1},
+    {" - COMMERCIAL AND CORPORATE CARDS", 2},
+    {" - PRIVATE BANKING CARDS", 1},
+    {" - ISSUING", 2},
+}};
+
+// Paths of a card page on a bank's web site, for files with long texts.
+constexpr std::array<Weighted, 6> kUrlPaths = {{
+    {"/personal/cards/credit-cards/overview", 3},
+    {"/en/personal-banking/cards/debit-card-services", 3},
+    {"/business/cards/corporate-card-programme/index.html", 2},
+    {"/cards", 2},
+    {"/support/lost-or-stolen-card/contact-us", 1},
+    {"/en/private/payment-cards/compare-all-cards?segment=retail", 1},
+}};
+
 // Issuers are reused: a country has a pool of them, the first few taking most runs.
 class IssuerPool {
  public:
+  // long_texts: nearly every issuer gives a phone and a web address, and names and addresses are
+  // longer (a division after the bank's name, a path after the host).
+  explicit IssuerPool(bool long_texts) : long_texts_(long_texts) {}
+
   const Issuer& Draw(Random& rng, std::string_view brand, const Country& country) {
     const bool special = brand == "UATP" || brand == "EBT" || brand == "PRIVATE LABEL" ||
                          brand.find("FUEL") != std::string_view::npos || brand == "WEXCARD" ||
@@ -744,14 +770,22 @@ class IssuerPool {
       Issuer issuer;
       const Language language = LanguageOf(country.alpha2);
       issuer.name = IssuerName(rng, brand, language, country.alpha2);
-      if (rng.Chance(0.35)) issuer.phone = PhoneOf(rng, country);
-      if (rng.Chance(0.45)) issuer.url = UrlOf(rng, issuer.name);
+      if (long_texts_) {
+        if (rng.Chance(0.2)) issuer.name += Pick(rng, kDivisions);
+        if (rng.Chance(0.7)) issuer.phone = PhoneOf(rng, country);
+        issuer.url = UrlOf(rng, issuer.name);
+        if (rng.Chance(0.15)) issuer.url += Pick(rng, kUrlPaths);
+      } else {
+        if (rng.Chance(0.35)) issuer.phone = PhoneOf(rng, country);
+        if (rng.Chance(0.45)) issuer.url = UrlOf(rng, issuer.name);
+      }
       pool.push_back(std::move(issuer));
     }
     return pool[index];
   }
 
  private:
+  bool long_texts_;
   std::map<std::string, std::vector<Issuer>> pools_;
 };
 
@@ -765,7 +799,8 @@ struct Run {
 
 class Generator {
  public:
-  explicit Generator(uint64_t seed) : rng_(seed) {}
+  Generator(uint64_t seed, bool long_texts)
+      : rng_(seed), long_texts_(long_texts), issuers_(long_texts) {}
 
   Run NewRun(int group, int v) {
     Run run;
@@ -780,7 +815,8 @@ class Generator {
     } else {
       run.country = &countries_.Draw(rng_);
     }
-    if (run.country->name.empty() ? rng_.Chance(0.1) : rng_.Chance(0.62)) {
+    const double issuer_share = long_texts_ ? 0.72 : 0.62;
+    if (run.country->name.empty() ? rng_.Chance(0.1) : rng_.Chance(issuer_share)) {
       run.issuer = &issuers_.Draw(rng_, run.brand, *run.country);
     }
     run.type1 = DrawType1(rng_, run.brand);
@@ -834,6 +870,7 @@ class Generator {
 
  private:
   Random rng_;
+  bool long_texts_;
   CountryTable countries_;
   IssuerPool issuers_;
 };
@@ -850,12 +887,13 @@ struct Options {
   bool heading = true;
   int min_bin = 100000;
   double duplicate_share = 0.001;
+  bool long_texts = false;
   std::string out = "-";
 };
 
 int Generate(const Options& options) {
   const dravello::BrandIndex& brands = dravello::BuildBrandIndex();
-  Generator gen(options.seed);
+  Generator gen(options.seed, options.long_texts);
   Random& rng = gen.rng();
 
   const int64_t range = kHighestBin - options.min_bin + 1;
@@ -985,6 +1023,9 @@ int main(int argc, char** argv) {
   app.add_option("--duplicate-share", options.duplicate_share,
                  "Share of lines that repeat the BIN of the line before (default 0.001)")
       ->check(CLI::Range(0.0, 0.5));
+  app.add_flag("--long-texts", options.long_texts,
+               "Long bank names and web addresses, nearly every line with a bank, a phone and an "
+               "address (about 104 bytes a line instead of 78)");
   app.add_option("--out", options.out, "Output file (default - : standard output)");
   CLI11_PARSE(app, argc, argv);
   return Generate(options);

@@ -8,16 +8,18 @@
 
 #include "cli/common.h"
 #include "cli/output.h"
-#include "cli/parallel.h"
+#include "data/bin_database.h"
 #include "data/bin_store.h"
 #include "data/brand_index.h"
+#include "data/ordered_chunks.h"
 #include "data/result_line.h"
 
 namespace dravello::cli {
 namespace {
 
-// BIN values per chunk of a filter scan.
+// BIN values per chunk of a filter scan, and the output a thread collects before it writes.
 constexpr int64_t kFilterChunkBins = 16384;
+constexpr size_t kOutputBytes = size_t{512} << 10;
 
 FilterOptions parsed;  // what the command line gave
 
@@ -30,29 +32,39 @@ int Filter(const FilterOptions& options, std::FILE* out, std::FILE* err) {
   const FilterMatcher matcher(options.criteria);
   const BrandIndex& brands = BuildBrandIndex();
   const BinStore& store = db->Store();
-  OutputBuffer output(out);
+  OutputBuffer output_writer(out);
   // The scan of the Filter page: every slot from LowestBin to HighestBin in ascending order, each
   // record tested by the page's criteria (FilterMatcher, the test of SearchFilter), each match
-  // written as its result line. Stretches of BINs are formatted in parallel, written in order.
+  // written as its result line. Stretches of BINs are scanned on several threads; their lines
+  // are written in BIN order, a stretch's at its end or whenever it holds much.
   const int64_t first = std::max<int64_t>(store.LowestBin(), 0);
   const int64_t last = std::min<int64_t>(store.HighestBin(), BinStore::kSlotCount - 1);
   const size_t chunk_count =
       last < first ? 0 : static_cast<size_t>((last - first) / kFilterChunkBins + 1);
+  const unsigned threads =
+      static_cast<unsigned>(std::min<size_t>(LoadThreadsOfMachine(), chunk_count));
+  std::vector<int64_t> begins(std::max(threads, 1u));  // the stretch each thread scans
+  size_t taken = 0;
   ForEachChunkInOrder(
-      chunk_count, 1,
-      [&](size_t i, std::vector<std::string>* parts) {
-        std::string& lines = (*parts)[0];
-        const int64_t begin = first + static_cast<int64_t>(i) * kFilterChunkBins;
-        const int64_t end = std::min(begin + kFilterChunkBins - 1, last);
-        for (int64_t b = begin; b <= end; ++b) {
+      threads, 1,
+      [&](unsigned k) {
+        if (taken == chunk_count) return false;
+        begins[k] = first + static_cast<int64_t>(taken++) * kFilterChunkBins;
+        return true;
+      },
+      [&](unsigned k, ChunkOutput& output, ChunkTurn& turn) {
+        std::string& lines = output[0];
+        const int64_t end = std::min(begins[k] + kFilterChunkBins - 1, last);
+        for (int64_t b = begins[k]; b <= end; ++b) {
           const BinRecord* record = store.RecordAt(b);
           if (record == nullptr || !matcher.Matches(*record)) continue;
           AppendRecordLine(*record, brands, &lines);
           lines.push_back('\n');
+          if (lines.size() >= kOutputBytes) turn.Flush();
         }
       },
-      [&](const std::vector<std::string>& parts) { output.Write(parts[0]); });
-  return FinishOutput(&output, kStandardOutput, err) ? kExitOk : kExitFailure;
+      [&](const ChunkOutput& output) { output_writer.Write(output[0]); });
+  return FinishOutput(&output_writer, kStandardOutput, err) ? kExitOk : kExitFailure;
 }
 
 void AddFilter(CLI::App* cmd) {

@@ -1,5 +1,6 @@
 #include "cli/input.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -41,6 +42,102 @@ bool ReadInput(const std::string& name, std::string* text, std::FILE* err) {
     PrintError(err, e.what());
     return false;
   }
+  return true;
+}
+
+InputReader::~InputReader() {
+  if (owned_) std::fclose(file_);
+}
+
+namespace {
+
+// The message of a failed read of the input named `name`, as ReadInput gives it.
+std::string ReadErrorText(const std::string& name, int error) {
+  if (name == "-") return std::string("Cannot read standard input. ") + std::strerror(error);
+  return FileOpenError(name, std::strerror(error)).what();
+}
+
+constexpr size_t kReadBytes = size_t{64} << 10;
+
+}  // namespace
+
+bool InputReader::Open(const std::string& name, std::FILE* err) {
+  name_ = name;
+  if (name == "-") {
+    file_ = stdin;
+  } else {
+    file_ = std::fopen(name.c_str(), "rb");
+    if (file_ == nullptr) {
+      PrintError(err, ReadErrorText(name, errno));
+      return false;
+    }
+    owned_ = true;
+  }
+  ReadMore(kReadBytes);
+  if (error_ != 0) {
+    PrintError(err, ReadErrorText(name, error_));
+    return false;
+  }
+  return true;
+}
+
+bool InputReader::ReadMore(size_t n) {
+  if (ended_) return false;
+  if (pos_ != 0) {  // what was handed out goes first
+    held_.erase(0, pos_);
+    pos_ = 0;
+  }
+  const size_t old = held_.size();
+  held_.resize(old + n);
+  errno = 0;
+  const size_t got = std::fread(held_.data() + old, 1, n, file_);
+  size_t keep = got;
+  if (const void* nul = std::memchr(held_.data() + old, '\0', got)) {
+    keep = static_cast<size_t>(static_cast<const char*>(nul) - (held_.data() + old));
+    ended_ = true;
+  }
+  held_.resize(old + keep);
+  if (got < n) {
+    ended_ = true;
+    if (std::ferror(file_)) error_ = errno != 0 ? errno : EIO;
+  }
+  return keep != 0 || !ended_;
+}
+
+void InputReader::ReadAll() {
+  while (ReadMore(std::max(held_.size(), size_t{1} << 20))) {
+  }
+}
+
+bool InputReader::Next(size_t bytes, std::string* chunk) {
+  bytes = std::max<size_t>(bytes, 1);
+  size_t searched = bytes;  // from pos_: where the search for the ending line feed goes on
+  size_t end;
+  for (;;) {
+    const size_t held = held_.size() - pos_;
+    if (held > searched) {
+      const void* lf = std::memchr(held_.data() + pos_ + searched, '\n', held - searched);
+      if (lf != nullptr) {
+        end = static_cast<size_t>(static_cast<const char*>(lf) - (held_.data() + pos_)) + 1;
+        break;
+      }
+      searched = held;
+    }
+    // A long line is read in growing steps, so that it costs time in proportion to its length.
+    if (!ReadMore(std::max({bytes, kReadBytes, held}))) {
+      end = held_.size() - pos_;
+      break;
+    }
+  }
+  if (end == 0) return false;
+  chunk->assign(held_.data() + pos_, end);
+  pos_ += end;
+  return true;
+}
+
+bool InputReader::Failed(std::FILE* err) const {
+  if (error_ == 0) return false;
+  PrintError(err, ReadErrorText(name_, error_));
   return true;
 }
 

@@ -1,46 +1,30 @@
 #include "cli/lookup.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "cli/common.h"
 #include "cli/input.h"
 #include "cli/output.h"
-#include "cli/parallel.h"
+#include "data/bin_database.h"
 #include "data/brand_index.h"
 #include "data/bulk_lookup.h"
 #include "data/display_list.h"
 #include "data/errors.h"
 #include "data/file_writer.h"
+#include "data/ordered_chunks.h"
 #include "data/result_line.h"
 
 namespace dravello::cli {
 namespace {
 
-// Input bytes per chunk of a lookup.
-constexpr size_t kLookupChunkBytes = size_t{256} << 10;
-
-// Splits text, up to its first NUL (which ends the text), into chunks of about
-// kLookupChunkBytes that end just after a line feed or at the end. Splitting a chunk with
-// ForEachLine gives the same lines as splitting the whole text: a line feed always ends a line,
-// and a CR LF pair is never cut.
-std::vector<std::string_view> SplitAtLineBreaks(std::string_view text) {
-  const void* nul = std::memchr(text.data(), '\0', text.size());
-  if (nul != nullptr) text = text.substr(0, static_cast<const char*>(nul) - text.data());
-  std::vector<std::string_view> chunks;
-  while (!text.empty()) {
-    size_t end = text.size();
-    if (end > kLookupChunkBytes) {
-      const void* lf = std::memchr(text.data() + kLookupChunkBytes, '\n', end - kLookupChunkBytes);
-      if (lf != nullptr) end = static_cast<size_t>(static_cast<const char*>(lf) - text.data()) + 1;
-    }
-    chunks.push_back(text.substr(0, end));
-    text.remove_prefix(end);
-  }
-  return chunks;
-}
+// Input bytes per chunk of a lookup, and the output a thread collects before it writes.
+constexpr size_t kLookupChunkBytes = size_t{64} << 10;
+constexpr size_t kOutputBytes = size_t{512} << 10;
 
 LookupOptions parsed;  // what the command line gave
 CLI::Option* not_found_option = nullptr;
@@ -51,9 +35,15 @@ int Lookup(const LookupOptions& options, std::FILE* out, std::FILE* err) {
   const DatabasePtr db = LoadDatabase(options.db, err);
   if (!db) return kExitLoadError;
 
-  // The whole input is read before the not-found file is created, so that file may be the input.
-  std::string input;
-  if (!ReadInput(options.input, &input, err)) return kExitFailure;
+  // The input is read piece by piece as the lookup goes on. With a not-found file it is read
+  // whole before that file is created, so that the file may be the input, whatever way it is
+  // written.
+  InputReader input;
+  if (!input.Open(options.input, err)) return kExitFailure;
+  if (options.write_not_found) {
+    input.ReadAll();
+    if (input.Failed(err)) return kExitFailure;
+  }
 
   // The not-found file is written beside itself and replaces the old one only when complete.
   FileWriter not_found_file;
@@ -66,48 +56,67 @@ int Lookup(const LookupOptions& options, std::FILE* out, std::FILE* err) {
   const BrandIndex& brands = BuildBrandIndex();
   OutputBuffer found(out);
   const bool keep_not_found = options.write_not_found;
-  const std::vector<std::string_view> chunks = SplitAtLineBreaks(input);
+  // Chunks of lines are matched and formatted on several threads; their output is written in
+  // input order, a chunk's at its end or whenever it holds much.
+  const unsigned threads = LoadThreadsOfMachine();
+  std::vector<std::string> chunks(threads);  // each thread's chunk, reused
   ForEachChunkInOrder(
-      chunks.size(), 2,
-      [&](size_t i, std::vector<std::string>* parts) {
-        const std::string_view chunk = chunks[i];
-        std::string& found_lines = (*parts)[0];
-        std::string& lines_not_found = (*parts)[1];
-        // Lines are matched in small batches, and the texts of a batch's records fetched ahead
-        // of formatting: the records lie scattered over the store, and waiting for each in turn
-        // would cost most of the time.
-        constexpr size_t kBatch = 16;
+      threads, 2, [&](unsigned k) { return input.Next(kLookupChunkBytes, &chunks[k]); },
+      [&](unsigned k, ChunkOutput& output, ChunkTurn& turn) {
+        const std::string_view chunk = chunks[k];  // not changed until the next take
+        std::string& found_lines = output[0];
+        std::string& lines_not_found = output[1];
+        // Lines are matched in small batches whose memory is fetched in steps ahead of use:
+        // the slots of the batch's BINs, then their records, then the records' texts and brand
+        // groups. Slots, records and texts lie scattered over the store, and waiting for each in
+        // turn would cost most of the time.
+        constexpr size_t kBatch = 32;
         std::string_view lines[kBatch];
+        int64_t values[kBatch];
         BulkMatch matches[kBatch];
         size_t pending = 0;
+        const BinStore& store = db->Store();
         auto flush_batch = [&] {
-          for (size_t k = 0; k < pending; ++k) {
-            if (matches[k].record != nullptr) __builtin_prefetch(matches[k].record->Brand().data());
+          for (size_t i = 0; i < pending; ++i) {
+            matches[i] = MatchBulkValue(store, values[i]);
+            if (matches[i].record != nullptr) __builtin_prefetch(matches[i].record);
           }
-          for (size_t k = 0; k < pending; ++k) {
-            if (matches[k].outcome == BulkOutcome::kFound) {
-              AppendRecordLine(*matches[k].record, brands, &found_lines);
+          for (size_t i = 0; i < pending; ++i) {
+            if (matches[i].record == nullptr) continue;
+            __builtin_prefetch(matches[i].record->Brand().data());
+            brands.Prefetch(values[i]);
+          }
+          for (size_t i = 0; i < pending; ++i) {
+            if (matches[i].outcome == BulkOutcome::kFound) {
+              // A record found at a value was stored there: its Bin reads as that value.
+              AppendRecordLine(*matches[i].record, brands.GroupOfValue(values[i]), &found_lines);
               found_lines.push_back('\n');
-            } else if (matches[k].outcome == BulkOutcome::kNotFound && keep_not_found) {
-              lines_not_found.append(lines[k]);
+            } else if (matches[i].outcome == BulkOutcome::kNotFound && keep_not_found) {
+              lines_not_found.append(lines[i]);
               lines_not_found.push_back('\n');
             }
           }
           pending = 0;
+          if (found_lines.size() >= kOutputBytes || lines_not_found.size() >= kOutputBytes) {
+            turn.Flush();
+          }
         };
         ForEachLine(chunk, [&](size_t begin, size_t end) {
           lines[pending] = chunk.substr(begin, end - begin);
-          matches[pending] = MatchBulkLine(db->Store(), lines[pending]);
-          if (matches[pending].record != nullptr) __builtin_prefetch(matches[pending].record);
+          values[pending] = BulkLineValue(lines[pending]);
+          store.PrefetchSlot(values[pending]);
           if (++pending == kBatch) flush_batch();
         });
         flush_batch();
       },
-      [&](const std::vector<std::string>& parts) {
-        found.Write(parts[0]);
-        if (keep_not_found) not_found_file.Append(parts[1]);  // a failure shows at Commit
+      [&](const ChunkOutput& output) {
+        found.Write(output[0]);
+        if (keep_not_found) not_found_file.Append(output[1]);  // a failure shows at Commit
       });
 
+  // A read that failed halfway ends the command as a failed input: the not-found file stays as
+  // it was.
+  if (input.Failed(err)) return kExitFailure;
   bool ok = FinishOutput(&found, kStandardOutput, err);
   if (keep_not_found && !not_found_file.Commit()) {
     PrintError(err, "Cannot write to file \"" + options.not_found + "\". " +

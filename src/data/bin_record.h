@@ -10,6 +10,11 @@
 
 namespace dravello {
 
+namespace internal_record {
+// The texts of a record made without a value: every length 0, and readable padding.
+inline constexpr char kNoTexts[32] = {};
+}  // namespace internal_record
+
 // Eleven single-byte text fields of at most 255 bytes each, a to z never among them. The record
 // is a view: its texts live in the BinStore that owns it and stay valid until that store changes.
 class BinRecord {
@@ -35,11 +40,10 @@ class BinRecord {
 
   std::string_view Get(Field f) const {
     if (f == kBin) return BinText();
-    size_t offset = 0;
+    const char* p = text_ + kFieldCount;
     for (int i = 0; i < f; ++i)
-      offset += length_[i];
-    if (f > kBin) offset -= length_[kBin];
-    return std::string_view(text_ + offset, length_[f]);
+      p += Length(i);
+    return std::string_view(p, Length(f));
   }
   std::string_view Brand() const { return Get(kBrand); }
   std::string_view Column9() const { return Get(kColumn9); }
@@ -56,54 +60,51 @@ class BinRecord {
   // All eleven fields at once, indexed by Field; cheaper than eleven Get calls.
   std::array<std::string_view, kFieldCount> Fields() const {
     std::array<std::string_view, kFieldCount> out;
-    const char* p = text_;
+    const char* p = text_ + kFieldCount;
     for (size_t i = 0; i < kFieldCount; ++i) {
-      if (i == kBin) {
-        out[i] = BinText();
-        continue;
-      }
-      out[i] = std::string_view(p, length_[i]);
-      p += length_[i];
+      out[i] = std::string_view(p, Length(i));
+      p += Length(i);
     }
+    if (bin_length_ <= kInlineBin) out[kBin] = std::string_view(bin_, bin_length_);
     return out;
   }
 
  private:
   friend class BinStore;
   // A Bin of up to this many bytes is kept in the record itself; a longer one (never from a file,
-  // whose Bin has at most six) lives in the store, and bin_ holds a pointer to it.
-  static constexpr size_t kInlineBin = 13;
+  // whose Bin has at most six) lives in the record's texts, at its place in record order.
+  static constexpr size_t kInlineBin = 7;
 
+  size_t Length(size_t f) const { return static_cast<unsigned char>(text_[f]); }
   std::string_view BinText() const {
-    const size_t n = length_[kBin];
-    if (n <= kInlineBin) return std::string_view(bin_, n);
-    const char* p;
-    std::memcpy(&p, bin_, sizeof p);
-    return std::string_view(p, n);
+    if (bin_length_ <= kInlineBin) return std::string_view(bin_, bin_length_);
+    return Fields()[kBin];
   }
 
-  // Every field but Bin, back to back in record order. Records whose texts are the same (lines
-  // that differ only in their BIN, as neighbouring lines of one issuer often do) share them. The
-  // store keeps 16 readable bytes after every text, for copies in 16-byte steps.
-  const char* text_ = nullptr;
-  std::array<uint8_t, kFieldCount> length_{};
+  // The record's texts in the store's form (see RecordTexts below). Records whose texts are the
+  // same, as those of one issuer often are, share them.
+  const char* text_ = internal_record::kNoTexts;
+  uint8_t bin_length_ = 0;
   char bin_[kInlineBin] = {};
 };
+static_assert(sizeof(BinRecord) == 16, "a record is a pointer and its Bin");
+
+// The store's form of a record's texts: kFieldCount length bytes indexed by Field, then the texts
+// back to back in record order. Bin's length byte is 0 and its text absent unless the Bin is too
+// long for the record itself. The store keeps 16 readable bytes after every such block, for
+// copies in 16-byte steps.
+inline constexpr size_t kRecordTextsHeader = BinRecord::kFieldCount;
 
 // The eleven texts of a record to be stored, indexed by BinRecord::Field.
 using RecordFields = std::array<std::string_view, BinRecord::kFieldCount>;
 
-// True when the record texts at a, with lengths la, equal those at b, with lengths lb, Bin left
-// out of both (its length not compared): a record may then share b's texts. bytes is the sum of
-// la's lengths but Bin's; b may be null (no texts yet), which nothing equals.
-inline bool SameRecordTexts(const char* a, const std::array<uint8_t, BinRecord::kFieldCount>& la,
-                            const char* b, const std::array<uint8_t, BinRecord::kFieldCount>& lb,
-                            size_t bytes) {
+// True when the record texts at a and b (each in the store's form, b possibly null, which
+// nothing equals) are the same; bytes is the size of a's, its header included.
+inline bool SameRecordTexts(const char* a, const char* b, size_t bytes) {
   if (b == nullptr) return false;
-  for (size_t f = 0; f < BinRecord::kFieldCount; ++f) {
-    if (f != BinRecord::kBin && la[f] != lb[f]) return false;
-  }
-  return std::memcmp(a, b, bytes) == 0;
+  return std::memcmp(a, b, kRecordTextsHeader) == 0 &&
+         std::memcmp(a + kRecordTextsHeader, b + kRecordTextsHeader, bytes - kRecordTextsHeader) ==
+             0;
 }
 
 }  // namespace dravello

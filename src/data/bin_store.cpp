@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <string>
 
 #include "data/errors.h"
 #include "data/internal/prefault.h"
@@ -35,23 +36,41 @@ char* BinStore::NewBlock(size_t n) {
 }
 
 const char* BinStore::TakeRoomText(const std::array<uint8_t, BinRecord::kFieldCount>& lengths) {
-  size_t used = 0;
+  char* const text = block_next_;
+  size_t bytes = kRecordTextsHeader;
   for (size_t i = 0; i < BinRecord::kFieldCount; ++i) {
-    if (i != BinRecord::kBin) used += lengths[i];
+    text[i] = static_cast<char>(lengths[i]);
+    bytes += lengths[i];
   }
-  if (SameRecordTexts(block_next_, lengths, last_text_, last_lengths_, used)) return last_text_;
-  const char* text = block_next_;
-  block_next_ += used;
-  block_left_ -= used;
+  if (SameRecordTexts(text, last_text_, bytes)) return last_text_;
+  block_next_ += bytes;
+  block_left_ -= bytes;
   last_text_ = text;
-  last_lengths_ = lengths;
   return text;
 }
 
 void BinStore::CommitRecord(int32_t v, const std::array<uint8_t, BinRecord::kFieldCount>& lengths,
                             std::string_view bin) {
   if (v < 1 || v >= kSlotCount) throw RangeError();
-  const char* const text = TakeRoomText(lengths);
+  std::array<uint8_t, BinRecord::kFieldCount> own = lengths;
+  own[BinRecord::kBin] = 0;
+  const char* text;
+  if (bin.size() <= BinRecord::kInlineBin) {
+    text = TakeRoomText(own);
+  } else {
+    // A long Bin goes into the texts, at its place in record order.
+    size_t before = 0;
+    size_t after = 0;
+    for (size_t i = 0; i < BinRecord::kFieldCount; ++i)
+      (i < BinRecord::kBin ? before : after) += own[i];
+    const std::string written(block_next_ + kRecordTextsHeader, before + after);
+    char* room = RecordTextRoom(before + bin.size() + after);
+    std::memcpy(room, written.data(), before);
+    std::memcpy(room + before, bin.data(), bin.size());
+    std::memcpy(room + before + bin.size(), written.data() + before, after);
+    own[BinRecord::kBin] = static_cast<uint8_t>(bin.size());
+    text = TakeRoomText(own);
+  }
 
   lowest_slot_ = std::min(lowest_slot_, v);
   highest_slot_ = std::max(highest_slot_, v);
@@ -65,17 +84,9 @@ void BinStore::CommitRecord(int32_t v, const std::array<uint8_t, BinRecord::kFie
     ++record_count_;
   }
   record->text_ = text;
-  // Byte by byte: the caller has just written the lengths one by one.
-  for (size_t i = 0; i < BinRecord::kFieldCount; ++i)
-    record->length_[i] = lengths[i];
-  if (bin.size() <= BinRecord::kInlineBin) {
-    if (!bin.empty()) std::memcpy(record->bin_, bin.data(), bin.size());
-  } else {
-    char* copy = RecordTextRoom(bin.size());
-    std::memcpy(copy, bin.data(), bin.size());
-    block_next_ += bin.size();
-    block_left_ -= bin.size();
-    std::memcpy(record->bin_, &copy, sizeof copy);
+  record->bin_length_ = static_cast<uint8_t>(bin.size());
+  if (bin.size() <= BinRecord::kInlineBin && !bin.empty()) {
+    std::memcpy(record->bin_, bin.data(), bin.size());
   }
 }
 
@@ -117,13 +128,10 @@ size_t BinStore::AppendBulkRecords(size_t n, int32_t lowest_slot, int32_t highes
   return first;
 }
 
-void BinStore::FillBulkRecord(size_t index, const char* text,
-                              const std::array<uint8_t, BinRecord::kFieldCount>& lengths,
-                              std::string_view bin) {
+void BinStore::FillBulkRecord(size_t index, const char* text, std::string_view bin) {
   BinRecord& record = records_[index];
   record.text_ = text;
-  record.length_ = lengths;
-  record.length_[BinRecord::kBin] = static_cast<uint8_t>(bin.size());
+  record.bin_length_ = static_cast<uint8_t>(bin.size());
   char inline_bin[BinRecord::kInlineBin] = {};
   std::memcpy(inline_bin, bin.data(), std::min(bin.size(), BinRecord::kInlineBin));
   std::memcpy(record.bin_, inline_bin, sizeof inline_bin);

@@ -67,9 +67,16 @@ class BinStore {
     return index == 0 ? nullptr : &records_[index - 1];
   }
 
+  // Asks the processor to fetch what RecordAt(v) reads first, for loops that look up many
+  // scattered BINs. A hint; does nothing for v outside 0 to 999,999.
+  void PrefetchSlot(int64_t v) const {
+    if (v >= 0 && v < kSlotCount) __builtin_prefetch(slots_.data() + v);
+  }
+
   // Stores a record at v, 1 <= v <= 999,999, from the field texts, each cut to its first 255
   // bytes; a record already in slot v is released and replaced. Does not touch the bounds.
   // Throws RangeError for v outside 1 to 999,999, std::bad_alloc when memory runs out.
+  // The loaders store in bulk instead; tests and fuzz targets build their stores with this.
   void StoreRecord(int32_t v, const RecordFields& fields);
 
   // Empties every slot and releases every record. The bounds keep their values.
@@ -84,23 +91,25 @@ class BinStore {
   // and the Bin text bin (lengths[kBin] == bin.size()), as StoreRecord does. The room is valid
   // until the next call that changes the store. Throw as StoreRecord does.
   static constexpr size_t kMaxRoom = BinRecord::kFieldCount * BinRecord::kMaxFieldLength + 64;
-  char* RecordTextRoom(size_t n) { return n <= block_left_ ? block_next_ : NewBlock(n); }
+  char* RecordTextRoom(size_t n) {
+    const size_t need = n + kRecordTextsHeader;
+    return (need <= block_left_ ? block_next_ : NewBlock(need)) + kRecordTextsHeader;
+  }
   void CommitRecord(int32_t v, const std::array<uint8_t, BinRecord::kFieldCount>& lengths,
                     std::string_view bin);
 
   // Bulk loading on several threads (the parallel loader). AppendBulkRecords appends n entries
   // that no slot refers to yet, for slots lowest_slot to highest_slot, and returns the index of
-  // the first; FillBulkRecord sets an entry to texts at text (in a block given to AdoptTextBlock,
-  // 16 readable bytes after its texts) with those lengths and the Bin text bin (at most 6 bytes);
-  // ClaimSlot points slot v at an entry unless the slot already holds an entry with a higher
-  // index, so that of several entries for one slot the highest index wins in any order of calls,
-  // and returns true when the slot was empty. FillBulkRecord and ClaimSlot may run on several
-  // threads at once for distinct entries, an entry filled before its slot is claimed; FinishBulk
-  // then adds `filled`, the number of true results, to the record count. Throws std::bad_alloc.
+  // the first; FillBulkRecord sets an entry to the record texts at text (in the store's form, Bin's
+  // length 0, in a block given to AdoptTextBlock, 16 readable bytes after them) and the Bin text
+  // bin (at most 6 bytes); ClaimSlot points slot v at an entry unless the slot already holds an
+  // entry with a higher index, so that of several entries for one slot the highest index wins in
+  // any order of calls, and returns true when the slot was empty. FillBulkRecord and ClaimSlot may
+  // run on several threads at once for distinct entries, an entry filled before its slot is
+  // claimed; FinishBulk then adds `filled`, the number of true results, to the record count.
+  // Throws std::bad_alloc.
   size_t AppendBulkRecords(size_t n, int32_t lowest_slot, int32_t highest_slot);
-  void FillBulkRecord(size_t index, const char* text,
-                      const std::array<uint8_t, BinRecord::kFieldCount>& lengths,
-                      std::string_view bin);
+  void FillBulkRecord(size_t index, const char* text, std::string_view bin);
   bool ClaimSlot(int32_t v, size_t index);
   void FinishBulk(size_t filled) { record_count_ += filled; }
   // Takes ownership of a block of record texts.
@@ -111,7 +120,8 @@ class BinStore {
 
  private:
   char* NewBlock(size_t n);
-  // The texts just written at the room, unless they equal the last record's, which are shared.
+  // The texts just written at the room, in the store's form with those lengths (Bin's among them
+  // only when its text is in the room too), unless they equal the last record's, which are shared.
   const char* TakeRoomText(const std::array<uint8_t, BinRecord::kFieldCount>& lengths);
 
   std::vector<uint32_t> slots_;  // 0: empty; else index + 1 into records_
@@ -121,8 +131,7 @@ class BinStore {
   std::vector<std::unique_ptr<char[]>> blocks_;
   char* block_next_ = nullptr;
   size_t block_left_ = 0;
-  const char* last_text_ = nullptr;  // the texts of the record stored last, and their lengths
-  std::array<uint8_t, BinRecord::kFieldCount> last_lengths_{};
+  const char* last_text_ = nullptr;  // the texts of the record stored last
   size_t record_count_ = 0;
   int32_t lowest_slot_ = kSlotCount;  // the stretch of slots filled since the last emptying
   int32_t highest_slot_ = 0;

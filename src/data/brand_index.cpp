@@ -71,8 +71,7 @@ int BrandIndex::GroupNumberOf(int64_t v) const {
 const BrandGroup& BrandIndex::LookupBrandGroup(std::string_view bin_text) const {
   int64_t v = bin_text.size() == 6 ? SixDigitValue(bin_text.data()) : -1;
   if (v < 0) v = ReadBinValue(bin_text);
-  if (v < 200000 || v > 999999) v = 0;
-  return groups_[index_[static_cast<size_t>(v)]];
+  return GroupOfValue(v);
 }
 
 const BrandIndex& BuildBrandIndex() {

@@ -32,7 +32,20 @@ class BrandIndex {
   // The group of a record's Bin text: read as a BIN value; below 200000 or above 999999, not a
   // number, or uncovered gives group 0. Never fails.
   const BrandGroup& LookupBrandGroup(std::string_view bin_text) const;
+  // The same for a Bin text whose value, read so, is v.
+  const BrandGroup& GroupOfValue(int64_t v) const {
+    if (v < 200000 || v > 999999) v = 0;
+    return groups_[index_[static_cast<size_t>(v)]];
+  }
 
+  // Asks the processor to fetch what LookupBrandGroup reads for a BIN text of value v, for loops
+  // that look up many scattered BINs. A hint; does nothing for v outside 0 to 999,999.
+  void Prefetch(int64_t v) const {
+    if (v >= 0 && v < static_cast<int64_t>(index_.size())) {
+      __builtin_prefetch(index_.data() + v);
+    }
+  }
+  // GroupNumberOf, Group and GroupCount show the index's own make-up, for its tests.
   // Group number of BIN value v; 0 outside 0 to 999,999 or where no range covers v.
   int GroupNumberOf(int64_t v) const;
   // Group n, 0 <= n <= GroupCount().

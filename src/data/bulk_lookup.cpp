@@ -30,15 +30,23 @@ int64_t LookupKeyValue(std::string_view key) {
   return ReadBinValue(key);
 }
 
-BulkMatch MatchBulkLine(const BinStore& store, std::string_view line) {
+int64_t BulkLineValue(std::string_view line) {
   char key[kKeyLength];
   const size_t n = KeyOf(line, key);
-  if (n == 0) return {BulkOutcome::kSkipped, nullptr};
-  const int64_t value = LookupKeyValue(std::string_view(key, n));
+  if (n == 0) return kNoKey;
+  return LookupKeyValue(std::string_view(key, n));
+}
+
+BulkMatch MatchBulkValue(const BinStore& store, int64_t value) {
+  if (value == kNoKey) return {BulkOutcome::kSkipped, nullptr};
   if (value >= kLowestLookupBin && value <= kHighestLookupBin) {
     if (const BinRecord* record = store.RecordAt(value)) return {BulkOutcome::kFound, record};
   }
   return {BulkOutcome::kNotFound, nullptr};
+}
+
+BulkMatch MatchBulkLine(const BinStore& store, std::string_view line) {
+  return MatchBulkValue(store, BulkLineValue(line));
 }
 
 }  // namespace dravello

@@ -15,7 +15,9 @@ namespace dravello {
 inline constexpr int64_t kLowestLookupBin = 200000;
 inline constexpr int64_t kHighestLookupBin = 999999;
 
-// The lookup key of an input line: the line upper-cased and trimmed, cut to six characters.
+// The lookup key of an input line: the line upper-cased and trimmed, cut to six characters. The
+// text form of the key MatchBulkLine computes without copying; the tests and the lookup key fuzz
+// target hold the two against each other.
 std::string LookupKey(std::string_view line);
 
 // The key's value by the BIN value rule; 0 when it does not read in full as an integer.
@@ -35,6 +37,14 @@ struct BulkMatch {
 // Classifies one input line: found when its key value lies in 200000 to 999999 and the store
 // holds a record there.
 BulkMatch MatchBulkLine(const BinStore& store, std::string_view line);
+
+// MatchBulkLine in two steps, for loops that fetch the slots of many lines ahead: BulkLineValue
+// gives the line's key value, or kNoKey when its key is empty; MatchBulkValue then classifies a
+// line of that value. MatchBulkLine(store, line) == MatchBulkValue(store, BulkLineValue(line)).
+// A key of six characters reads as a small number, so kNoKey is no key's value.
+inline constexpr int64_t kNoKey = INT64_MIN;
+int64_t BulkLineValue(std::string_view line);
+BulkMatch MatchBulkValue(const BinStore& store, int64_t value);
 
 }  // namespace dravello
 

@@ -294,13 +294,18 @@ class ListBuffer {
   void Grow(size_t n) {
     if (n <= *capacity_) return;
     auto bigger = std::make_unique_for_overwrite<char[]>(n + padding_);
-    PrefaultForWrite(bigger.get(), n + padding_);
     if (*capacity_ != 0) std::memcpy(bigger.get(), text_->get(), *capacity_);
     *text_ = std::move(bigger);
     *capacity_ = n;
+    prefaulted_ = 0;
+    Prefault(0);
   }
-  // A NUL ends the text: what follows it is not needed.
-  bool Arrived(size_t size) { return splitter_->Scan(text_->get(), size); }
+  // A NUL ends the text: what follows it is not needed, and is neither read nor made present.
+  bool Arrived(size_t size) {
+    if (!splitter_->Scan(text_->get(), size)) return false;
+    Prefault(size);
+    return true;
+  }
   void SetSize(size_t n) { size_ = n; }
   size_t size() const { return size_; }
 
@@ -308,8 +313,20 @@ class ListBuffer {
   std::unique_ptr<char[]>* text_;
   size_t* capacity_;
   size_t padding_;
+  // The pages of the buffer are made present a stretch ahead of what has arrived, not all at once:
+  // a file whose text a NUL ends early takes no memory for the rest.
+  void Prefault(size_t size) {
+    constexpr size_t kAhead = size_t{8} << 20;
+    const size_t end = *capacity_ + padding_;
+    if (size + kAhead / 2 < prefaulted_ || prefaulted_ >= end) return;
+    const size_t upto = std::min(end, std::max(prefaulted_, size) + kAhead);
+    PrefaultForWrite(text_->get() + prefaulted_, upto - prefaulted_);
+    prefaulted_ = upto;
+  }
+
   Splitter* splitter_;
   size_t size_ = 0;
+  size_t prefaulted_ = 0;  // bytes of the buffer made present
 };
 
 }  // namespace

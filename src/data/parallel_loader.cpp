@@ -9,9 +9,11 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -23,6 +25,7 @@
 #include "data/internal/file_descriptor.h"
 #include "data/internal/prefault.h"
 #include "data/internal/run_on_threads.h"
+#include "data/text.h"
 
 namespace dravello {
 
@@ -54,6 +57,84 @@ void TouchPages(char* p, size_t n) {
   for (size_t i = 0; i < n; i += kPage)
     p[i] = 0;
 }
+
+// The record texts of a bulk load, shared by every record whose texts are the same wherever in
+// the file it lies: a set of the distinct texts, filled on several threads at once without locks.
+// The texts live in one block (the loader's room); the set holds their offsets in it.
+class SharedTexts {
+ public:
+  static constexpr size_t kAlign = 4;  // texts start at multiples of this in the block
+
+  // For up to `records` calls of Share (more are not shared) with texts in the block at base.
+  SharedTexts(const char* base, size_t records) : base_(base) {
+    size_t size = 64;
+    while (size < records * 2)
+      size *= 2;
+    mask_ = size - 1;
+    // Fresh zeroed pages from the system, made present only where an entry is written.
+    entries_.reset(static_cast<uint32_t*>(std::calloc(size, sizeof(uint32_t))));
+    if (!entries_) throw std::bad_alloc();
+  }
+
+  // Makes part `part` of `parts` of the set's pages present by writing them. An entry is read
+  // before it is written, and a page first read and then written costs a flush of every thread's
+  // address cache; the threads touch the set's parts side by side first.
+  void TouchPart(size_t part, size_t parts) {
+    const size_t n = (mask_ + 1) * sizeof(uint32_t);
+    char* const p = reinterpret_cast<char*>(entries_.get());
+    TouchPages(p + n / parts * part,
+               (part + 1 == parts ? n : n / parts * (part + 1)) - n / parts * part);
+  }
+
+  // The texts equal to the `bytes` bytes of record texts at text (at a multiple of kAlign in the
+  // block, never changed afterwards): those of an earlier call, or text itself, now in the set.
+  const char* Share(const char* text, size_t bytes) {
+    const size_t offset = static_cast<size_t>(text - base_) / kAlign;
+    if (offset >= 0xffffffffu) return text;  // beyond what an entry can name: not shared
+    const uint32_t mine = static_cast<uint32_t>(offset + 1);
+    size_t i = Hash(text, bytes) & mask_;
+    for (size_t probes = 0; probes <= mask_; ++probes, i = (i + 1) & mask_) {
+      std::atomic_ref<uint32_t> entry(entries_[i]);
+      uint32_t seen = entry.load(std::memory_order_acquire);
+      if (seen == 0) {
+        if (entry.compare_exchange_strong(seen, mine, std::memory_order_acq_rel,
+                                          std::memory_order_acquire)) {
+          return text;
+        }
+      }
+      const char* other = base_ + size_t{seen - 1} * kAlign;
+      if (SameRecordTexts(text, other, bytes)) return other;
+    }
+    return text;  // the set is full
+  }
+
+ private:
+  struct Free {
+    void operator()(uint32_t* p) const { std::free(p); }
+  };
+
+  static uint64_t Hash(const char* p, size_t n) {
+    uint64_t h = 0x9e3779b97f4a7c15ull ^ n;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+      uint64_t w;
+      std::memcpy(&w, p + i, 8);
+      h = (h ^ w) * 0xbf58476d1ce4e5b9ull;
+      h ^= h >> 29;
+    }
+    if (i < n) {
+      uint64_t w = 0;
+      std::memcpy(&w, p + i, n - i);
+      h = (h ^ w) * 0x94d049bb133111ebull;
+    }
+    h ^= h >> 32;
+    return h * 0xd6e8feb86659fd93ull >> 20;
+  }
+
+  const char* base_;
+  size_t mask_;
+  std::unique_ptr<uint32_t[], Free> entries_;
+};
 
 // Runs work(c, k) for every piece c in [0, count) on up to `threads` threads, k being the
 // thread's number (0 to threads - 1), each thread taking the next piece not yet taken.
@@ -89,6 +170,9 @@ struct Piece {
   int32_t lowest = BinStore::kSlotCount;
   int32_t highest = 0;
   size_t filled = 0;  // records stored in slots that were empty
+  // Records before the first bad line whose texts may differ from the record's before them in
+  // the piece (the first record among them): at most so many texts of the piece are new.
+  size_t changes = 0;
 };
 
 // Calls line(begin, end) with the offsets of each line of the piece in the text, in order.
@@ -108,14 +192,36 @@ void ForEachPieceLine(const char* text, const Piece& piece, Line&& line) {
       &context);
 }
 
-// Counts the piece's lines and record lines and finds its first bad line.
+// A line, blanks and controls removed at both ends, cut in two: its first seven characters
+// (the BIN text and the character after it) and the rest, which alone decides the record's
+// texts. Lines of one BIN run often agree in the rest.
+struct LineParts {
+  std::string_view head;
+  std::string_view rest;
+};
+LineParts SplitLine(std::string_view line) {
+  size_t b = 0;
+  size_t e = line.size();
+  while (b != e && static_cast<unsigned char>(line[b]) <= 32)
+    ++b;
+  while (e != b && static_cast<unsigned char>(line[e - 1]) <= 32)
+    --e;
+  const size_t head = std::min<size_t>(e - b, 7);
+  return {line.substr(b, head), line.substr(b + head, e - b - head)};
+}
+
+// Counts the piece's lines and record lines and finds its first bad line; counts the records
+// whose texts may differ from the record's before them in the piece.
 void ScanPiece(const char* text, Piece* piece) {
   Piece& p = *piece;
+  std::string_view last_rest;
+  bool first = true;
   ForEachPieceLine(text, p, [&](size_t begin, size_t end) {
     const size_t index = p.lines++;
     p.last_end = end;
     if (p.bad_line >= 0) return;
-    const int64_t value = RecordLineValue(std::string_view(text + begin, end - begin));
+    const std::string_view line(text + begin, end - begin);
+    const int64_t value = RecordLineValue(line);
     if (value == 0) return;
     if (value < 1 || value >= BinStore::kSlotCount) {
       p.bad_line = static_cast<int64_t>(index);
@@ -125,15 +231,20 @@ void ScanPiece(const char* text, Piece* piece) {
     ++p.records;
     p.lowest = std::min(p.lowest, v);
     p.highest = std::max(p.highest, v);
+    const std::string_view rest = SplitLine(line).rest;
+    if (first || rest != last_rest) ++p.changes;
+    first = false;
+    last_rest = rest;
   });
 }
 
 // Writes the piece's lines as list entries (start << 2 | the length of the break before) to
 // entries (unless null), the first with first_gap, and, when store_records, stores its record lines
-// before its first bad line in the store's entries from first_record on, their texts at room (as
-// many bytes as the piece has, plus kRecordTextSlack).
+// before its first bad line in the store's entries from first_record on, their texts at room (see
+// RoomOf), each shared with the same texts stored before through shared.
 void StorePiece(const char* text, Piece* piece, uint64_t* entries, uint64_t first_gap,
-                bool store_records, size_t first_record, char* room, BinStore* store) {
+                bool store_records, size_t first_record, char* room, SharedTexts* shared,
+                BinStore* store) {
   Piece& p = *piece;
   const size_t stop = !store_records    ? 0
                       : p.bad_line >= 0 ? static_cast<size_t>(p.bad_line)
@@ -141,8 +252,8 @@ void StorePiece(const char* text, Piece* piece, uint64_t* entries, uint64_t firs
   size_t i = 0;
   size_t previous_end = p.begin - first_gap;
   char* out = room;
-  const char* last_text = nullptr;
-  Lengths last_lengths{};
+  const char* last_text = nullptr;  // the texts of the record before, and the rest of its line
+  std::string_view last_rest;
   size_t index = first_record;
   ForEachPieceLine(text, p, [&](size_t begin, size_t end) {
     if (entries != nullptr) entries[i] = (uint64_t{begin} << 2) | (begin - previous_end);
@@ -151,21 +262,34 @@ void StorePiece(const char* text, Piece* piece, uint64_t* entries, uint64_t firs
     const std::string_view line(text + begin, end - begin);
     const int64_t value = RecordLineValue(line);
     if (value == 0) return;
-    // Every line of a piece has the list's padding, or more text, after it.
-    Lengths lengths;
     char bin[6];
-    const size_t used = WriteRecordTexts(line, true, out, &lengths, bin);
-    // A record whose texts equal those of the record before it shares them.
-    const char* record_text = out;
-    if (SameRecordTexts(out, lengths, last_text, last_lengths, used)) {
-      record_text = last_text;
+    size_t bin_length;
+    const char* record_text = last_text;
+    const LineParts parts = SplitLine(line);
+    if (last_text != nullptr && parts.rest == last_rest) {
+      // The same rest as the record before: the same texts, and only the BIN text to take.
+      bin_length = std::min<size_t>(parts.head.size(), 6);
+      for (size_t k = 0; k < bin_length; ++k)
+        bin[k] = AsciiUpper(parts.head[k]);
     } else {
-      last_text = out;
-      last_lengths = lengths;
-      out += used;
+      // Every line of a piece has the list's padding, or more text, after it.
+      Lengths lengths;
+      const size_t used = WriteRecordTexts(line, true, out + kRecordTextsHeader, &lengths, bin);
+      bin_length = lengths[BinRecord::kBin];
+      lengths[BinRecord::kBin] = 0;
+      std::memcpy(out, lengths.data(), kRecordTextsHeader);
+      const size_t bytes = kRecordTextsHeader + used;
+      // Neighbouring records often have the same texts: the one before is checked first.
+      if (!SameRecordTexts(out, last_text, bytes)) {
+        record_text = shared->Share(out, bytes);
+        if (record_text == out) {
+          out += (bytes + SharedTexts::kAlign - 1) & ~(SharedTexts::kAlign - 1);
+        }
+        last_text = record_text;
+      }
+      last_rest = parts.rest;
     }
-    store->FillBulkRecord(index, record_text, lengths,
-                          std::string_view(bin, lengths[BinRecord::kBin]));
+    store->FillBulkRecord(index, record_text, std::string_view(bin, bin_length));
     if (store->ClaimSlot(static_cast<int32_t>(value), index)) ++p.filled;
     ++index;
   });
@@ -175,6 +299,7 @@ void StorePiece(const char* text, Piece* piece, uint64_t* entries, uint64_t firs
 struct PieceTotals {
   size_t line_count = 0;
   size_t record_count = 0;   // records of the stored pieces
+  size_t changes = 0;        // their texts that may be new (Piece::changes)
   size_t stored_pieces = 0;  // pieces whose records are stored: up to the first bad line
   int64_t bad_line = -1;     // index of the first bad line in the text, or -1
   int32_t lowest = BinStore::kSlotCount;  // the stored records' lowest and highest BIN
@@ -194,6 +319,7 @@ PieceTotals SumPieces(const std::vector<Piece>& pieces) {
     t.line_count += pieces[c].lines;
     if (c >= t.stored_pieces) continue;
     t.record_count += pieces[c].records;
+    t.changes += pieces[c].changes;
     if (pieces[c].records != 0) {
       t.lowest = std::min(t.lowest, pieces[c].lowest);
       t.highest = std::max(t.highest, pieces[c].highest);
@@ -218,19 +344,23 @@ void FinishPieces(const std::vector<Piece>& pieces, const PieceTotals& totals, B
 }
 
 // Room for the texts of the stored pieces' records, owned by the store from the start: piece c's
-// room starts at RoomOf(piece c, c). The texts of a record are no longer than its line, so each
-// piece's bytes are room enough; pages never written are never touched. Null without records.
+// room starts at RoomOf(piece c, c, totals). The texts of a record are no longer than its line,
+// so each piece's bytes and a header per record are room enough; pages never written are never
+// touched. Null without records.
 constexpr size_t kRoomSlack = kRecordTextSlack + 16;
+constexpr size_t kRoomPerRecord = kRecordTextsHeader + SharedTexts::kAlign;
 char* RoomForTexts(const std::vector<Piece>& pieces, const PieceTotals& totals, BinStore* store) {
   if (totals.record_count == 0) return nullptr;
   auto block = std::make_unique_for_overwrite<char[]>(pieces[totals.stored_pieces - 1].end +
+                                                      totals.record_count * kRoomPerRecord +
                                                       totals.stored_pieces * kRoomSlack);
   char* const texts = block.get();
   store->AdoptTextBlock(std::move(block));
   return texts;
 }
-inline size_t RoomOf(const Piece& piece, size_t c) {
-  return piece.begin + c * kRoomSlack;
+inline size_t RoomOf(const Piece& piece, size_t c, const PieceTotals& totals) {
+  const size_t at = piece.begin + totals.first_record[c] * kRoomPerRecord + c * kRoomSlack;
+  return (at + SharedTexts::kAlign - 1) & ~(SharedTexts::kAlign - 1);
 }
 
 // Where the piece that starts at or after `from` begins: just after the first line break at or
@@ -301,29 +431,41 @@ void LoadBinFileParallel(const std::string& file_name, PlainDisplayList& list, B
     const unsigned readers = static_cast<unsigned>(std::clamp<size_t>(size / stretch, 1, threads));
     std::vector<int> read_error(readers, 0);
     std::vector<char> short_read(readers, 0);
-    std::vector<size_t> first_nul(readers, size);
+    // A NUL ends the text: each reader reads its stretch step by step and stops at the first NUL
+    // it meets, or as soon as one is known before the step it would read next.
+    std::atomic<size_t> first_nul{size};
     char* const base = text.get();
     RunOnThreads(readers, [&](unsigned k) {
+      constexpr size_t kStep = size_t{1} << 20;
       const size_t begin = size / readers * k;
       const size_t end = k + 1 == readers ? size : size / readers * (k + 1);
-      TouchPages(base + begin, end - begin);
-      size_t at = begin;
-      while (at < end) {
-        const ssize_t n = ::pread(fd.get(), base + at, end - at, static_cast<off_t>(at));
-        if (n < 0) {
-          if (errno == EINTR) continue;
-          read_error[k] = errno;
+      for (size_t at = begin; at < end;) {
+        if (first_nul.load(std::memory_order_relaxed) < at) return;
+        const size_t step_end = std::min(end, at + kStep);
+        TouchPages(base + at, step_end - at);
+        for (size_t done = at; done < step_end;) {
+          const ssize_t n =
+              ::pread(fd.get(), base + done, step_end - done, static_cast<off_t>(done));
+          if (n < 0) {
+            if (errno == EINTR) continue;
+            read_error[k] = errno;
+            return;
+          }
+          if (n == 0) {
+            short_read[k] = 1;
+            return;
+          }
+          done += static_cast<size_t>(n);
+        }
+        if (const void* nul = std::memchr(base + at, '\0', step_end - at)) {
+          const size_t q = static_cast<size_t>(static_cast<const char*>(nul) - base);
+          size_t seen = first_nul.load(std::memory_order_relaxed);
+          while (q < seen && !first_nul.compare_exchange_weak(seen, q)) {
+          }
           return;
         }
-        if (n == 0) {
-          short_read[k] = 1;
-          return;
-        }
-        at += static_cast<size_t>(n);
+        at = step_end;
       }
-      // A NUL ends the text.
-      const void* nul = std::memchr(base + begin, '\0', end - begin);
-      if (nul != nullptr) first_nul[k] = static_cast<size_t>(static_cast<const char*>(nul) - base);
     });
     for (const int error : read_error) {
       if (error != 0) throw FileOpenError(file_name, std::strerror(error));
@@ -339,7 +481,7 @@ void LoadBinFileParallel(const std::string& file_name, PlainDisplayList& list, B
       text.reset();
       return LoadBinFile(file_name, list, store);
     }
-    text_end = *std::min_element(first_nul.begin(), first_nul.end());
+    text_end = first_nul.load();
   }
   const char* const base = text.get();
 
@@ -386,13 +528,19 @@ void LoadBinFileParallel(const std::string& file_name, PlainDisplayList& list, B
   }
   const size_t first_index = store.AppendBulkRecords(record_count, totals.lowest, totals.highest);
   char* const texts = RoomForTexts(pieces, totals, &store);
+  std::optional<SharedTexts> shared;
+  if (texts != nullptr) {
+    shared.emplace(texts, totals.changes);
+    ForEachPiece(threads, threads, [&](size_t k) { shared->TouchPart(k, threads); });
+  }
   ForEachPiece(pieces.size(), threads, [&](size_t c) {
     Piece& piece = pieces[c];
     const uint64_t first_gap = c == 0 ? 0 : piece.begin - pieces[c - 1].last_end;
     const bool store_records = c < stored_pieces && piece.records != 0;
     StorePiece(base, &piece, entries.data() + first_line[c], first_gap, store_records,
-               first_index + first_record[c], store_records ? texts + RoomOf(piece, c) : nullptr,
-               &store);
+               first_index + first_record[c],
+               store_records ? texts + RoomOf(piece, c, totals) : nullptr,
+               shared ? &*shared : nullptr, &store);
     if (c + 1 == pieces.size()) entries[line_count] = uint64_t{piece.last_end} << 2;
   });
   FinishPieces(pieces, totals, &store);
@@ -422,8 +570,9 @@ bool ReadStretch(int fd, const std::string& file_name, size_t begin, size_t end,
 }
 
 // Where the line that follows offset `from` - 1 starts (just after the first break at or after
-// from - 1), or size when none follows; as PieceStarts::After, read from the file.
-size_t NextLineStart(int fd, const std::string& file_name, size_t from, size_t size) {
+// from - 1), or size when none follows; as PieceStarts::After, read from the file. A NUL before
+// that break ends the text: *nul is then set and its offset returned.
+size_t NextLineStart(int fd, const std::string& file_name, size_t from, size_t size, bool* nul) {
   constexpr size_t kProbe = size_t{4} << 10;
   std::vector<char> probe;
   for (size_t at = from - 1; at < size; at += kProbe) {
@@ -432,6 +581,10 @@ size_t NextLineStart(int fd, const std::string& file_name, size_t from, size_t s
     const size_t n = std::min(end - at, kProbe);
     for (size_t i = 0; i < n; ++i) {
       const char c = probe[i];
+      if (c == '\0') {
+        *nul = true;
+        return at + i;
+      }
       if (c != '\r' && c != '\n') continue;
       const size_t r = at + i;
       if (c == '\r' && r + 1 < size && i + 1 < end - at && probe[i + 1] == '\n') return r + 2;
@@ -457,10 +610,13 @@ std::optional<size_t> LoadRecordsInPieces(const std::string& file_name, BinStore
   // Pieces of whole lines: about chunk_bytes each, or a few hundred kilobytes, so that the
   // threads hold little of the text at a time.
   const size_t chunk_bytes = options.chunk_bytes != 0 ? options.chunk_bytes : size_t{256} << 10;
+  // A NUL met on the way ends the text, and the pieces, there.
   std::vector<Piece> pieces;
-  for (size_t begin = 0; begin < size;) {
+  bool nul_met = false;
+  for (size_t begin = 0; begin < size && !nul_met;) {
     const size_t wanted = begin + std::max<size_t>(chunk_bytes, 1);
-    const size_t end = wanted >= size ? size : NextLineStart(fd.get(), file_name, wanted, size);
+    const size_t end =
+        wanted >= size ? size : NextLineStart(fd.get(), file_name, wanted, size, &nul_met);
     Piece& piece = pieces.emplace_back();
     piece.begin = begin;
     piece.end = end;
@@ -471,7 +627,10 @@ std::optional<size_t> LoadRecordsInPieces(const std::string& file_name, BinStore
   std::vector<size_t> nul(pieces.size(), std::string::npos);
   std::vector<char> short_read(pieces.size(), 0);
   std::vector<std::vector<char>> buffers(threads);  // one per thread, reused piece after piece
+  // The first piece known to hold a NUL: the pieces after it are not read.
+  std::atomic<size_t> nul_piece{pieces.size()};
   ForEachPieceOnThread(pieces.size(), threads, [&](size_t c, unsigned k) {
+    if (c > nul_piece.load(std::memory_order_relaxed)) return;
     std::vector<char>& buffer = buffers[k];
     Piece& piece = pieces[c];
     if (!ReadStretch(fd.get(), file_name, piece.begin, piece.end, &buffer)) {
@@ -484,10 +643,14 @@ std::optional<size_t> LoadRecordsInPieces(const std::string& file_name, BinStore
     if (at != nullptr) {
       local.end = static_cast<size_t>(static_cast<const char*>(at) - buffer.data());
       nul[c] = local.end;
+      size_t seen = nul_piece.load(std::memory_order_relaxed);
+      while (c < seen && !nul_piece.compare_exchange_weak(seen, c)) {
+      }
     }
     ScanPiece(buffer.data(), &local);
     piece.lines = local.lines;
     piece.records = local.records;
+    piece.changes = local.changes;
     piece.bad_line = local.bad_line;
     piece.lowest = local.lowest;
     piece.highest = local.highest;
@@ -510,6 +673,11 @@ std::optional<size_t> LoadRecordsInPieces(const std::string& file_name, BinStore
   // Second pass: the records, their texts in each piece's room.
   const size_t first_index = store.AppendBulkRecords(record_count, totals.lowest, totals.highest);
   char* const texts = RoomForTexts(pieces, totals, &store);
+  std::optional<SharedTexts> shared;
+  if (texts != nullptr) {
+    shared.emplace(texts, totals.changes);
+    ForEachPiece(threads, threads, [&](size_t k) { shared->TouchPart(k, threads); });
+  }
   std::vector<char> changed(stored_pieces, 0);
   ForEachPieceOnThread(stored_pieces, threads, [&](size_t c, unsigned k) {
     Piece& piece = pieces[c];
@@ -524,7 +692,7 @@ std::optional<size_t> LoadRecordsInPieces(const std::string& file_name, BinStore
     local.lines = piece.lines;
     local.bad_line = piece.bad_line;
     StorePiece(buffer.data(), &local, nullptr, 0, true, first_index + totals.first_record[c],
-               texts + RoomOf(piece, c), &store);
+               texts + RoomOf(piece, c, totals), &*shared, &store);
     piece.filled = local.filled;
   });
   // The file changed its size while it was read: the caller reads it once more as a whole, into

@@ -23,8 +23,11 @@ inline char* CopyExact(char* dst, std::string_view text) {
 }  // namespace
 
 void AppendRecordLine(const BinRecord& record, const BrandIndex& brands, std::string* out) {
+  AppendRecordLine(record, brands.LookupBrandGroup(record.Bin()), out);
+}
+
+void AppendRecordLine(const BinRecord& record, const BrandGroup& group, std::string* out) {
   const std::array<std::string_view, BinRecord::kFieldCount> f = record.Fields();
-  const BrandGroup& group = brands.LookupBrandGroup(f[BinRecord::kBin]);
   // The group's own texts replace the record's where they are non-empty.
   const bool own_column3 = group.Column3.empty();
   const bool own_type1 = group.Type1.empty();

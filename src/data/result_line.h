@@ -18,6 +18,9 @@ std::string FormatRecordLine(const BinRecord& record);
 
 // Appends the result line of record to *out, for loops that build many lines.
 void AppendRecordLine(const BinRecord& record, const BrandIndex& brands, std::string* out);
+// The same for a caller that has looked up the record's group (brands.LookupBrandGroup of its
+// Bin, or GroupOfValue of its BIN value).
+void AppendRecordLine(const BinRecord& record, const BrandGroup& group, std::string* out);
 
 }  // namespace dravello
 

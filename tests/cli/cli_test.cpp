@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -17,8 +18,10 @@
 #include "data/bin_loader.h"
 #include "data/bin_store.h"
 #include "data/brand_index.h"
+#include "data/bulk_lookup.h"
 #include "data/display_list.h"
 #include "data/filter.h"
+#include "data/result_line.h"
 #include "data/tables/iso_countries.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
@@ -723,6 +726,121 @@ TEST_F(DemoDatabaseTest, FilterAgreesWithSearchFilter) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_THAT(expected, Not(IsEmpty())) << ::testing::PrintToString(criteria_args);
     EXPECT_TRUE(r.out == expected) << ::testing::PrintToString(criteria_args);
+  }
+}
+
+// ---- streamed output against a simple reference ---------------------------------------------
+
+// A random database of `lines` lines (BINs repeated now and then, small letters, blank and
+// heading-like lines, texts up to long_text bytes) and a random lookup input of `inputs` lines.
+struct RandomCase {
+  unsigned seed;
+  int lines;
+  int inputs;
+  size_t long_text;
+};
+
+std::string RandomText(std::mt19937& rng, size_t longest) {
+  static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdez 0123456789-./\xC9";
+  const size_t n = std::uniform_int_distribution<size_t>(0, longest)(rng);
+  std::string text;
+  for (size_t i = 0; i < n; ++i)
+    text.push_back(kLetters[rng() % (sizeof kLetters - 1)]);
+  return text;
+}
+
+std::string RandomDatabase(std::mt19937& rng, const RandomCase& c) {
+  static const char* const kBrands[] = {"VISA", "MASTERCARD", "Maestro", "AMEX", "VISA ELECTRON"};
+  static const char* const kTypes[] = {"DEBIT", "CREDIT", "", "GOLD", "CLASSIC"};
+  static const char* const kCountries[] = {"UNITED STATES", "CANADA", "", "JAPAN"};
+  std::string db = "BIN;BRAND;BANK;TYPE1;TYPE2;COUNTRY;A2;A3;NUM;PHONE;URL\r\n";
+  int bin = 100000;
+  for (int i = 0; i < c.lines; ++i) {
+    const unsigned kind = rng() % 100;
+    if (kind == 0) {
+      db += "\r\n";
+      continue;
+    }
+    if (kind > 3) bin = std::min(999999, bin + 1 + static_cast<int>(rng() % 60));
+    db += std::to_string(bin) + ";" + kBrands[rng() % 5] + ";" + RandomText(rng, 30) + ";" +
+          kTypes[rng() % 5] + ";" + kTypes[rng() % 5] + ";" + kCountries[rng() % 4] + ";US;USA;0" +
+          std::to_string(rng() % 900) + ";" + RandomText(rng, 12) + ";" +
+          RandomText(rng, c.long_text) + (rng() % 2 ? "\r\n" : "\n");
+  }
+  return db;
+}
+
+// Each thread's output is written in bounded pieces and in input order: whatever the database,
+// the input and the pieces' sizes, lookup and filter write exactly what the page's rules give one
+// line after the other (MatchBulkLine and FormatRecordLine, SearchFilter) on a serial load.
+TEST_F(CliTest, StreamedOutputEqualsASimpleReferenceOnRandomInputs) {
+  const RandomCase cases[] = {
+      {1, 30000, 150000, 40},   // many short lines: many chunks per thread
+      {2, 20000, 120000, 600},  // long result lines: a thread's output fills before its chunk ends
+      {3, 40000, 20000, 5},     // few lines per chunk found
+  };
+  const dravello::BrandIndex& brands = dravello::BuildBrandIndex();
+  for (const RandomCase& c : cases) {
+    SCOPED_TRACE(c.seed);
+    std::mt19937 rng(c.seed);
+    const std::string db_path = WriteFile("random.csv", RandomDatabase(rng, c));
+    ASSERT_GT(std::filesystem::file_size(db_path), size_t{1} << 20);  // loaded in parallel
+    dravello::PlainDisplayList list;
+    dravello::BinStore store;
+    dravello::LoadBinFile(db_path, list, store);
+
+    std::string input;
+    for (int i = 0; i < c.inputs; ++i) {
+      const unsigned kind = rng() % 10;
+      if (kind < 5) {  // a BIN the database may hold, as a card number
+        const int64_t v = store.LowestBin() + static_cast<int64_t>(rng() % 200000);
+        input += std::to_string(v) + "1234567890";
+      } else if (kind < 8) {
+        input += RandomText(rng, 20);
+      } else if (kind == 8) {
+        input += "  " + std::to_string(200000 + rng() % 800000);
+      }
+      input += rng() % 3 == 0 ? "\r\n" : "\n";
+    }
+    std::string expected_found;
+    std::string expected_not_found;
+    dravello::ForEachLine(input, [&](size_t begin, size_t end) {
+      const std::string_view line(input.data() + begin, end - begin);
+      const dravello::BulkMatch m = dravello::MatchBulkLine(store, line);
+      if (m.outcome == dravello::BulkOutcome::kFound) {
+        expected_found += dravello::FormatRecordLine(*m.record, brands) + "\n";
+      } else if (m.outcome == dravello::BulkOutcome::kNotFound) {
+        expected_not_found += std::string(line) + "\n";
+      }
+    });
+    const std::string input_path = WriteFile("input.txt", input);
+    const Result r = Run({"lookup", "--db", db_path, "--not-found", PathOf("nf.txt"), input_path});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(expected_found.empty());
+    EXPECT_TRUE(r.out == expected_found) << "found lines differ";
+    EXPECT_TRUE(ReadAll(PathOf("nf.txt")) == expected_not_found) << "not-found lines differ";
+    // Without a not-found file the input is read as the lookup goes, from a file or stdin.
+    for (const std::string& from : {input_path, std::string("-")}) {
+      const Result s = RunFrom({"lookup", "--db", db_path, from}, input_path);
+      EXPECT_EQ(s.status, 0) << s.err;
+      EXPECT_TRUE(s.out == expected_found) << "found lines differ, input " << from;
+    }
+
+    for (const char* country : {"All", "UNITED STATES", ""}) {
+      dravello::FilterCriteria criteria;
+      criteria.country = country;
+      std::string expected;
+      int64_t position = store.LowestBin();
+      for (;;) {
+        const std::string line =
+            dravello::SearchFilter(store, brands, &position, store.HighestBin(), criteria);
+        if (line.empty()) break;
+        expected += line + "\n";
+      }
+      const Result f = Run({"filter", "--db", db_path, "--country", country});
+      EXPECT_EQ(f.status, 0) << f.err;
+      EXPECT_TRUE(f.out == expected) << "filter lines differ for country " << country;
+    }
   }
 }
 

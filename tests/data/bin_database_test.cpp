@@ -1,9 +1,11 @@
 #include "data/bin_database.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -124,6 +126,91 @@ TEST(BinDatabaseTest, RegularFileOnlyRefusesPipesAndFolders) {
   const Loaded linked = Load(link, only_files);
   EXPECT_EQ(linked.error, "");
   EXPECT_EQ(linked.records, 2u);
+}
+
+// Bytes this process has read from files so far (the rchar of /proc/self/io), or -1.
+int64_t BytesRead() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  int64_t value = -1;
+  while (io >> key >> value) {
+    if (key == "rchar:") return value;
+  }
+  return -1;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// The peak of this process's resident memory (VmHWM), in bytes, or -1; reset by ResetPeak.
+int64_t PeakMemory() {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  while (status >> key) {
+    int64_t kb = 0;
+    if (key == "VmHWM:" && status >> kb) return kb << 10;
+    status.ignore(1 << 16, '\n');
+  }
+  return -1;
+}
+void ResetPeak() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// A NUL ends the text, so the loaders stop reading there: a 4 GB sparse file whose first NUL
+// comes early is loaded as its text before the NUL, reading little of the rest. The lines,
+// records and bounds are those of that text, on one thread or many, lines kept or not.
+TEST(BinDatabaseTest, ReadingStopsAtTheFirstNulOfAHugeSparseFile) {
+  if (BytesRead() < 0) GTEST_SKIP() << "no /proc/self/io";
+  const TempDir dir;
+  struct Case {
+    const char* name;
+    std::string head;  // the bytes before the file's zeros
+    size_t lines, records;
+    int32_t lowest, highest;
+  };
+  const std::string large = Database(60000);  // more than a piece, so the NUL is in a later one
+  const Case cases[] = {
+      {"NUL at byte 0", "", 0, 0, kLowestBinWhileLoading, 0},
+      {"NUL in a line", "400001;VISA\r\n400002;VI", 2, 2, 400001, 400002},
+      {"NUL after many lines", large, 60001, 60000, 400001, 460000},
+  };
+  constexpr off_t kSize = off_t{4} << 30;
+  for (const Case& c : cases) {
+    const std::string path = dir.Write("sparse.csv", c.head);
+    if (truncate(path.c_str(), kSize) != 0) GTEST_SKIP() << "no sparse file of 4 GB here";
+    for (const unsigned threads : {1u, 4u}) {
+      for (const bool keep_lines : {true, false}) {
+        SCOPED_TRACE(::testing::Message() << c.name << ", " << threads << " threads, lines "
+                                          << (keep_lines ? "kept" : "not kept"));
+        ResetPeak();
+        const int64_t peak_before = PeakMemory();
+        const int64_t before = BytesRead();
+        const Loaded got =
+            Load(path, DatabaseLoadOptions{.threads = threads, .keep_lines = keep_lines});
+        EXPECT_LT(BytesRead() - before, int64_t{64} << 20);
+        // AddressSanitizer marks the shadow of every allocation, an untouched one too.
+        if (!kAddressSanitizer) {
+          EXPECT_LT(PeakMemory() - peak_before, int64_t{256} << 20);
+        }
+        EXPECT_EQ(got.error, "");
+        EXPECT_EQ(got.line_count, c.lines);
+        EXPECT_EQ(got.lines.size(), keep_lines ? c.lines : 0);
+        EXPECT_EQ(got.records, c.records);
+        EXPECT_EQ(got.lowest, c.lowest);
+        EXPECT_EQ(got.highest, c.highest);
+      }
+    }
+  }
 }
 
 TEST(RangeErrorTextTest, NamesTheLineAndTheFile) {

@@ -4,7 +4,8 @@
 #   src/config > src/data > src/data/tables; src/cli and src/import use src/data (the CLI also
 #   the configuration and the importer). The text library includes only the standard library and
 #   the core (not its internal helpers).
-# The core, the text library, the configuration file and the importer include no Qt header.
+# The core, the text library, the configuration file and the importer include no Qt header. Only
+# the core itself includes its own helpers in src/data/internal.
 # Usage: cmake -DROOT=<folder holding src> -P check_includes.cmake
 if(NOT ROOT)
   message(FATAL_ERROR "ROOT is not set")
@@ -13,16 +14,16 @@ endif()
 # The include prefixes a folder may not use, by folder (longest folder first), as
 # "folder|prefix,prefix,...", each prefix a regular expression.
 set(layers
-  "src/data/tables|app/,cli/,config/,import/,text/,data/[a-z_]+\\.h,Q"
+  "src/data/tables|app/,cli/,config/,import/,text/,data/[a-z_]+\\.h,data/internal/,Q"
   "src/data|app/,cli/,config/,import/,text/,Q"
   "src/text|app/,cli/,config/,import/,data/internal/,Q"
-  "src/config|app/,cli/,import/,text/,Q"
-  "src/import|app/,cli/,config/,text/,Q"
-  "src/cli|app/,text/"
-  "src/app/controls|app/pages/,app/platform/,app/[a-z_]+\\.h,cli/,import/"
-  "src/app/platform|app/pages/,app/[a-z_]+\\.h,cli/,import/"
-  "src/app/pages|app/[a-z_]+\\.h,cli/,import/"
-  "src/app|cli/,import/")
+  "src/config|app/,cli/,import/,text/,data/internal/,Q"
+  "src/import|app/,cli/,config/,text/,data/internal/,Q"
+  "src/cli|app/,text/,data/internal/"
+  "src/app/controls|app/pages/,app/platform/,app/[a-z_]+\\.h,cli/,import/,data/internal/"
+  "src/app/platform|app/pages/,app/[a-z_]+\\.h,cli/,import/,data/internal/"
+  "src/app/pages|app/[a-z_]+\\.h,cli/,import/,data/internal/"
+  "src/app|cli/,import/,data/internal/")
 
 file(GLOB_RECURSE sources RELATIVE ${ROOT} ${ROOT}/src/*.h ${ROOT}/src/*.cpp)
 set(faults 0)

@@ -1,0 +1,179 @@
+#include "data/ordered_chunks.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "data/internal/run_on_threads.h"
+
+namespace dravello {
+
+class OrderedChunks {
+ public:
+  OrderedChunks(unsigned threads, size_t streams, const std::function<bool(unsigned)>& take,
+                const std::function<void(unsigned, ChunkOutput&, ChunkTurn&)>& work,
+                const std::function<void(const ChunkOutput&)>& write)
+      : threads_(std::max(1u, threads)), take_(take), work_(work), write_(write) {
+    slots_.resize(size_t{threads_} * kOutputsPerThread);
+    for (Slot& slot : slots_)
+      slot.output.resize(streams);
+  }
+
+  void Run() {
+    RunOnThreads(threads_, [this](unsigned k) { Loop(k); });
+    if (error_) std::rethrow_exception(error_);
+  }
+
+  // ChunkTurn::Flush.
+  void Flush(ChunkTurn* turn) {
+    bool write;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      changed_.wait(lock, [&] { return turn_ == turn->chunk_; });
+      write = turn->chunk_ < failed_at_;
+    }
+    turn->held_ = true;
+    if (write) Write(turn->chunk_, *turn->output_);
+    for (std::string& text : *turn->output_)
+      text.clear();
+  }
+
+ private:
+  // Outputs per thread: the one its chunk fills, and one more that waits to be written.
+  static constexpr size_t kOutputsPerThread = 2;
+
+  struct Slot {
+    ChunkOutput output;
+    bool busy = false;  // filled by a chunk and not yet written
+  };
+
+  void Loop(unsigned k) {
+    for (;;) {
+      Slot* slot = FreeSlot(k);
+      size_t chunk;
+      {
+        std::lock_guard<std::mutex> lock(taking_);
+        bool more = false;
+        if (!taken_all_) {
+          try {
+            more = take_(k);
+          } catch (...) {
+            Fail(next_, std::current_exception());
+          }
+        }
+        if (!more) {
+          taken_all_ = true;
+          Release(slot);
+          return;
+        }
+        chunk = next_++;
+      }
+      ChunkTurn turn(this, chunk, k, &slot->output);
+      try {
+        work_(k, slot->output, turn);
+      } catch (...) {
+        Fail(chunk, std::current_exception());
+      }
+      End(chunk, slot, turn.held_);
+    }
+  }
+
+  // One of thread k's slots that is not busy, emptied and marked busy; waits for one.
+  Slot* FreeSlot(unsigned k) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    Slot* const first = &slots_[size_t{k} * kOutputsPerThread];
+    Slot* free = nullptr;
+    changed_.wait(lock, [&] {
+      for (size_t i = 0; i < kOutputsPerThread && free == nullptr; ++i) {
+        if (!first[i].busy) free = &first[i];
+      }
+      return free != nullptr;
+    });
+    free->busy = true;
+    lock.unlock();
+    for (std::string& text : free->output)
+      text.clear();
+    return free;
+  }
+
+  void Release(Slot* slot) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    slot->busy = false;
+    changed_.notify_all();
+  }
+
+  void Fail(size_t chunk, std::exception_ptr error) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (chunk < failed_at_) {
+      failed_at_ = chunk;
+      error_ = std::move(error);
+    }
+  }
+
+  // Writes a chunk's output; a failure stops the writing from that chunk on.
+  void Write(size_t chunk, const ChunkOutput& output) {
+    try {
+      write_(output);
+    } catch (...) {
+      Fail(chunk, std::current_exception());
+    }
+  }
+
+  // A chunk has ended: its output is written now if its turn has come, else left waiting. Whoever
+  // writes a chunk's output also writes the outputs of the chunks after it that are waiting.
+  void End(size_t chunk, Slot* slot, bool held) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!held && turn_ != chunk) {
+      waiting_.emplace(chunk, slot);
+      return;
+    }
+    for (;;) {
+      const bool write = chunk < failed_at_;
+      lock.unlock();
+      if (write) Write(chunk, slot->output);
+      lock.lock();
+      slot->busy = false;
+      turn_ = chunk + 1;
+      const auto next = waiting_.find(turn_);
+      if (next == waiting_.end()) break;
+      chunk = next->first;
+      slot = next->second;
+      waiting_.erase(next);
+    }
+    changed_.notify_all();
+  }
+
+  const unsigned threads_;
+  const std::function<bool(unsigned)>& take_;
+  const std::function<void(unsigned, ChunkOutput&, ChunkTurn&)>& work_;
+  const std::function<void(const ChunkOutput&)>& write_;
+
+  std::mutex taking_;  // guards the two below; take_ runs under it
+  size_t next_ = 0;    // the chunk that the next take prepares
+  bool taken_all_ = false;
+
+  std::mutex mutex_;  // guards everything below
+  std::condition_variable changed_;
+  std::vector<Slot> slots_;                     // kOutputsPerThread per thread
+  size_t turn_ = 0;                             // the chunk whose output is written next
+  std::map<size_t, Slot*> waiting_;             // chunks that ended before their turn
+  size_t failed_at_ = static_cast<size_t>(-1);  // the first chunk that failed
+  std::exception_ptr error_;
+};
+
+void ChunkTurn::Flush() {
+  runner_->Flush(this);
+}
+
+void ForEachChunkInOrder(unsigned threads, size_t streams,
+                         const std::function<bool(unsigned)>& take,
+                         const std::function<void(unsigned, ChunkOutput&, ChunkTurn&)>& work,
+                         const std::function<void(const ChunkOutput&)>& write) {
+  OrderedChunks runner(threads, streams, take, work, write);
+  runner.Run();
+}
+
+}  // namespace dravello
