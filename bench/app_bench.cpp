@@ -2,8 +2,12 @@
 //   - the start-up load, from the first timer tick to LoadedFlag, and its peak memory;
 //   - a filter run that lists every record ("All" everywhere, "??" sorted before "All");
 //   - a lookup of 1,000,000 card numbers;
-//   - for each, the longest stretch in which the window handled no events.
-// Usage: app_bench [--lines N] [--lookups N] [--long-texts] [--keep DIR]
+//   - for each, the longest stretch in which the window handled no events;
+//   - "Open Database..." of another database of the same size, from the dialog's answer to its
+//     lines shown on the first page;
+//   - with --list, "Import BIN List..." of that public list, from the save dialog's answer to the
+//     new database's lines shown (the import and the open).
+// Usage: app_bench [--lines N] [--lookups N] [--long-texts] [--keep DIR] [--list FILE]
 // --long-texts generates the database with gen_bin_db --long-texts (long bank names and web
 // addresses) and card numbers of which 44% are found, instead of half.
 #include <QApplication>
@@ -23,6 +27,7 @@
 #include "app/controls/drop_down_list.h"
 #include "app/controls/memo/memo.h"
 #include "app/main_window.h"
+#include "app/pages/bin_database_page.h"
 #include "app/pages/bulk_lookup_page.h"
 #include "app/pages/filter_page.h"
 #include "app/platform/services.h"
@@ -39,10 +44,16 @@ class QuietServices : public dravello::Services {
     std::fprintf(stderr, "error: %s\n", qPrintable(text));
   }
   std::optional<QString> ChooseSaveFile(QWidget*, const dravello::SaveFileRequest&) override {
-    return std::nullopt;
+    return save_answer;
+  }
+  std::optional<QString> ChooseOpenFile(QWidget*, const dravello::OpenFileRequest&) override {
+    return open_answer;
   }
   void OpenUrl(const QString&) override {}
   void Exit(int code) override { std::exit(code); }
+
+  std::optional<QString> open_answer;
+  std::optional<QString> save_answer;
 };
 
 // Kilobytes of a /proc/self/status field (VmRSS, VmHWM).
@@ -101,6 +112,7 @@ int main(int argc, char** argv) {
   long lines = 900000;
   long lookups = 1000000;
   std::string keep;
+  std::string list;
   bool long_texts = false;
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
@@ -112,6 +124,7 @@ int main(int argc, char** argv) {
     if (option == "--lines") lines = std::atol(argv[i + 1]);
     if (option == "--lookups") lookups = std::atol(argv[i + 1]);
     if (option == "--keep") keep = argv[i + 1];
+    if (option == "--list") list = argv[i + 1];
     ++i;
   }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -122,6 +135,7 @@ int main(int argc, char** argv) {
   const QString dir = keep.empty() ? temp.path() : QString::fromStdString(keep);
   const std::string db = (dir + "/bins_iso_demo.csv").toStdString();
   const std::string input = (dir + "/lookup.txt").toStdString();
+  const std::string other = (dir + "/other.csv").toStdString();
   if (!QFileInfo::exists(QString::fromStdString(db)) &&
       !Run(std::string(DRAVELLO_GEN_BIN_DB) + " --lines " + std::to_string(lines) +
            (long_texts ? " --long-texts" : "") + " --out '" + db + "'")) {
@@ -131,6 +145,11 @@ int main(int argc, char** argv) {
       !Run(std::string(DRAVELLO_GEN_LOOKUP_INPUT) + " --db '" + db + "' --lines " +
            std::to_string(lookups) + (long_texts ? " --found-share 0.44" : "") + " --crlf --out '" +
            input + "'")) {
+    return 1;
+  }
+  if (!QFileInfo::exists(QString::fromStdString(other)) &&
+      !Run(std::string(DRAVELLO_GEN_BIN_DB) + " --lines " + std::to_string(lines) +
+           " --seed 2 --out '" + other + "'")) {
     return 1;
   }
   {
@@ -203,5 +222,31 @@ int main(int argc, char** argv) {
       "handling events %.1f ms\n",
       bulk.M_Lookup()->Count(), lookup_s, bulk.M_Found()->Count(), bulk.M_NotFound()->Count(),
       gaps.StopMs());
+
+  // Open Database...: the dialog answers at once; the clock stops once the first page has
+  // painted the new lines.
+  dravello::BinDatabasePage& bin = *form.BinPage();
+  services.open_answer = QString::fromStdString(other);
+  const dravello::BinDatabase* before = &form.Database();
+  clock.restart();
+  bin.B_Open()->click();
+  bin.M_Bin()->viewport()->repaint();
+  const double open_s = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+  if (&form.Database() == before) return 1;
+  std::printf("open of another database (answer to lines shown): %.3f s, %zu lines, %zu records\n",
+              open_s, bin.M_Bin()->Count(), form.Store().RecordCount());
+
+  if (!list.empty()) {
+    services.open_answer = QString::fromStdString(list);
+    services.save_answer = dir + "/imported-bins.csv";
+    before = &form.Database();
+    clock.restart();
+    bin.B_Import()->click();
+    bin.M_Bin()->viewport()->repaint();
+    const double import_s = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    if (&form.Database() == before) return 1;
+    std::printf("import of %s and its open (answer to lines shown): %.3f s, %zu records\n",
+                list.c_str(), import_s, form.Store().RecordCount());
+  }
   return 0;
 }

@@ -44,6 +44,9 @@ class QuietServices : public dravello::Services {
   std::optional<QString> ChooseSaveFile(QWidget*, const dravello::SaveFileRequest&) override {
     return std::nullopt;
   }
+  std::optional<QString> ChooseOpenFile(QWidget*, const dravello::OpenFileRequest&) override {
+    return std::nullopt;
+  }
   void OpenUrl(const QString&) override {}
   void Exit(int code) override { std::exit(code); }
 };

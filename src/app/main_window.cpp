@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 #include "app/controls/ansi_text.h"
@@ -21,6 +23,7 @@
 #include "app/pages/bin_database_page.h"
 #include "app/pages/bulk_lookup_page.h"
 #include "app/pages/filter_page.h"
+#include "app/pages/page.h"
 #include "app/platform/data_folder.h"
 #include "app/platform/keyboard.h"
 #include "app/platform/look.h"
@@ -29,6 +32,7 @@
 #include "data/bin_database.h"
 #include "data/errors.h"
 #include "data/filter.h"
+#include "data/selector_lists.h"
 #include "data/tables/iso_countries.h"
 
 namespace dravello {
@@ -60,8 +64,47 @@ QString WithoutTrailingSeparator(QString dir) {
   return dir;
 }
 
-// The wait window and the hourglass while the start-up load runs; both go when it ends, also by
-// an error.
+// True when name starts at a root: "/", or on Windows a drive letter, a colon and a separator.
+bool IsAbsoluteName(std::string_view name) {
+  if (!name.empty() && name.front() == '/') return true;
+#ifdef Q_OS_WIN
+  const bool letter = name.size() >= 3 &&
+                      ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
+  return letter && name[1] == ':' && (name[2] == '/' || name[2] == '\\');
+#else
+  return false;
+#endif
+}
+
+// True when a Korvessa value of name can be kept in the configuration file: a line break would
+// end the value there and start lines of its own. Blanks and quotes are kept by IniValueFor.
+bool FitsConfigLine(std::string_view name) {
+  return !name.empty() && name.find_first_of("\r\n") == std::string_view::npos;
+}
+
+// The entries as the configuration file holds them (IniValueFor), so that they read back as
+// they are.
+std::vector<std::string> AsConfigValues(const std::vector<std::string>& entries) {
+  std::vector<std::string> values;
+  values.reserve(entries.size());
+  for (const std::string& entry : entries)
+    values.push_back(IniValueFor(entry));
+  return values;
+}
+
+// Marks a load as going on for as long as it lives.
+class LoadScope {
+ public:
+  explicit LoadScope(AppState& state) : state_(state) { state_.load_in_progress = true; }
+  ~LoadScope() { state_.load_in_progress = false; }
+  LoadScope(const LoadScope&) = delete;
+  LoadScope& operator=(const LoadScope&) = delete;
+
+ private:
+  AppState& state_;
+};
+
+// The wait window and the hourglass while a load runs; both go when it ends, also by an error.
 class LoadScreen {
  public:
   LoadScreen(TWaitForm& wait_form, const QWidget& owner) : wait_form_(wait_form) {
@@ -91,7 +134,8 @@ TForm1::TForm1(Services& services, const DataFolder& folder, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
-      state_{services, database_.Store(), BuildBrandIndex(), WithoutTrailingSeparator(folder.path)},
+      database_(std::make_shared<BinDatabase>()),
+      state_{services, database_, BuildBrandIndex(), WithoutTrailingSeparator(folder.path)},
       wait_form_(std::make_unique<TWaitForm>()),
       folder_(folder) {
   setObjectName(QStringLiteral("Form1"));
@@ -128,14 +172,10 @@ void TForm1::BuildPages() {
       "QTabBar::tab:hover:!selected { border-color: palette(light) palette(dark) palette(dark)"
       " palette(light); }"));
 
-  bin_page_ = new BinDatabasePage(state_);
-  filter_page_ = new FilterPage(state_);
-  bulk_page_ = new BulkLookupPage(state_);
-  about_page_ = new AboutPage(state_.services);
-  page_control_->addTab(bin_page_, QStringLiteral("BIN Database"));
-  page_control_->addTab(filter_page_, QStringLiteral("Filter"));
-  page_control_->addTab(bulk_page_, QStringLiteral("Bulk Lookup"));
-  page_control_->addTab(about_page_, QStringLiteral("About Dravello"));
+  bin_page_ = AddPage(new BinDatabasePage(state_, *this));
+  filter_page_ = AddPage(new FilterPage(state_));
+  bulk_page_ = AddPage(new BulkLookupPage(state_));
+  about_page_ = AddPage(new AboutPage(state_));
   page_control_->setCurrentIndex(0);
   bin_page_->OpeningFocus()->setFocus();
   connect(page_control_, &QTabWidget::currentChanged, this,
@@ -152,6 +192,13 @@ void TForm1::BuildPages() {
   timer1_->setInterval(400);
 }
 
+template <typename P>
+P* TForm1::AddPage(P* page) {
+  page_control_->addTab(page, page->Caption());
+  pages_.push_back(page);
+  return page;
+}
+
 void TForm1::TurnPage(int step) {
   if (state_.RunInProgress()) return;
   const int count = page_control_->count();
@@ -160,24 +207,9 @@ void TForm1::TurnPage(int step) {
 
 void TForm1::FocusPage(int index) {
   if (page_control_->tabBar()->hasFocus()) return;  // arrows on the tabs go on from there
-  QWidget* control = nullptr;
-  switch (index) {
-    case 0:
-      control = bin_page_->OpeningFocus();
-      break;
-    case 1:
-      control = filter_page_->OpeningFocus();
-      break;
-    case 2:
-      control = bulk_page_->OpeningFocus();
-      break;
-    case 3:
-      control = about_page_->OpeningFocus();
-      break;
-    default:
-      break;
-  }
-  if (control != nullptr) control->setFocus(Qt::TabFocusReason);
+  if (index < 0 || static_cast<size_t>(index) >= pages_.size()) return;
+  if (QWidget* control = pages_[static_cast<size_t>(index)]->OpeningFocus())
+    control->setFocus(Qt::TabFocusReason);
 }
 
 void TForm1::Timer1Timer() {
@@ -188,18 +220,84 @@ void TForm1::Timer1Timer() {
   if (exiting_) return;
   PumpMessages();
 
-  bin_page_->RefreshCounters();
-  filter_page_->RefreshCounters();
-  bulk_page_->RefreshCounters();
+  for (Page* page : pages_)
+    page->RefreshCounters();
 }
 
 std::string TForm1::ProgramPath(const std::string& name) const {
+  // The folder joined with an absolute name would name no file.
+  if (IsAbsoluteName(name)) return name;
   // The name's bytes are the file name's bytes, whatever editor wrote the configuration.
   std::string relative = name;
   std::replace(relative.begin(), relative.end(), '\\', '/');
   std::string path = FileSystemName(state_.program_dir);
   if (path.empty() || path.back() != '/') path += '/';
   return path + relative;
+}
+
+std::string TForm1::ConfiguredName(const QString& file_name) const {
+  const QFileInfo file(file_name);
+  const QString folder = QDir(state_.program_dir).canonicalPath();
+  if (!folder.isEmpty() && QDir(file.absolutePath()).canonicalPath() == folder) {
+    return FileSystemName(file.fileName());
+  }
+  return FileSystemName(file.absoluteFilePath());
+}
+
+IniFile& TForm1::Config() {
+  if (!ini_) ini_ = std::make_unique<IniFile>(ProgramPath(kConfigFileName));
+  return *ini_;
+}
+
+void TForm1::RunBehindWaitWindow(const std::function<void()>& work) {
+  LoadScreen load_screen(*wait_form_, *this);
+  work();
+}
+
+void TForm1::OpenDatabase(const QString& file_name) {
+  if (state_.load_in_progress) return;
+  const LoadScope loading(state_);
+  // A filter run or a lookup going on stops at its next pump, as Esc stops it.
+  for (Page* page : pages_)
+    page->StopRun();
+
+  const std::string path = FileSystemName(QFileInfo(file_name).absoluteFilePath());
+  const std::string configured = ConfiguredName(file_name);
+  if (!FitsConfigLine(configured)) {
+    throw std::runtime_error("The name of \"" + path + "\" cannot be kept in " + kConfigFileName +
+                             ": it holds a line break. Rename the file and open it again.");
+  }
+
+  // The new database is loaded beside the old one, which stays as it is if the load fails.
+  auto loaded = std::make_shared<BinDatabase>();
+  {
+    LoadScreen load_screen(*wait_form_, *this);
+    try {
+      loaded->Load(
+          path, DatabaseLoadOptions{.threads = LoadThreadsOfMachine(), .regular_file_only = true});
+    } catch (const RangeError& e) {
+      throw std::runtime_error(RangeErrorText(e, path));
+    }
+  }
+  const SelectorLists lists = CollectSelectorLists(loaded->Store());
+
+  // The old database lives until every page has let go of its lines.
+  const std::shared_ptr<const BinDatabase> old = state_.database;
+  database_ = loaded;
+  state_.database = loaded;
+  for (Page* page : pages_)
+    page->DatabaseReplaced();
+  filter_page_->RefillSelectors(lists);
+  state_.loaded_flag = true;
+
+  // The configuration names the new database, with its lists, for the next start.
+  IniFile& ini = Config();
+  const std::vector<std::string> brands = AsConfigValues(lists.brands);
+  const std::vector<std::string> type1 = AsConfigValues(lists.type1);
+  const std::vector<std::string> type2 = AsConfigValues(lists.type2);
+  ini.WriteLists({{kBrandListKeys, brands}, {kType1ListKeys, type1}, {kType2ListKeys, type2}});
+  ini.WriteString(kDatabaseSection, kDatabaseKey, IniValueFor(configured));
+  ini.UpdateFile();
 }
 
 void TForm1::EndWithMessage(const QString& text) {
@@ -211,6 +309,7 @@ void TForm1::EndWithMessage(const QString& text) {
 }
 
 void TForm1::StartupLoad() {
+  const LoadScope loading(state_);
   // A first run in the user's folder that could not copy the demo there has nothing to load;
   // it writes nothing, so the next start copies again.
   if (!folder_.copy_error.isEmpty()) {
@@ -232,11 +331,7 @@ void TForm1::StartupLoad() {
   LoadScreen load_screen(*wait_form_, *this);
   PumpMessages();
   // An empty store.
-  BinStore& store = database_.Store();
-  store.SetLowestBin(kLowestBinBeforeLoad);
-  store.SetHighestBin(kHighestBinOfEmptyStore);
-  PumpMessages();
-  store.FreeAllRecords();
+  database_->Store().ResetForLoad();
   PumpMessages();
   // Empty selectors.
   filter_page_->ClearSelectors(!config_existed_);
@@ -260,16 +355,16 @@ void TForm1::StartupLoad() {
   // lines, also when the load fails part way.
   Memo& m_bin = *bin_page_->M_Bin();
   try {
-    database_.Load(database_path, DatabaseLoadOptions{.threads = LoadThreadsOfMachine(),
-                                                      .regular_file_only = true});
+    database_->Load(database_path, DatabaseLoadOptions{.threads = LoadThreadsOfMachine(),
+                                                       .regular_file_only = true});
   } catch (const RangeError& e) {
-    m_bin.ShowLines(database_.Lines());
+    m_bin.ShowLines(database_->Lines());
     throw std::runtime_error(RangeErrorText(e, database_path));
   } catch (...) {
-    m_bin.ShowLines(database_.Lines());
+    m_bin.ShowLines(database_->Lines());
     throw;
   }
-  m_bin.ShowLines(database_.Lines());
+  m_bin.ShowLines(database_->Lines());
 
   // Countries, brand and type lists from (or on a first run into) the configuration, "All"
   // selected where present.

@@ -12,8 +12,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
-#include "app/platform/app_state.h"
+#include "app/pages/app_state.h"
+#include "app/pages/database_host.h"
 #include "app/platform/data_folder.h"
 #include "app/platform/services.h"
 #include "data/bin_database.h"
@@ -28,9 +30,10 @@ class BinDatabasePage;
 class BulkLookupPage;
 class FilterPage;
 class IniFile;
+class Page;
 class TWaitForm;
 
-class TForm1 : public QWidget {
+class TForm1 : public QWidget, public DatabaseHost {
   Q_OBJECT
 
  public:
@@ -51,10 +54,17 @@ class TForm1 : public QWidget {
   // Errors are raised to the caller; the wait window and the hourglass are gone whenever it ends.
   void StartupLoad();
 
+  // DatabaseHost. OpenDatabase does nothing while the start-up load or another open is going on.
+  // The configuration file then gets the lists and, for Korvessa, the file's name when it lies
+  // in the data folder, else its absolute path. A name the configuration file could not give
+  // back as it is (a line break in it, blanks or quotes around it) is refused before the load.
+  void OpenDatabase(const QString& file_name) override;
+  void RunBehindWaitWindow(const std::function<void()>& work) override;
+
   bool LoadedFlag() const { return state_.loaded_flag; }
   int64_t TickCount() const { return tick_count_; }
-  const BinStore& Store() const { return database_.Store(); }
-  const BinDatabase& Database() const { return database_; }
+  const BinStore& Store() const { return database_->Store(); }
+  const BinDatabase& Database() const { return *database_; }
   const QString& ProgramDir() const { return state_.program_dir; }
 
   TWaitForm* WaitForm() const { return wait_form_.get(); }
@@ -66,21 +76,30 @@ class TForm1 : public QWidget {
 
  private:
   void BuildPages();
+  // Adds page to the page control after the others, under its caption.
+  template <typename P>
+  P* AddPage(P* page);
   // Opens the page step pages on from the current one, wrapping round.
   void TurnPage(int step);
   // The focus goes to the opening control of the page at index, unless it is on the tabs.
   void FocusPage(int index);
   // File name of name within the program directory, as bytes; "\" or "/" may separate folders in
-  // name, whose bytes are taken as they are.
+  // name, whose bytes are taken as they are. An absolute name ("/...", or on Windows a drive
+  // letter, a colon and a separator) is taken as it is.
   std::string ProgramPath(const std::string& name) const;
+  // What Korvessa says for the database file at file_name.
+  std::string ConfiguredName(const QString& file_name) const;
+  // The configuration file, opened on first use.
+  IniFile& Config();
   // Shows text, then closes the window and ends the process with exit code 0.
   void EndWithMessage(const QString& text);
 
-  BinDatabase database_;
+  std::shared_ptr<BinDatabase> database_;  // the one state_.database reads
   AppState state_;
   std::unique_ptr<TWaitForm> wait_form_;
   std::unique_ptr<IniFile> ini_;
   QTabWidget* page_control_ = nullptr;
+  std::vector<Page*> pages_;  // in the order of their tabs
   BinDatabasePage* bin_page_ = nullptr;
   FilterPage* filter_page_ = nullptr;
   BulkLookupPage* bulk_page_ = nullptr;

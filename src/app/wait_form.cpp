@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "app/controls/frames.h"
 #include "app/platform/look.h"
 
 namespace dravello {

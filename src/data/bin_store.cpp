@@ -166,4 +166,10 @@ void BinStore::FreeAllRecords() {
   record_count_ = 0;
 }
 
+void BinStore::ResetForLoad() {
+  lowest_bin_ = kLowestBinBeforeLoad;
+  highest_bin_ = kHighestBinOfEmptyStore;
+  FreeAllRecords();
+}
+
 }  // namespace dravello

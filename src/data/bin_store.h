@@ -81,6 +81,9 @@ class BinStore {
 
   // Empties every slot and releases every record. The bounds keep their values.
   void FreeAllRecords();
+  // Prepares the store for a load: LowestBin kLowestBinBeforeLoad and HighestBin 0 (an empty
+  // range), then FreeAllRecords.
+  void ResetForLoad();
 
   // Makes room for n more records without reallocation; a hint, never required.
   void Reserve(size_t n);

@@ -67,6 +67,10 @@ class AccessibilityTest : public QObject {
                               << "Lookup!";
     QTest::newRow("B_ClearAll") << "B_ClearAll"
                                 << "Clear All";
+    QTest::newRow("B_Open") << "B_Open"
+                            << "Open Database...";
+    QTest::newRow("B_Import") << "B_Import"
+                              << "Import BIN List...";
     QTest::newRow("HyperLabel1") << "HyperLabel1"
                                  << "support@dravello.example";
     QTest::newRow("HyperLabel2") << "HyperLabel2"

@@ -29,7 +29,7 @@ namespace dravello::testing {
 // Services that answer without a person and record what the program asked for.
 class FakeServices : public Services {
  public:
-  enum class Kind { kMessage, kError, kChoose, kOpen, kExit };
+  enum class Kind { kMessage, kError, kChoose, kChooseOpen, kOpen, kExit };
   struct Call {
     Kind kind;
     QString text;
@@ -45,6 +45,14 @@ class FakeServices : public Services {
     calls.push_back({Kind::kChoose, request.directory});
     requests.push_back(request);
     return save_answer;
+  }
+  std::optional<QString> ChooseOpenFile(QWidget*, const OpenFileRequest& request) override {
+    calls.push_back({Kind::kChooseOpen, request.directory});
+    open_requests.push_back(request);
+    if (open_answers.isEmpty()) return std::nullopt;
+    const QString answer = open_answers.takeFirst();
+    if (answer.isEmpty()) return std::nullopt;
+    return answer;
   }
   void OpenUrl(const QString& url) override { calls.push_back({Kind::kOpen, url}); }
   void Exit(int code) override { calls.push_back({Kind::kExit, QString(), code}); }
@@ -62,6 +70,9 @@ class FakeServices : public Services {
   std::vector<Call> calls;
   std::vector<SaveFileRequest> requests;
   std::optional<QString> save_answer;  // what the save dialog answers; nothing: cancelled
+  std::vector<OpenFileRequest> open_requests;
+  // What the open dialogs answer, one each in turn; an empty text, or none left: cancelled.
+  QStringList open_answers;
   std::function<void(const QString&)> on_message;
 };
 

@@ -7,8 +7,8 @@
 #include <chrono>
 #include <thread>
 
-#include "support/faults.h"
 #include "app_test_support.h"
+#include "support/faults.h"
 
 Q_DECLARE_METATYPE(std::vector<std::string>)
 

@@ -80,7 +80,7 @@ class KeyboardTest : public QObject {
     QTest::addColumn<int>("page");
     QTest::addColumn<QStringList>("order");
     const QString tabs = QStringLiteral("qt_tabwidget_tabbar");
-    QTest::newRow("BIN Database") << 0 << QStringList{"M_Bin", tabs};
+    QTest::newRow("BIN Database") << 0 << QStringList{"M_Bin", tabs, "B_Open", "B_Import"};
     QTest::newRow("Filter") << 1 << QStringList{"C_CardName", "C_Type1", "C_Type2", "C_Country",
                                                 "B_Filter",   "B_Save",  "M_Filtr", tabs};
     QTest::newRow("Bulk Lookup") << 2 << QStringList{"M_Lookup",   "B_Lookup",   "M_Found",

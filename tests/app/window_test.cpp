@@ -10,6 +10,7 @@
 #include "app/controls/hyperlink_label.h"
 #include "app/wait_form.h"
 #include "app_test_support.h"
+#include "data/filter.h"
 
 namespace dravello::testing {
 
@@ -88,11 +89,9 @@ class WindowTest : public QObject {
     QTest::addColumn<QRect>("geometry");
     QTest::newRow("Bevel2") << "Bevel2" << QRect(0, 0, 856, 5);
     QTest::newRow("M_Bin") << "M_Bin" << QRect(0, 40, 852, 521);
+    QTest::newRow("B_Open") << "B_Open" << QRect(592, 7, 126, 24);
+    QTest::newRow("B_Import") << "B_Import" << QRect(726, 7, 126, 24);
     QTest::newRow("Panel2") << "Panel2" << QRect(0, 0, 856, 105);
-    QTest::newRow("C_CardName") << "C_CardName" << QRect(7, 34, 154, 21);
-    QTest::newRow("C_Type1") << "C_Type1" << QRect(179, 34, 133, 21);
-    QTest::newRow("C_Type2") << "C_Type2" << QRect(335, 34, 182, 21);
-    QTest::newRow("C_Country") << "C_Country" << QRect(540, 34, 301, 21);
     QTest::newRow("B_Filter") << "B_Filter" << QRect(8, 66, 77, 31);
     QTest::newRow("B_Save") << "B_Save" << QRect(336, 66, 209, 31);
     QTest::newRow("M_Filtr") << "M_Filtr" << QRect(0, 105, 856, 456);
@@ -111,6 +110,32 @@ class WindowTest : public QObject {
     QWidget* w = p.Find<QWidget>(name.toLatin1().constData());
     QVERIFY(w);
     QCOMPARE(w->geometry(), geometry);
+  }
+
+  // The selectors and their labels stand where the criteria table puts them, in one row across
+  // the Filter page's panel, left to right in the table's order without overlapping.
+  void SelectorsSitWhereTheCriteriaTablePutsThem() {
+    Program p;
+    p.Start();
+    const QRect panel = p.Find<QWidget>("Panel2")->rect();
+    int row_end = 0;
+    for (const FilterCriterion& c : kFilterCriteria) {
+      const SelectorPlace& place = c.selector;
+      const std::string name(place.name);
+      const std::string label_name(place.label_name);
+      DropDownList* selector = p.Selector(name.c_str());
+      QVERIFY2(selector, name.c_str());
+      QCOMPARE(selector->geometry(), QRect(place.left, 34, place.width, 21));
+      QCOMPARE(selector->IsSorted(), place.sorted);
+      QLabel* label = p.Label(label_name.c_str());
+      QVERIFY2(label, label_name.c_str());
+      QCOMPARE(label->text(), QString::fromLatin1(place.label.data(), place.label.size()));
+      QCOMPARE(label->pos(), QPoint(place.label_left, 10));
+      QCOMPARE(label->buddy(), selector);
+      QVERIFY2(selector->x() >= row_end, name.c_str());
+      QVERIFY2(panel.contains(selector->geometry()), name.c_str());
+      row_end = selector->geometry().right() + 1;
+    }
   }
 
   void CaptionsAreExactAndFitTheirRoom() {
@@ -137,6 +162,8 @@ class WindowTest : public QObject {
     QCOMPARE(p.Button("B_Save")->text(), QStringLiteral("Save found records to file . . ."));
     QCOMPARE(p.Button("B_Lookup")->text(), QStringLiteral("Lookup!"));
     QCOMPARE(p.Button("B_ClearAll")->text(), QStringLiteral("Clear All"));
+    QCOMPARE(p.Button("B_Open")->text(), QStringLiteral("Open Database..."));
+    QCOMPARE(p.Button("B_Import")->text(), QStringLiteral("Import BIN List..."));
     // A label ends before the counter beside it starts.
     const std::pair<const char*, const char*> neighbours[] = {{"Label6", "L_Bin"},
                                                               {"Label7", "L_Filtr"},
@@ -145,7 +172,8 @@ class WindowTest : public QObject {
     for (const auto& [label, counter] : neighbours) {
       QVERIFY2(p.Label(label)->geometry().right() < p.Label(counter)->x(), label);
     }
-    for (const char* name : {"B_Filter", "B_Save", "B_Lookup", "B_ClearAll"}) {
+    for (const char* name :
+         {"B_Filter", "B_Save", "B_Lookup", "B_ClearAll", "B_Open", "B_Import"}) {
       QPushButton* b = p.Button(name);
       QVERIFY2(b->fontMetrics().horizontalAdvance(b->text()) <= b->width() - 6, name);
     }

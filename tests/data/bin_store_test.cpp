@@ -137,6 +137,25 @@ TEST(BinStoreTest, FreeAllRecordsEmptiesEverySlotAndKeepsBounds) {
   EXPECT_EQ(store.RecordCount(), 1u);
 }
 
+TEST(BinStoreTest, ResetForLoadEmptiesEverySlotAndTheRange) {
+  BinStore store;
+  store.SetLowestBin(10);
+  store.SetHighestBin(900000);
+  for (int32_t v : {10, 11, 500000, 900000})
+    store.StoreRecord(v, FieldsOf(TextsFor(v)));
+  store.ResetForLoad();
+  EXPECT_EQ(store.RecordCount(), 0u);
+  EXPECT_EQ(store.LowestBin(), kLowestBinBeforeLoad);
+  EXPECT_EQ(store.HighestBin(), kHighestBinOfEmptyStore);
+  EXPECT_GT(store.LowestBin(), BinStore::kSlotCount - 1);  // a scan visits nothing
+  for (int64_t v = 0; v < BinStore::kSlotCount; ++v)
+    ASSERT_EQ(store.RecordAt(v), nullptr) << v;
+  // A load into it afterwards stores as into a new store.
+  store.StoreRecord(500000, FieldsOf(TextsFor(7)));
+  ExpectRecord(store.RecordAt(500000), TextsFor(7));
+  EXPECT_EQ(store.RecordCount(), 1u);
+}
+
 TEST(BinStoreTest, RoomAndCommitStoreLikeStoreRecord) {
   BinStore store;
   const std::string text = "VISA0042XY";  // Brand, Column9, Column7 in record order

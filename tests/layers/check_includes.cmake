@@ -2,7 +2,8 @@
 # from the folders below it:
 #   src/app (the window) > src/app/pages > src/app/platform > src/app/controls > src/text and
 #   src/config > src/data > src/data/tables; src/cli and src/import use src/data (the CLI also
-#   the configuration and the importer). The text library includes only the standard library and
+#   the configuration and the importer); the window and the pages, which import lists in the
+#   program, may use the importer too. The text library includes only the standard library and
 #   the core (not its internal helpers).
 # The core, the text library, the configuration file and the importer include no Qt header. Only
 # the core itself includes its own helpers in src/data/internal.
@@ -22,8 +23,8 @@ set(layers
   "src/cli|app/,text/,data/internal/"
   "src/app/controls|app/pages/,app/platform/,app/[a-z_]+\\.h,cli/,import/,data/internal/"
   "src/app/platform|app/pages/,app/[a-z_]+\\.h,cli/,import/,data/internal/"
-  "src/app/pages|app/[a-z_]+\\.h,cli/,import/,data/internal/"
-  "src/app|cli/,import/,data/internal/")
+  "src/app/pages|app/[a-z_]+\\.h,cli/,data/internal/"
+  "src/app|cli/,data/internal/")
 
 file(GLOB_RECURSE sources RELATIVE ${ROOT} ${ROOT}/src/*.h ${ROOT}/src/*.cpp)
 set(faults 0)

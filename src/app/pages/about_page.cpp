@@ -2,7 +2,9 @@
 
 #include <QLabel>
 
+#include "app/controls/frames.h"
 #include "app/controls/hyperlink_label.h"
+#include "app/controls/labels.h"
 #include "app/platform/look.h"
 #include "app/platform/services.h"
 #include "data/version.h"
@@ -28,8 +30,8 @@ THyperLabel* MakeLink(QWidget* parent, const char* name, const QString& caption,
 
 }  // namespace
 
-AboutPage::AboutPage(Services& services, QWidget* parent) : QWidget(parent) {
-  setObjectName(QStringLiteral("TabSheet4"));
+AboutPage::AboutPage(AppState& state, QWidget* parent)
+    : Page("TabSheet4", QStringLiteral("About Dravello"), parent) {
   // No font of its own: the page control's bold text.
   const QFont& bold = Fonts().bold;
   auto* panel = new Panel(this);
@@ -49,6 +51,7 @@ AboutPage::AboutPage(Services& services, QWidget* parent) : QWidget(parent) {
       MakeLink(panel, "HyperLabel1", email, QStringLiteral("mailto:") + email, 186, 151, 95, 13);
   hyper_label2_ = MakeLink(panel, "HyperLabel2", QStringLiteral("www.dravello.example"), website,
                            186, 178, 87, 13);
+  Services& services = state.services;
   const THyperLabel::Opener opener = [&services](const QString& url) { services.OpenUrl(url); };
   hyper_label1_->SetOpener(opener);
   hyper_label2_->SetOpener(opener);

@@ -3,26 +3,27 @@
 #define DRAVELLO_APP_PAGES_ABOUT_PAGE_H_
 
 #include <QString>
-#include <QWidget>
+
+#include "app/pages/app_state.h"
+#include "app/pages/page.h"
 
 namespace dravello {
 
-class Services;
 class THyperLabel;
 
 // The maker's addresses, under a reserved example domain until the product has its own.
 inline constexpr char kMakerEmail[] = "support@dravello.example";
 inline constexpr char kMakerWebsite[] = "https://www.dravello.example/";
 
-class AboutPage : public QWidget {
+class AboutPage : public Page {
   Q_OBJECT
 
  public:
-  // Builds the page; its links open through services.
-  explicit AboutPage(Services& services, QWidget* parent = nullptr);
+  // Builds the page; its links open through state's services.
+  explicit AboutPage(AppState& state, QWidget* parent = nullptr);
 
-  // The control that takes the focus when the page opens.
-  QWidget* OpeningFocus() const;
+  // HyperLabel1.
+  QWidget* OpeningFocus() const override;
 
   THyperLabel* HyperLabel1() const { return hyper_label1_; }
   THyperLabel* HyperLabel2() const { return hyper_label2_; }

@@ -4,10 +4,12 @@
 #include <QPushButton>
 #include <string>
 
+#include "app/controls/frames.h"
+#include "app/controls/labels.h"
 #include "app/controls/memo/memo.h"
+#include "app/pages/memo_save.h"
 #include "app/platform/keyboard.h"
 #include "app/platform/look.h"
-#include "app/platform/memo_save.h"
 #include "app/platform/services.h"
 #include "data/bulk_lookup.h"
 #include "data/display_list.h"
@@ -55,8 +57,8 @@ class OutputBatch {
 
 }  // namespace
 
-BulkLookupPage::BulkLookupPage(AppState& state, QWidget* parent) : QWidget(parent), state_(state) {
-  setObjectName(QStringLiteral("TabSheet3"));
+BulkLookupPage::BulkLookupPage(AppState& state, QWidget* parent)
+    : Page("TabSheet3", QStringLiteral("Bulk Lookup"), parent), state_(state) {
   setFont(Fonts().normal);
   auto* bevel = new TopLineBevel(this);
   bevel->setObjectName(QStringLiteral("Bevel1"));
@@ -106,11 +108,9 @@ BulkLookupPage::BulkLookupPage(AppState& state, QWidget* parent) : QWidget(paren
   const QList<QKeySequence> lookup = {QKeySequence(Qt::CTRL | Qt::Key_Return),
                                       QKeySequence(Qt::CTRL | Qt::Key_Enter),
                                       QKeySequence(Qt::Key_F5)};
-  AddShortcut(this, lookup, Qt::WidgetWithChildrenShortcut, services, [this] {
-    if (!state_.RunInProgress()) b_lookup_->click();
-  });
+  AddShortcut(this, lookup, Qt::WidgetWithChildrenShortcut, services, [this] { StartRun(); });
   AddShortcut(this, {QKeySequence(Qt::Key_Escape)}, Qt::WidgetWithChildrenShortcut, services,
-              [this] { StopLookup(); });
+              [this] { StopRun(); });
 }
 
 QWidget* BulkLookupPage::OpeningFocus() const {
@@ -132,7 +132,7 @@ void BulkLookupPage::B_LookupClick() {
     // "Clear All" or Esc stops the lookup; an input shortened while events ran ends it too.
     if (stop_lookup_ || i >= m_lookup_->Count()) break;
     const std::string_view line = m_lookup_->Line(i);
-    const BulkMatch match = MatchBulkLine(state_.store, line);
+    const BulkMatch match = MatchBulkLine(state_.Store(), line);
     if (match.outcome == BulkOutcome::kFound) {
       line_out.clear();
       AppendRecordLine(*match.record, state_.brands, &line_out);
@@ -154,8 +154,21 @@ void BulkLookupPage::StopLookup() {
   if (lookup_running_) stop_lookup_ = true;
 }
 
+void BulkLookupPage::StartRun() {
+  if (!state_.RunInProgress()) b_lookup_->click();
+}
+
+void BulkLookupPage::StopRun() {
+  StopLookup();
+}
+
 void BulkLookupPage::DropFile(const std::string& path) {
   m_lookup_->SetText(ReadFileBytes(path));
+}
+
+void BulkLookupPage::DatabaseReplaced() {
+  m_found_->Clear();
+  m_not_found_->Clear();
 }
 
 void BulkLookupPage::RefreshCounters() {

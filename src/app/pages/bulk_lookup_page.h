@@ -3,10 +3,10 @@
 #ifndef DRAVELLO_APP_PAGES_BULK_LOOKUP_PAGE_H_
 #define DRAVELLO_APP_PAGES_BULK_LOOKUP_PAGE_H_
 
-#include <QWidget>
 #include <string>
 
-#include "app/platform/app_state.h"
+#include "app/pages/app_state.h"
+#include "app/pages/page.h"
 
 class QLabel;
 class QPushButton;
@@ -15,7 +15,7 @@ namespace dravello {
 
 class Memo;
 
-class BulkLookupPage : public QWidget {
+class BulkLookupPage : public Page {
   Q_OBJECT
 
  public:
@@ -31,18 +31,23 @@ class BulkLookupPage : public QWidget {
   void B_ClearAllClick();
   // Esc: a lookup in progress stops before its next line; the lines sorted so far stay.
   void StopLookup();
+  // Ctrl+Enter and F5 press "Lookup!"; Esc is StopLookup.
+  void StartRun() override;
+  void StopRun() override;
   // The lines of the file at path replace M_Lookup's, split by the memo's rules (CR LF, LF or
   // CR; a NUL ends the text). A file that cannot be read throws FileOpenError and leaves
   // M_Lookup as it was.
   void DropFile(const std::string& path);
 
   // The timer's share: the two counters.
-  void RefreshCounters();
+  void RefreshCounters() override;
+  // M_Found and M_NotFound are emptied; M_Lookup stays.
+  void DatabaseReplaced() override;
 
   bool LookupRunning() const { return lookup_running_; }
 
-  // The control that takes the focus when the page opens.
-  QWidget* OpeningFocus() const;
+  // M_Lookup.
+  QWidget* OpeningFocus() const override;
 
   Memo* M_Lookup() const { return m_lookup_; }
   Memo* M_Found() const { return m_found_; }

@@ -7,14 +7,18 @@
 #include <QPushButton>
 #include <array>
 #include <functional>
+#include <memory>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "app/controls/drop_down_list.h"
+#include "app/controls/frames.h"
+#include "app/controls/labels.h"
 #include "app/controls/memo/memo.h"
+#include "app/pages/memo_save.h"
 #include "app/platform/keyboard.h"
 #include "app/platform/look.h"
-#include "app/platform/memo_save.h"
 #include "app/platform/services.h"
 #include "config/ini_file.h"
 #include "data/filter.h"
@@ -24,27 +28,19 @@
 namespace dravello {
 namespace {
 
-// Where each criterion's selector and its label stand, in the order of kFilterCriteria.
-struct SelectorPlace {
-  const char* name;
-  const char* label_name;
-  const char* caption;
-  int label_left;
-  int left;
-  int width;
-  bool sorted;
-};
-constexpr std::array<SelectorPlace, kFilterCriteria.size()> kSelectorPlaces = {{
-    {"C_CardName", "Label2", "Card Brand", 8, 7, 154, true},
-    {"C_Type1", "Label3", "Card Type 1", 180, 179, 133, true},
-    {"C_Type2", "Label4", "Card Type 2", 335, 335, 182, true},
-    {"C_Country", "Label5", "Country", 540, 540, 301, false},
-}};
+// The row of the selectors within the page's top panel: their labels' top, their top and height.
+constexpr int kLabelTop = 10;
+constexpr int kSelectorTop = 34;
+constexpr int kSelectorHeight = 21;
+
+QString Latin1(std::string_view text) {
+  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 DropDownList* MakeSelector(QWidget* parent, const SelectorPlace& place) {
   auto* list = new DropDownList(place.sorted, parent);
-  list->setObjectName(QString::fromLatin1(place.name));
-  list->setGeometry(place.left, 34, place.width, 21);
+  list->setObjectName(Latin1(place.name));
+  list->setGeometry(place.left, kSelectorTop, place.width, kSelectorHeight);
   list->Add("Any");
   list->SetItemIndex(0);
   return list;
@@ -103,17 +99,18 @@ class EnterInSelector : public QObject {
 
 }  // namespace
 
-FilterPage::FilterPage(AppState& state, QWidget* parent) : QWidget(parent), state_(state) {
-  setObjectName(QStringLiteral("TabSheet2"));
+FilterPage::FilterPage(AppState& state, QWidget* parent)
+    : Page("TabSheet2", QStringLiteral("Filter"), parent), state_(state) {
   setFont(Fonts().normal);
 
   auto* panel = new Panel(this);
   panel->setObjectName(QStringLiteral("Panel2"));
   panel->setGeometry(0, 0, 856, 105);
-  for (size_t i = 0; i < kSelectorPlaces.size(); ++i) {
-    const SelectorPlace& place = kSelectorPlaces[i];
-    QLabel* label = MakeLabel(panel, place.label_name, QString::fromLatin1(place.caption),
-                              place.label_left, 10, font());
+  for (size_t i = 0; i < kFilterCriteria.size(); ++i) {
+    const SelectorPlace& place = kFilterCriteria[i].selector;
+    const std::string label_name(place.label_name);
+    QLabel* label = MakeLabel(panel, label_name.c_str(), Latin1(place.label), place.label_left,
+                              kLabelTop, font());
     selectors_[i] = MakeSelector(panel, place);
     label->setBuddy(selectors_[i]);
   }
@@ -162,11 +159,11 @@ FilterPage::FilterPage(AppState& state, QWidget* parent) : QWidget(parent), stat
   for (DropDownList* list : selectors_)
     new EnterInSelector(list, services, press(b_filter_));
   AddShortcut(this, {QKeySequence(Qt::Key_F5)}, Qt::WidgetWithChildrenShortcut, services,
-              press(b_filter_));
+              [this] { StartRun(); });
   AddShortcut(this, {QKeySequence(Qt::CTRL | Qt::Key_S)}, Qt::WidgetWithChildrenShortcut, services,
               press(b_save_));
   AddShortcut(this, {QKeySequence(Qt::Key_Escape)}, Qt::WidgetWithChildrenShortcut, services,
-              [this] { StopFilter(); });
+              [this] { StopRun(); });
 }
 
 QWidget* FilterPage::OpeningFocus() const {
@@ -181,6 +178,14 @@ void FilterPage::B_FilterClick() {
 
 void FilterPage::StopFilter() {
   if (filter_running_) stop_filter_ = true;
+}
+
+void FilterPage::StartRun() {
+  if (!state_.RunInProgress()) b_filter_->click();
+}
+
+void FilterPage::StopRun() {
+  StopFilter();
 }
 
 void FilterPage::C_CardNameChange() {
@@ -198,9 +203,9 @@ void FilterPage::RunFilter(Memo& memo) {
   // The selectors change only while events are handled, so the texts are read again after
   // every pump that handled events.
   FilterCriteria criteria = Criteria();
-  int64_t position = state_.store.LowestBin();
+  int64_t position = state_.Store().LowestBin();
   for (;;) {
-    const std::string line = SearchFilter(&position, state_.store.HighestBin(), criteria);
+    const std::string line = SearchFilter(&position, state_.Store().HighestBin(), criteria);
     if (line.empty()) break;
     memo.Add(line);
     if (PumpMessagesThrottled()) {
@@ -212,7 +217,7 @@ void FilterPage::RunFilter(Memo& memo) {
 
 std::string FilterPage::SearchFilter(int64_t* position, int64_t last,
                                      const FilterCriteria& criteria) const {
-  return dravello::SearchFilter(state_.store, state_.brands, position, last, criteria);
+  return dravello::SearchFilter(state_.Store(), state_.brands, position, last, criteria);
 }
 
 FilterCriteria FilterPage::Criteria() const {
@@ -230,7 +235,10 @@ void FilterPage::RefreshTypeLists() {
   C_Type2()->Clear();
   C_Type2()->Add(kAllEntry);
   const std::string brand = C_CardName()->Text();
-  const TypeLists lists = CollectTypeLists(state_.store, brand, [] { PumpMessagesThrottled(); });
+  // Events are handled during the walk; the database stays alive for it if an open replaces it.
+  const std::shared_ptr<const BinDatabase> database = state_.database;
+  const TypeLists lists =
+      CollectTypeLists(database->Store(), brand, [] { PumpMessagesThrottled(); });
   // A brand picked during the pumps has rebuilt the lists already; this older result is stale.
   if (generation != refresh_generation_) return;
   C_Type1()->Clear();
@@ -252,10 +260,33 @@ void FilterPage::ClearSelectors(bool first_run) {
   }
 }
 
-std::vector<QString> FilterPage::FillSelectors(IniFile& ini, bool first_run) {
-  std::vector<QString> refused;
+void FilterPage::AddCountries() {
   for (const TypeIsoRecord& row : IsoCountries)
     C_Country()->Add(row.CountryName);
+}
+
+void FilterPage::RefillSelectors(const SelectorLists& lists) {
+  ++refresh_generation_;  // a rebuild of the type lists going on is stale now
+  const std::pair<DropDownList*, const std::vector<std::string>*> refills[] = {
+      {C_CardName(), &lists.brands}, {C_Type1(), &lists.type1}, {C_Type2(), &lists.type2}};
+  for (const auto& [list, entries] : refills) {
+    list->Clear();
+    list->AddEntries(*entries);
+  }
+  C_Country()->Clear();
+  C_Country()->Add(kAllEntry);
+  AddCountries();
+  for (DropDownList* list : selectors_)
+    list->SelectText(kAllEntry);
+}
+
+void FilterPage::DatabaseReplaced() {
+  m_filtr_->Clear();
+}
+
+std::vector<QString> FilterPage::FillSelectors(IniFile& ini, bool first_run) {
+  std::vector<QString> refused;
+  AddCountries();
   if (first_run) {
     WriteList(ini, kBrandListKeys, *C_CardName());
     WriteList(ini, kType1ListKeys, *C_Type1());

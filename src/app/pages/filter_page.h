@@ -3,14 +3,15 @@
 #define DRAVELLO_APP_PAGES_FILTER_PAGE_H_
 
 #include <QString>
-#include <QWidget>
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "app/platform/app_state.h"
+#include "app/pages/app_state.h"
+#include "app/pages/page.h"
 #include "data/filter.h"
+#include "data/selector_lists.h"
 
 class QLabel;
 class QPushButton;
@@ -21,7 +22,7 @@ class DropDownList;
 class IniFile;
 class Memo;
 
-class FilterPage : public QWidget {
+class FilterPage : public Page {
   Q_OBJECT
 
  public:
@@ -41,6 +42,9 @@ class FilterPage : public QWidget {
   void B_SaveClick();
   // Esc: a filter run in progress stops at its next pump; the lines found so far stay.
   void StopFilter();
+  // F5 presses "Filter!"; Esc is StopFilter.
+  void StartRun() override;
+  void StopRun() override;
 
   // Empties memo and lists the result line of every matching record in ascending BIN order.
   // The criteria are read from the selectors afresh whenever the window has handled events;
@@ -62,13 +66,19 @@ class FilterPage : public QWidget {
   // it returns the messages of list counts refused as too large (their lists stay empty).
   void ClearSelectors(bool first_run);
   std::vector<QString> FillSelectors(IniFile& ini, bool first_run);
+  // After another database was opened: the brand and type selectors hold exactly the entries
+  // given (sorted as ever), the country selector "All" and the countries in table order, and
+  // "All" is selected in each. A type list rebuild going on is dropped.
+  void RefillSelectors(const SelectorLists& lists);
+  // M_Filtr is emptied.
+  void DatabaseReplaced() override;
   // The timer's share: "Filter!" enabled when a selector has left its first entry; the counter.
-  void RefreshCounters();
+  void RefreshCounters() override;
 
   bool FilterRunning() const { return filter_running_; }
 
-  // The control that takes the focus when the page opens.
-  QWidget* OpeningFocus() const;
+  // C_CardName.
+  QWidget* OpeningFocus() const override;
 
   DropDownList* C_CardName() const { return selectors_[0]; }
   DropDownList* C_Type1() const { return selectors_[1]; }
@@ -80,6 +90,9 @@ class FilterPage : public QWidget {
   Memo* M_Filtr() const { return m_filtr_; }
 
  private:
+  // Appends the names of the country list, in table order, to C_Country.
+  void AddCountries();
+
   AppState& state_;
   // One per criterion, in the order of kFilterCriteria.
   std::array<DropDownList*, kFilterCriteria.size()> selectors_{};

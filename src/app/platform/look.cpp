@@ -2,9 +2,6 @@
 
 #include <QFontDatabase>
 #include <QFontMetrics>
-#include <QLabel>
-#include <QPainter>
-#include <QPalette>
 #include <initializer_list>
 
 namespace dravello {
@@ -80,88 +77,11 @@ UiFonts Choose() {
   return fonts;
 }
 
-// The label whose buddy counter is: a sibling, as Qt's accessibility looks for it.
-const QLabel* CaptionOf(const QLabel* counter) {
-  const QWidget* parent = counter->parentWidget();
-  if (parent == nullptr) return nullptr;
-  for (const QLabel* label : parent->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
-    if (label->buddy() == counter) return label;
-  }
-  return nullptr;
-}
-
-void NameCounter(QLabel* counter) {
-  const QLabel* caption = CaptionOf(counter);
-  if (caption == nullptr) return;
-  const QString name = caption->text().trimmed() + QLatin1Char(' ') + counter->text();
-  if (counter->accessibleName() != name) counter->setAccessibleName(name);
-}
-
 }  // namespace
 
 const UiFonts& Fonts() {
   static const UiFonts fonts = Choose();
   return fonts;
-}
-
-Panel::Panel(QWidget* parent) : QFrame(parent) {
-  setFrameStyle(QFrame::NoFrame);
-}
-
-void Panel::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  const QPalette& pal = palette();
-  const QColor light = pal.color(QPalette::Light);
-  const QColor dark = pal.color(QPalette::Dark);
-  QRect r = rect().adjusted(0, 0, -1, -1);
-  // Outer bevel lowered: dark top-left, light bottom-right.
-  p.setPen(dark);
-  p.drawLine(r.topLeft(), r.topRight());
-  p.drawLine(r.topLeft(), r.bottomLeft());
-  p.setPen(light);
-  p.drawLine(r.bottomLeft(), r.bottomRight());
-  p.drawLine(r.topRight(), r.bottomRight());
-  // Inner bevel raised: light top-left, dark bottom-right.
-  r.adjust(1, 1, -1, -1);
-  p.setPen(light);
-  p.drawLine(r.topLeft(), r.topRight());
-  p.drawLine(r.topLeft(), r.bottomLeft());
-  p.setPen(dark);
-  p.drawLine(r.bottomLeft(), r.bottomRight());
-  p.drawLine(r.topRight(), r.bottomRight());
-}
-
-TopLineBevel::TopLineBevel(QWidget* parent) : QFrame(parent) {
-  setFrameStyle(QFrame::NoFrame);
-}
-
-void TopLineBevel::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setPen(palette().color(QPalette::Dark));
-  p.drawLine(0, 0, width() - 1, 0);
-  p.setPen(palette().color(QPalette::Light));
-  p.drawLine(0, 1, width() - 1, 1);
-}
-
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& caption, int left, int top,
-                  const QFont& font) {
-  auto* label = new QLabel(caption, parent);
-  label->setObjectName(QString::fromLatin1(name));
-  label->setFont(font);
-  label->move(left, top);
-  label->adjustSize();
-  return label;
-}
-
-void LabelCounter(QLabel* caption, QLabel* counter) {
-  caption->setBuddy(counter);
-  NameCounter(counter);
-}
-
-void SetCounter(QLabel* label, size_t count) {
-  label->setText(QString::number(count));
-  label->adjustSize();
-  NameCounter(label);
 }
 
 QIcon ProgramIcon() {

@@ -47,6 +47,17 @@ std::optional<QString> QtServices::ChooseSaveFile(QWidget* parent, const SaveFil
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setDefaultSuffix(request.default_suffix);
   dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirm_overwrite);
+  if (!request.file_name.isEmpty()) dialog.selectFile(request.file_name);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  const QStringList files = dialog.selectedFiles();
+  if (files.isEmpty()) return std::nullopt;
+  return files.front();
+}
+
+std::optional<QString> QtServices::ChooseOpenFile(QWidget* parent, const OpenFileRequest& request) {
+  QFileDialog dialog(parent, QString(), request.directory, request.filter);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFile);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   const QStringList files = dialog.selectedFiles();
   if (files.isEmpty()) return std::nullopt;

@@ -20,12 +20,19 @@ inline constexpr char kApplicationTitle[] = "Dravello database";
 // What the save dialog is asked for.
 struct SaveFileRequest {
   QString directory;              // initial directory
-  QString filter;                 // name filter, e.g. "*.csv"
+  QString filter;                 // name filters, e.g. "*.csv", several separated by ";;"
   QString default_suffix;         // appended to a name given without extension
   bool confirm_overwrite = true;  // ask before an existing file is replaced
+  QString file_name = QString();  // the name offered in the directory; empty: none
 };
 
-// Message boxes, the save dialog, the shell's "Open" and the process exit.
+// What the open dialog is asked for: an existing file.
+struct OpenFileRequest {
+  QString directory;  // initial directory
+  QString filter;     // name filters, e.g. "BIN databases (*.csv *.txt);;All files (*)"
+};
+
+// Message boxes, the open and save dialogs, the shell's "Open" and the process exit.
 class Services {
  public:
   virtual ~Services() = default;
@@ -39,6 +46,9 @@ class Services {
   // default suffix where the user gave none.
   virtual std::optional<QString> ChooseSaveFile(QWidget* parent,
                                                 const SaveFileRequest& request) = 0;
+  // Asks for the name of an existing file to read; nothing when the user cancels.
+  virtual std::optional<QString> ChooseOpenFile(QWidget* parent,
+                                                const OpenFileRequest& request) = 0;
   // Hands url to the desktop's opener; the result is not examined.
   virtual void OpenUrl(const QString& url) = 0;
   // Ends the program with code once control returns to the event loop.
@@ -51,6 +61,7 @@ class QtServices final : public Services {
   void ShowMessage(QWidget* parent, const QString& text) override;
   void ShowError(QWidget* parent, const QString& text) override;
   std::optional<QString> ChooseSaveFile(QWidget* parent, const SaveFileRequest& request) override;
+  std::optional<QString> ChooseOpenFile(QWidget* parent, const OpenFileRequest& request) override;
   void OpenUrl(const QString& url) override;
   void Exit(int code) override;
 };

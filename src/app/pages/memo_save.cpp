@@ -1,4 +1,4 @@
-#include "app/platform/memo_save.h"
+#include "app/pages/memo_save.h"
 
 #include <QFile>
 #include <QFileInfo>

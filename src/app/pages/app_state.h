@@ -1,10 +1,12 @@
 // What the main window and its pages share.
-#ifndef DRAVELLO_APP_PLATFORM_APP_STATE_H_
-#define DRAVELLO_APP_PLATFORM_APP_STATE_H_
+#ifndef DRAVELLO_APP_PAGES_APP_STATE_H_
+#define DRAVELLO_APP_PAGES_APP_STATE_H_
 
 #include <QString>
+#include <memory>
 
 #include "app/platform/services.h"
+#include "data/bin_database.h"
 #include "data/bin_store.h"
 #include "data/brand_index.h"
 
@@ -12,13 +14,19 @@ namespace dravello {
 
 struct AppState {
   Services& services;
-  BinStore& store;                    // filled once by the start-up load, read by the pages
+  // The loaded database, which the window fills and replaces and the pages only read. A page
+  // that handles events while it walks the store holds its own reference for that long, since an
+  // open may replace the database during those events.
+  std::shared_ptr<const BinDatabase> database;
   const BrandIndex& brands;           // the built-in brand ranges
   QString program_dir;                // without a trailing separator (except a root)
-  bool loaded_flag = false;           // set when the start-up load has filled store and selectors
+  bool loaded_flag = false;           // set when a load has filled store and selectors
+  bool load_in_progress = false;      // the start-up load or an open is going on
   QString last_save_dir = QString();  // the folder last saved to in this run; empty before that
   int runs_in_progress = 0;  // filter runs and lookups going on (one may start inside another)
 
+  // The record store of the loaded database.
+  const BinStore& Store() const { return database->Store(); }
   bool RunInProgress() const { return runs_in_progress > 0; }
 };
 
@@ -44,4 +52,4 @@ class RunScope {
 
 }  // namespace dravello
 
-#endif  // DRAVELLO_APP_PLATFORM_APP_STATE_H_
+#endif  // DRAVELLO_APP_PAGES_APP_STATE_H_

@@ -1,9 +1,9 @@
 // Saving a memo's lines to a file the user picks: the one routine behind the Filter page's "Save
 // found records to file . . ." and the "Save As..." of every memo's context menu.
-#ifndef DRAVELLO_APP_PLATFORM_MEMO_SAVE_H_
-#define DRAVELLO_APP_PLATFORM_MEMO_SAVE_H_
+#ifndef DRAVELLO_APP_PAGES_MEMO_SAVE_H_
+#define DRAVELLO_APP_PAGES_MEMO_SAVE_H_
 
-#include "app/platform/app_state.h"
+#include "app/pages/app_state.h"
 
 class QWidget;
 
@@ -25,4 +25,4 @@ void OfferSaveAs(AppState& state, Memo& memo);
 
 }  // namespace dravello
 
-#endif  // DRAVELLO_APP_PLATFORM_MEMO_SAVE_H_
+#endif  // DRAVELLO_APP_PAGES_MEMO_SAVE_H_
