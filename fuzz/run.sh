@@ -29,7 +29,7 @@ seed() {  # seed DIR NAME TEXT
 }
 
 status=0
-for target in load_fuzz lookup_key_fuzz parallel_load_fuzz ini_fuzz; do
+for target in load_fuzz lookup_key_fuzz parallel_load_fuzz ini_fuzz import_fuzz; do
   exe="$bin/$target"
   if [[ ! -x $exe ]]; then
     echo "fuzz/run.sh: $exe is missing; build $build first" >&2
@@ -58,6 +58,14 @@ for target in load_fuzz lookup_key_fuzz parallel_load_fuzz ini_fuzz; do
       seed "$corpus" first-run '\x00\x06\x0b\x01BRANDSNumOfBrands1[BASE]\r\nKorvessa=bins_iso_demo.csv\r\n'
       seed "$corpus" replace '\x01\x00\x00\x03new[TYPE1]\r\n  NumOfTypes = "0x10" \r\nType1=All\r\n[TYPE2]\r\nType1=x'
       seed "$corpus" shapes '\x02\x01\x01\x01abc; top\n[a]\n\n; note\n[b]\rk=1\r[A]\nK=2\n=empty\n[]\nx'
+      max_len=4096
+      ;;
+    import_fuzz)
+      # The first byte says where the input is cut in two pieces; the rest is the list, read as
+      # each layout.
+      seed "$corpus" bin-list '\x30BIN,Brand,Type,Category,Issuer,IssuerPhone,IssuerUrl,isoCode2,isoCode3,CountryName\n411111,Visa,debit,Classic,"Bank, ""A""",+1,http://a,us,USA,United States\n41111122,Visa,credit,,B,,,DE,,\n'
+      seed "$corpus" ranges '\x07iin_start,iin_end,number_length,number_luhn,scheme,brand,type,prepaid,country,bank_name,bank_logo,bank_url,bank_phone,bank_city\r\n000000,000150,16,TRUE,visa,,debit,,GB,All,,,,\r\n40000000,40009999,16,,visa,,,,GB,Wide,,,,\r\n400000,,16,,visa,,,,XK,Exact,,,,\r\n55000000,55000199,16,TRUE,mc,,debit,,zz,R,,,,\r'
+      seed "$corpus" rows '\x02411111,Visa,debit,,Bank,,,US,USA,\n5500,,16,TRUE,mastercard,,debit,,GB,Short,,,,\n\xEF\xBB\xBF\x00'
       max_len=4096
       ;;
     lookup_key_fuzz)

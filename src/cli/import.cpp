@@ -1,27 +1,46 @@
 #include "cli/import.h"
 
 #include <CLI/CLI.hpp>
-#include <cerrno>
-#include <cstring>
-#include <new>
-#include <string_view>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "cli/common.h"
-#include "cli/input.h"
 #include "cli/output.h"
-#include "data/display_list.h"
-#include "data/errors.h"
-#include "import/import_error.h"
 #include "import/importer.h"
-#include "import/replace_file.h"
 
 namespace dravello::cli {
 namespace {
 
 importer::InputFormat FormatOf(const std::string& name) {
-  if (name == "bin-list") return importer::InputFormat::kBinList;
-  if (name == "ranges") return importer::InputFormat::kRanges;
+  for (const importer::ListLayout& layout : importer::kListLayouts) {
+    if (name == layout.name) return layout.format;
+  }
   return importer::InputFormat::kAuto;
+}
+
+// The names --format takes: auto, then each layout's.
+std::vector<std::string> FormatNames() {
+  std::vector<std::string> names = {"auto"};
+  for (const importer::ListLayout& layout : importer::kListLayouts)
+    names.emplace_back(layout.name);
+  return names;
+}
+
+// "the layout "A" (heading ...), "B" (heading ...) or "C" (heading ..., X optional)".
+std::string LayoutsHelp() {
+  std::string text = "the layout ";
+  const size_t count = std::size(importer::kListLayouts);
+  for (size_t i = 0; i < count; ++i) {
+    const importer::ListLayout& layout = importer::kListLayouts[i];
+    if (i > 0) text += i + 1 == count ? " or " : ", ";
+    text += "\"" + std::string(layout.name) + "\" (heading " + std::string(layout.heading);
+    if (!layout.optional_column.empty()) {
+      text += ", " + std::string(layout.optional_column) + " optional";
+    }
+    text += ")";
+  }
+  return text;
 }
 
 ImportOptions parsed;  // what the command line gave
@@ -29,36 +48,14 @@ ImportOptions parsed;  // what the command line gave
 }  // namespace
 
 int Import(const ImportOptions& options, std::FILE* out, std::FILE* err) {
-  const bool from_stdin = options.input == "-";
-  const std::string input_name = from_stdin ? "standard input" : "\"" + options.input + "\"";
-  std::string input;
-  if (!ReadInput(options.input, &input, err)) return kExitFailure;
-
-  std::string database;
-  importer::ImportSummary summary;
-  try {
-    summary = importer::ImportBinList(input, FormatOf(options.format), &database);
-  } catch (const importer::ImportError& e) {
-    PrintError(err, "Cannot import " + input_name + ". " + e.what());
+  std::fflush(out);  // what was written before comes first
+  const importer::ImportResult result =
+      importer::ImportFile(options.input, FormatOf(options.format), options.output);
+  if (!result.ok) {
+    PrintError(err, result.error);
     return kExitFailure;
   }
-  std::string().swap(input);
-
-  if (options.output == "-") {
-    OutputBuffer output(out);
-    output.Write(database);
-    if (const int error = output.Finish(); error != 0) {
-      PrintError(err, std::string("Cannot write to standard output. ") + std::strerror(error));
-      return kExitFailure;
-    }
-  } else {
-    std::string error;
-    if (!importer::ReplaceFile(options.output, database, &error)) {
-      PrintError(err, error);
-      return kExitFailure;
-    }
-  }
-  const std::string text = importer::SummaryText(summary);
+  const std::string text = importer::SummaryText(result.summary);
   std::fwrite(text.data(), 1, text.size(), err);
   return kExitOk;
 }
@@ -66,10 +63,8 @@ int Import(const ImportOptions& options, std::FILE* out, std::FILE* err) {
 void AddImport(CLI::App* cmd) {
   cmd->description("Turn a public BIN list into a database file");
   cmd->footer(
-      "Reads a UTF-8 comma CSV list of the layout \"bin-list\" (heading BIN,Brand,Type,Category,"
-      "Issuer,IssuerPhone,IssuerUrl,isoCode2,isoCode3,CountryName) or \"ranges\" (heading "
-      "iin_start,iin_end,number_length,number_luhn,scheme,brand,type,prepaid,country,bank_name,"
-      "bank_logo,bank_url,bank_phone,bank_city, number_luhn optional) and writes one record per "
+      "Reads a UTF-8 comma CSV list of " + LayoutsHelp() +
+      " and writes one record per "
       "six-digit BIN, ascending: BIN;BRAND;BANK;TYPE1;TYPE2;COUNTRY;ALPHA2;ALPHA3;NUMERIC;PHONE;"
       "URL, CR LF, Windows-1252. Longer BINs and ranges cover their six-digit prefixes; an exact "
       "six-digit entry wins a BIN, else the first row. Country names and codes come from the "
@@ -79,7 +74,7 @@ void AddImport(CLI::App* cmd) {
       "failed (an output file is then left as it was), 64 bad usage.\n");
   cmd->add_option("--format", parsed.format,
                   "Layout of the input; auto (the default) reads it from the heading")
-      ->check(CLI::IsMember({"auto", "bin-list", "ranges"}))
+      ->check(CLI::IsMember(FormatNames()))
       ->type_name("LAYOUT");
   cmd->add_option("-o,--output", parsed.output,
                   "Database file to write, replaced only when complete; standard output when "

@@ -12,13 +12,14 @@ class App;
 namespace dravello::cli {
 
 struct ImportOptions {
-  std::string format = "auto";  // "auto", "bin-list" or "ranges"
+  std::string format = "auto";  // "auto" or the name of a layout of importer::kListLayouts
   std::string input = "-";      // "-": standard input
   std::string output = "-";     // "-": standard output
 };
 
-// Imports the list, writes the database to out or to the output file (replaced only when
-// complete), and the summary or a message to err. Returns the exit status.
+// Imports the list through importer::ImportFile: the database goes to the output file (replaced
+// only when complete) or, for "-", to standard output, after what out (standard output) holds
+// is flushed; the summary or a message goes to err. Returns the exit status.
 int Import(const ImportOptions& options, std::FILE* out, std::FILE* err);
 
 // The subcommand table's entry: adds the options to cmd, and runs on what they were given.

@@ -48,8 +48,7 @@ int Lookup(const LookupOptions& options, std::FILE* out, std::FILE* err) {
   // The not-found file is written beside itself and replaces the old one only when complete.
   FileWriter not_found_file;
   if (options.write_not_found && !not_found_file.Open(options.not_found)) {
-    PrintError(err,
-               FileCreateError(options.not_found, std::strerror(not_found_file.error())).what());
+    PrintError(err, FileCreateError(options.not_found, not_found_file.reason()).what());
     return kExitFailure;
   }
 
@@ -119,8 +118,8 @@ int Lookup(const LookupOptions& options, std::FILE* out, std::FILE* err) {
   if (input.Failed(err)) return kExitFailure;
   bool ok = FinishOutput(&found, kStandardOutput, err);
   if (keep_not_found && !not_found_file.Commit()) {
-    PrintError(err, "Cannot write to file \"" + options.not_found + "\". " +
-                        std::strerror(not_found_file.error()));
+    PrintError(err,
+               "Cannot write to file \"" + options.not_found + "\". " + not_found_file.reason());
     ok = false;
   }
   return ok ? kExitOk : kExitFailure;

@@ -14,8 +14,10 @@
 #include "cli/import.h"
 #include "cli/lists.h"
 #include "cli/lookup.h"
+#include "cli/output.h"
 #include "cli/stats.h"
 #include "cli/types.h"
+#include "data/file_writer.h"
 #include "data/version.h"
 
 namespace {
@@ -75,6 +77,15 @@ const char* UnknownSubcommand(const CLI::App& app, const std::vector<char*>& arg
   return nullptr;
 }
 
+// Writes the help or the version text; a failed write is named, as every command's output is.
+int PrintToStandardOutput(const std::string& text) {
+  dravello::cli::OutputBuffer output(stdout);
+  output.Write(text);
+  return dravello::cli::FinishOutput(&output, dravello::cli::kStandardOutput, stderr)
+             ? dravello::cli::kExitOk
+             : kExitFailure;
+}
+
 int Run(int argc, char** argv) {
   CLI::App app{
       "Queries a BIN database file: semicolon-separated single-byte text, one record per line, "
@@ -98,14 +109,11 @@ int Run(int argc, char** argv) {
   try {
     app.parse(static_cast<int>(arg_pointers.size()), arg_pointers.data());
   } catch (const CLI::CallForHelp&) {
-    std::fputs(app.help().c_str(), stdout);  // the help of the chosen subcommand, if any
-    return std::fflush(stdout) == 0 ? 0 : kExitFailure;
+    return PrintToStandardOutput(app.help());  // the help of the chosen subcommand, if any
   } catch (const CLI::CallForAllHelp&) {
-    std::fputs(app.help("", CLI::AppFormatMode::All).c_str(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : kExitFailure;
+    return PrintToStandardOutput(app.help("", CLI::AppFormatMode::All));
   } catch (const CLI::CallForVersion& e) {
-    std::printf("%s\n", e.what());
-    return std::fflush(stdout) == 0 ? 0 : kExitFailure;
+    return PrintToStandardOutput(std::string(e.what()) + "\n");
   } catch (const CLI::ParseError& e) {
     const char* unknown =
         app.get_subcommands().empty() ? UnknownSubcommand(app, arg_pointers) : nullptr;
@@ -129,6 +137,11 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A standard stream closed at start would give its number to the next file opened, which
+  // would then get that stream's bytes.
+  if (!dravello::OpenClosedStandardDescriptors()) return kExitFailure;
+  // An interrupted command leaves no half-written temporary file behind.
+  dravello::RemoveTemporaryFilesOnSignals();
   try {
     return Run(argc, argv);
   } catch (const std::bad_alloc&) {

@@ -448,7 +448,7 @@ void IniFile::Save(const std::string& text) {
   FileWriter file;
   if (!file.Open(path_) || !file.Append(text) || !file.Commit()) {
     cached_ = false;  // the cache may hold edits the file did not get
-    throw IniWriteError(path_, std::strerror(file.error()));
+    throw IniWriteError(path_, file.reason());
   }
   // The cache now holds what was written.
   cached_ = false;

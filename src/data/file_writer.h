@@ -13,6 +13,21 @@ namespace dravello {
 // rename are checked, and the first failure is kept in error(). Until Commit succeeds the file at
 // the path is exactly as it was; a writer destroyed without a successful Commit removes its
 // temporary file. Not for several threads at once.
+//
+// What a path names decides how it is written:
+// - a regular file, or nothing yet: replaced (created) through a temporary file beside it. The
+//   new file keeps the old one's permissions without its set-user-ID and set-group-ID bits, and
+//   its owner and group where the caller may set them. A hard link to the old file keeps the old
+//   content: the name gets a new file. A file the caller may not write is refused (EACCES).
+// - a symbolic link: the file at the end of its chain is written, the links stay; a link that
+//   names nothing creates the file it names.
+// - one of the process's open descriptors (/dev/stdout, /dev/stderr, /dev/fd/N,
+//   /proc/self/fd/N), or a file that is already open as standard output or standard error: the
+//   bytes are appended to that descriptor, after what the process has written there, in order.
+//   Nothing is replaced.
+// - a pipe (FIFO) or a device: takes the bytes directly. A pipe that no process reads is refused
+//   at once (reason() "Not a regular file") instead of waiting for a reader.
+// - an empty name: refused (ENOENT) before anything is written.
 class FileWriter {
  public:
   FileWriter() = default;
@@ -20,10 +35,8 @@ class FileWriter {
   FileWriter(const FileWriter&) = delete;
   FileWriter& operator=(const FileWriter&) = delete;
 
-  // Prepares to replace path: creates the temporary file beside it, with the permissions of the
-  // file it replaces. Through a link the file the link names is replaced. A device or a pipe
-  // cannot be replaced and takes the bytes directly. False, with error() set, when this fails
-  // (a folder at path gives EISDIR).
+  // Prepares to write path as above: for a file to replace, creates the temporary file beside
+  // it. False, with error() set, when this fails (a folder at path gives EISDIR).
   bool Open(const std::string& path);
   // Appends bytes. False once this or an earlier step failed; later calls then do nothing.
   bool Append(std::string_view bytes);
@@ -35,16 +48,37 @@ class FileWriter {
 
   // The errno of the first failure; 0 while there is none.
   int error() const { return error_; }
+  // The first failure as the user reads it: the system's text for error(), or "Not a regular
+  // file" for a pipe without a reader. Empty while there is none.
+  std::string reason() const;
 
  private:
   bool Fail(int error);
+  bool OpenStream(int descriptor);
+  bool OpenSpecial(const std::string& path);
+  bool OpenReplacement(const std::string& path, bool exists, unsigned mode, unsigned owner,
+                       unsigned group);
 
   int fd_ = -1;
-  bool direct_ = false;  // writing to a device or a pipe itself
-  std::string target_;   // the file that is replaced, links followed
-  std::string temp_;     // the temporary file beside it
+  bool direct_ = false;     // writing to a device, a pipe or an open descriptor itself
+  int flush_stream_ = -1;   // 1 or 2: the standard stream to flush before each write
+  bool no_reader_ = false;  // the failure is a pipe without a reader
+  std::string target_;      // the file that is replaced, links followed
+  std::string temp_;        // the temporary file beside it
   int error_ = 0;
 };
+
+// Makes SIGINT, SIGTERM, SIGHUP and SIGPIPE remove the temporary file of the FileWriter being
+// written before they end the process as they otherwise would, and makes the process ignore
+// SIGXFSZ, so that a write beyond the file size limit fails with EFBIG ("File too large") and the
+// writer removes its file. A signal the process was started with ignored stays ignored. For
+// programs that these signals end, such as the command-line tool; call once at start.
+void RemoveTemporaryFilesOnSignals();
+
+// Opens each of the standard descriptors 0, 1 and 2 that is closed on /dev/null, so that no file
+// opened later takes its number and gets what was meant for that stream. False when one cannot be
+// opened. Call at start, before any file is opened.
+bool OpenClosedStandardDescriptors();
 
 }  // namespace dravello
 

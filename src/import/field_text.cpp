@@ -110,7 +110,14 @@ void FieldText::Convert(std::string_view utf8, std::string* out) {
   if (HasNonAscii(utf8)) {
     AppendWindows1252(utf8, out);
   } else {
-    out->assign(utf8);
+    // One byte gives one byte: what the trimming and the cut to 255 bytes would drop is not
+    // copied (a field may be very long). Bytes that become blanks count as blanks.
+    size_t lead = 0;
+    while (lead < utf8.size() &&
+           (static_cast<unsigned char>(utf8[lead]) <= 0x20 || utf8[lead] == 0x7F)) {
+      ++lead;
+    }
+    out->assign(utf8.substr(lead, BinRecord::kMaxFieldLength + 1));
   }
   for (char& c : *out) {
     const unsigned char b = static_cast<unsigned char>(c);

@@ -1,7 +1,18 @@
 #include "import/importer.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
+#include "data/errors.h"
+#include "data/file_writer.h"
 #include "data/text.h"
 #include "import/bin_entry.h"
 #include "import/country_codes.h"
@@ -14,21 +25,34 @@ namespace {
 
 constexpr int kNone = -1;
 constexpr int32_t kSlotCount = 1000000;  // BINs 000000 to 999999
+constexpr uint32_t kNoRow = 0;           // rows_[0] stands for no row
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+// Bytes of the database handed to the writer at a time.
+constexpr size_t kOutputPiece = size_t{1} << 20;
+// How far a first row with a NUL byte is read to see whether it is a heading.
+constexpr size_t kFirstRowAfterNul = size_t{64} << 10;
+// Bytes of the input read at a time.
+constexpr size_t kInputPiece = size_t{1} << 20;
 
-// Where a layout keeps what a record needs; kNone for what it lacks.
-struct Layout {
-  std::string_view heading;
-  int bin, end, brand, bank, type1, type2, alpha2, alpha3, country, phone, url;
+static_assert(LayoutOf(InputFormat::kBinList).format == InputFormat::kBinList);
+static_assert(LayoutOf(InputFormat::kRanges).format == InputFormat::kRanges);
+static_assert(std::size(kListLayouts) == static_cast<size_t>(InputFormat::kRanges),
+              "one row of kListLayouts per format");
+
+// An array of zeros from calloc: its pages cost nothing until they are written, so an import
+// that gives few BINs touches little of the tables by BIN.
+struct FreeMemory {
+  void operator()(void* p) const { std::free(p); }
 };
+template <typename T>
+using ZeroedPtr = std::unique_ptr<T[], FreeMemory>;
 
-// The older ranges layout, without number_luhn.
-constexpr std::string_view kOldRangesHeading =
-    "iin_start,iin_end,number_length,scheme,brand,type,prepaid,country,bank_name,bank_logo,"
-    "bank_url,bank_phone,bank_city";
-
-constexpr Layout kBinList{kBinListHeading, 0, kNone, 1, 4, 2, 3, 7, 8, 9, 5, 6};
-constexpr Layout kRanges{kRangesHeading, 0, 1, 4, 9, 6, 5, 8, kNone, kNone, 12, 11};
-constexpr Layout kRangesOld{kOldRangesHeading, 0, 1, 3, 8, 5, 4, 7, kNone, kNone, 11, 10};
+template <typename T>
+ZeroedPtr<T> ZeroedArray(size_t count) {
+  T* p = static_cast<T*>(std::calloc(count, sizeof(T)));
+  if (p == nullptr) throw std::bad_alloc();
+  return ZeroedPtr<T>(p);
+}
 
 std::vector<std::string_view> SplitHeading(std::string_view heading) {
   std::vector<std::string_view> names;
@@ -41,34 +65,80 @@ std::vector<std::string_view> SplitHeading(std::string_view heading) {
   }
 }
 
-// The row is the layout's heading: its column names, letter case and blanks around them aside.
-bool IsHeading(const CsvRow& row, const Layout& layout) {
-  const std::vector<std::string_view> names = SplitHeading(layout.heading);
-  if (row.size() != names.size()) return false;
-  for (size_t i = 0; i < names.size(); ++i) {
-    if (!SameTextIgnoringCase(TrimControl(row[i]), names[i])) return false;
+// A layout's heading as a list gives it, with or without its optional column, and where each
+// part of a record is in its rows; kNone for what it lacks.
+struct Columns {
+  const ListLayout* layout = nullptr;
+  std::vector<std::string_view> names;
+  int bin = kNone, end = kNone, brand = kNone, bank = kNone, type1 = kNone, type2 = kNone;
+  int alpha2 = kNone, alpha3 = kNone, country = kNone, phone = kNone, url = kNone;
+};
+
+Columns Resolve(const ListLayout& layout, bool without_optional) {
+  Columns c;
+  c.layout = &layout;
+  c.names = SplitHeading(layout.heading);
+  if (without_optional) {
+    c.names.erase(std::find(c.names.begin(), c.names.end(), layout.optional_column));
+  }
+  auto index = [&](std::string_view name) {
+    if (name.empty()) return kNone;
+    return static_cast<int>(std::find(c.names.begin(), c.names.end(), name) - c.names.begin());
+  };
+  c.bin = index(layout.bin);
+  c.end = index(layout.end);
+  c.brand = index(layout.brand);
+  c.bank = index(layout.bank);
+  c.type1 = index(layout.type1);
+  c.type2 = index(layout.type2);
+  c.alpha2 = index(layout.alpha2);
+  c.alpha3 = index(layout.alpha3);
+  c.country = index(layout.country);
+  c.phone = index(layout.phone);
+  c.url = index(layout.url);
+  return c;
+}
+
+// Every layout's columns, each layout's full heading before the one without its optional column.
+const std::vector<Columns>& AllColumns() {
+  static const std::vector<Columns> all = [] {
+    std::vector<Columns> columns;
+    for (const ListLayout& layout : kListLayouts) {
+      columns.push_back(Resolve(layout, false));
+      if (!layout.optional_column.empty()) columns.push_back(Resolve(layout, true));
+    }
+    return columns;
+  }();
+  return all;
+}
+
+// The row is the heading: its column names, letter case and blanks around them aside.
+bool IsHeading(const CsvRow& row, const Columns& columns) {
+  if (row.size() != columns.names.size()) return false;
+  for (size_t i = 0; i < row.size(); ++i) {
+    if (!SameTextIgnoringCase(TrimControl(row[i]), columns.names[i])) return false;
   }
   return true;
 }
 
-size_t ColumnCount(const Layout& layout) {
-  return SplitHeading(layout.heading).size();
+std::string Describe(const ListLayout& layout) {
+  std::string text = "\"" + std::string(layout.heading) + "\" (" + std::string(layout.name);
+  if (!layout.optional_column.empty()) {
+    text += "; " + std::string(layout.optional_column) + " may be missing";
+  }
+  return text + ")";
 }
 
 // What the input's first line should have been, for the messages.
 std::string Expected(InputFormat format) {
-  const std::string bin_list = "\"" + std::string(kBinListHeading) + "\" (bin-list)";
-  const std::string ranges =
-      "\"" + std::string(kRangesHeading) + "\" (ranges; number_luhn may be missing)";
-  switch (format) {
-    case InputFormat::kBinList:
-      return "the heading " + bin_list + " or a row";
-    case InputFormat::kRanges:
-      return "the heading " + ranges + " or a row";
-    case InputFormat::kAuto:
-      break;
+  if (format != InputFormat::kAuto)
+    return "the heading " + Describe(LayoutOf(format)) + " or a row";
+  std::string text = "the heading ";
+  for (const ListLayout& layout : kListLayouts) {
+    if (&layout != &kListLayouts[0]) text += " or ";
+    text += Describe(layout);
   }
-  return "the heading " + bin_list + " or " + ranges;
+  return text;
 }
 
 RowOutcome SkipOutcome(EntryProblem problem) {
@@ -84,26 +154,128 @@ RowOutcome SkipOutcome(EntryProblem problem) {
   return RowOutcome::kSkippedNoSixDigits;
 }
 
-class Importer {
+}  // namespace
+
+// Each BIN is given to a row once, or twice when an exact six-digit entry takes it from a longer
+// number or a range: a row whose BINs are all taken already costs its reading and no more (a
+// next-free-BIN structure skips taken stretches at once), and only rows that gave a BIN keep
+// their text. Which rows lost all their BINs to exact entries, and which to earlier rows, is
+// settled at the end, once the owners are final.
+class ListImporter::Impl {
  public:
-  explicit Importer(InputFormat format) : format_(format), owner_(kSlotCount, kNone) {}
+  explicit Impl(InputFormat format)
+      : format_(format),
+        reader_([this](const CsvRow& row) { TakeAnyRow(row); }),
+        owner_(ZeroedArray<uint32_t>(kSlotCount)),
+        next_free_(ZeroedArray<int32_t>(kSlotCount + 1)) {
+    rows_.push_back({0, 0, 0, 1, 0, false});  // no row; counted as giving a BIN, so never lost
+  }
+
+  void Add(std::string_view bytes) {
+    if (!start_seen_) {
+      // A byte order mark may arrive in pieces.
+      const size_t take = std::min(bytes.size(), kByteOrderMark.size() - start_.size());
+      start_.append(bytes.data(), take);
+      bytes.remove_prefix(take);
+      if (start_.size() < kByteOrderMark.size() && kByteOrderMark.starts_with(start_)) return;
+      EndStart();
+    }
+    Feed(bytes);
+  }
+
+  ImportSummary Finish(const std::function<bool(std::string_view)>& write) {
+    if (!start_seen_) EndStart();
+    reader_.Finish();
+    if (nul_line_ != 0) throw ImportError::NulByte(nul_line_);
+    if (columns_ == nullptr) throw ImportError("Empty input: expected " + Expected(format_));
+    CountMergedRows();
+
+    std::string piece;
+    piece.reserve(kOutputPiece + 4096);
+    for (int32_t bin = lowest_; bin <= highest_; ++bin) {
+      if (owner_[bin] == kNoRow) continue;
+      const Row& row = rows_[owner_[bin]];
+      char digits[7];
+      for (int i = 5, v = bin; i >= 0; --i, v /= 10)
+        digits[i] = static_cast<char>('0' + v % 10);
+      digits[6] = ';';
+      piece.append(digits, 7);
+      piece.append(tails_, row.tail_begin, row.tail_size);
+      piece.append("\r\n", 2);
+      ++summary_.records_written;
+      if (piece.size() >= kOutputPiece) {
+        if (!write(piece)) return summary_;
+        piece.clear();
+      }
+    }
+    if (!piece.empty()) write(piece);
+    return summary_;
+  }
+
+ private:
+  // A row that gave a BIN when it was read.
+  struct Row {
+    uint64_t tail_begin;  // the record's columns after the BIN, in tails_
+    int32_t first;        // its BINs
+    int32_t last;
+    uint32_t wins;  // the BINs it gives now
+    uint16_t tail_size;
+    bool exact;
+  };
+
+  void EndStart() {
+    start_seen_ = true;
+    const std::string start = std::move(start_);
+    if (start != kByteOrderMark) Feed(start);
+  }
+
+  // A NUL byte is bad input. One in the first row waits until that row is read, so that a
+  // first line that is no heading (a compressed file, say) is named as such.
+  void Feed(std::string_view bytes) {
+    while (!bytes.empty()) {
+      if (nul_line_ != 0) {
+        const std::string_view piece = bytes.substr(0, kFirstRowAfterNul - after_nul_);
+        reader_.Add(piece);
+        after_nul_ += piece.size();
+        bytes.remove_prefix(piece.size());
+        if (after_nul_ == kFirstRowAfterNul) throw ImportError::NulByte(nul_line_);
+        continue;
+      }
+      const void* nul = std::memchr(bytes.data(), '\0', bytes.size());
+      if (nul == nullptr) return reader_.Add(bytes);
+      // The rows before it are read first, so that an earlier fault of the text is named.
+      const size_t before = static_cast<size_t>(static_cast<const char*>(nul) - bytes.data());
+      reader_.Add(bytes.substr(0, before));
+      bytes.remove_prefix(before);
+      if (columns_ != nullptr) throw ImportError::NulByte(reader_.line());
+      nul_line_ = reader_.line();
+    }
+  }
+
+  void TakeAnyRow(const CsvRow& row) {
+    if (columns_ != nullptr) return TakeRow(row);
+    TakeFirstRow(row);
+    if (nul_line_ != 0) throw ImportError::NulByte(nul_line_);
+  }
 
   // Takes the input's first row: the heading, or with a given format possibly a row.
   void TakeFirstRow(const CsvRow& row) {
-    if (format_ == InputFormat::kAuto || format_ == InputFormat::kBinList) {
-      if (IsHeading(row, kBinList)) return SetLayout(kBinList);
-    }
-    if (format_ == InputFormat::kAuto || format_ == InputFormat::kRanges) {
-      if (IsHeading(row, kRanges)) return SetLayout(kRanges);
-      if (IsHeading(row, kRangesOld)) return SetLayout(kRangesOld);
+    const std::vector<Columns>& all = AllColumns();
+    for (const Columns& columns : all) {
+      if (format_ != InputFormat::kAuto && columns.layout->format != format_) continue;
+      if (IsHeading(row, columns)) {
+        columns_ = &columns;
+        return;
+      }
     }
     BinSpan span;
     if (format_ != InputFormat::kAuto && !row.empty() &&
         ReadBinEntry(row[0], "", &span) != EntryProblem::kNoSixDigits) {
-      if (format_ == InputFormat::kBinList) {
-        SetLayout(kBinList);
-      } else {
-        SetLayout(row.size() == ColumnCount(kRangesOld) ? kRangesOld : kRanges);
+      // The layout's full heading, unless the row has the count of the one without its
+      // optional column.
+      for (const Columns& columns : all) {
+        if (columns.layout->format != format_) continue;
+        if (columns_ == nullptr || columns.names.size() == row.size()) columns_ = &columns;
       }
       return TakeRow(row);
     }
@@ -112,76 +284,97 @@ class Importer {
 
   void TakeRow(const CsvRow& row) {
     ++summary_.rows_read;
-    if (row.size() != columns_) {
+    const Columns& c = *columns_;
+    if (row.size() != c.names.size()) {
       ++summary_[RowOutcome::kSkippedColumnCount];
       return;
     }
-    const Layout& l = *layout_;
     BinSpan span;
     const EntryProblem problem =
-        ReadBinEntry(row[l.bin], l.end == kNone ? std::string_view() : row[l.end], &span);
+        ReadBinEntry(row[c.bin], c.end == kNone ? std::string_view() : row[c.end], &span);
     if (problem != EntryProblem::kNone) {
       ++summary_[SkipOutcome(problem)];
       return;
     }
+    // Every row that gives BINs by its entry has its country looked up, whether it keeps any
+    // BIN or not.
+    code_ = Clean(row[c.alpha2], true);
+    const TypeIsoRecord* country = FindCountryByAlpha2(code_);
+    if (country == nullptr && !code_.empty()) ++summary_.unknown_countries;
 
-    const size_t tail_begin = tails_.size();
-    AppendUpper(row[l.brand]);
-    AppendUpper(row[l.bank]);
-    AppendUpper(row[l.type1]);
-    AppendUpper(row[l.type2]);
-    AppendCountry(row);
-    Append(row[l.phone], false);
-    Append(row[l.url], false);
+    if (span.exact) {
+      const uint32_t owner = owner_[span.first];
+      if (owner != kNoRow && rows_[owner].exact) {
+        ++summary_[RowOutcome::kMergedIntoEarlierRow];
+        return;
+      }
+      const uint32_t index = AddRow(row, span, country);
+      owner_[span.first] = index;
+      rows_[index].wins = 1;
+      if (owner == kNoRow) {
+        Take(span.first);
+      } else if (--rows_[owner].wins == 0) {
+        dead_bytes_ += rows_[owner].tail_size;
+        MaybeCompact();
+      }
+      return;
+    }
+    int32_t bin = FreeFrom(span.first);
+    if (bin > span.last) {
+      // Every BIN it covers is taken; whose they are in the end decides how it is counted.
+      if (span.first == span.last) {
+        if (single_lost_ == nullptr) single_lost_ = ZeroedArray<uint32_t>(kSlotCount);
+        ++single_lost_[span.first];
+      } else {
+        lost_spans_.emplace_back(span.first, span.last);
+      }
+      return;
+    }
+    const uint32_t index = AddRow(row, span, country);
+    uint32_t wins = 0;
+    for (; bin <= span.last; bin = FreeFrom(bin + 1)) {
+      owner_[bin] = index;
+      Take(bin);
+      ++wins;
+    }
+    rows_[index].wins = wins;
+  }
+
+  // The first BIN from bin on that no row gives; kSlotCount when there is none.
+  int32_t FreeFrom(int32_t bin) {
+    int32_t root = bin;
+    while (next_free_[root] != 0)
+      root = next_free_[root];
+    while (bin != root) {
+      const int32_t next = next_free_[bin];
+      next_free_[bin] = root;
+      bin = next;
+    }
+    return root;
+  }
+
+  // Marks bin as given: the search for a free BIN goes on after it.
+  void Take(int32_t bin) {
+    next_free_[bin] = bin + 1;
+    lowest_ = std::min(lowest_, bin);
+    highest_ = std::max(highest_, bin);
+  }
+
+  // Keeps the row's record text; returns its index in rows_.
+  uint32_t AddRow(const CsvRow& row, const BinSpan& span, const TypeIsoRecord* country) {
+    const Columns& c = *columns_;
+    const uint64_t tail_begin = tails_.size();
+    AppendUpper(row[c.brand]);
+    AppendUpper(row[c.bank]);
+    AppendUpper(row[c.type1]);
+    AppendUpper(row[c.type2]);
+    AppendCountry(row, country);
+    Append(row[c.phone], false);
+    Append(row[c.url], false);
     tails_.pop_back();  // the separator after the last column
-
-    const auto index = static_cast<int32_t>(rows_.size());
-    rows_.push_back({tail_begin, tails_.size() - tail_begin, span});
-    for (int32_t bin = span.first; bin <= span.last; ++bin) {
-      int32_t& owner = owner_[bin];
-      if (owner == kNone || (span.exact && !rows_[owner].span.exact)) owner = index;
-    }
-  }
-
-  // Appends the records, then counts the rows that gave none.
-  ImportSummary Finish(std::string* database) {
-    if (layout_ == nullptr) throw ImportError("Empty input: expected " + Expected(format_));
-    std::vector<uint32_t> wins(rows_.size(), 0);
-    size_t bytes = 0;
-    for (int32_t bin = 0; bin < kSlotCount; ++bin) {
-      if (owner_[bin] == kNone) continue;
-      ++wins[owner_[bin]];
-      bytes += rows_[owner_[bin]].tail_size + 9;
-    }
-    database->reserve(database->size() + bytes);
-    for (int32_t bin = 0; bin < kSlotCount; ++bin) {
-      if (owner_[bin] == kNone) continue;
-      const Row& row = rows_[owner_[bin]];
-      char digits[7];
-      for (int i = 5, v = bin; i >= 0; --i, v /= 10)
-        digits[i] = static_cast<char>('0' + v % 10);
-      digits[6] = ';';
-      database->append(digits, 7);
-      database->append(tails_, row.tail_begin, row.tail_size);
-      database->append("\r\n", 2);
-      ++summary_.records_written;
-    }
-    for (size_t i = 0; i < rows_.size(); ++i) {
-      if (wins[i] == 0) ++summary_[MergedOutcome(rows_[i])];
-    }
-    return summary_;
-  }
-
- private:
-  struct Row {
-    size_t tail_begin;  // the record's columns after the BIN, in tails_
-    size_t tail_size;
-    BinSpan span;
-  };
-
-  void SetLayout(const Layout& layout) {
-    layout_ = &layout;
-    columns_ = ColumnCount(layout);
+    rows_.push_back({tail_begin, span.first, span.last, 0,
+                     static_cast<uint16_t>(tails_.size() - tail_begin), span.exact});
+    return static_cast<uint32_t>(rows_.size() - 1);
   }
 
   // Cleans field into field_, upper-cased if asked.
@@ -196,11 +389,11 @@ class Importer {
   }
   void AppendUpper(std::string_view field) { Append(field, true); }
 
-  // COUNTRY;ALPHA2;ALPHA3;NUMERIC; from the built-in list, or the row's own when it lacks the code.
-  void AppendCountry(const CsvRow& row) {
-    const Layout& l = *layout_;
-    const std::string code = Clean(row[l.alpha2], true);
-    if (const TypeIsoRecord* country = FindCountryByAlpha2(code)) {
+  // COUNTRY;ALPHA2;ALPHA3;NUMERIC; from the built-in list, or the row's own when it lacks the
+  // code (code_).
+  void AppendCountry(const CsvRow& row, const TypeIsoRecord* country) {
+    const Columns& c = *columns_;
+    if (country != nullptr) {
       for (std::string_view text :
            {country->CountryName, country->Alpha2, country->Alpha3, country->NumericCode}) {
         tails_ += text;
@@ -208,62 +401,209 @@ class Importer {
       }
       return;
     }
-    if (!code.empty()) ++summary_.unknown_countries;
-    if (l.country != kNone) {
-      AppendUpper(row[l.country]);
+    if (c.country != kNone) {
+      AppendUpper(row[c.country]);
     } else {
       tails_.push_back(';');
     }
-    tails_ += code;
+    tails_ += code_;
     tails_.push_back(';');
-    if (l.alpha3 != kNone) {
-      AppendUpper(row[l.alpha3]);
+    if (c.alpha3 != kNone) {
+      AppendUpper(row[c.alpha3]);
     } else {
       tails_.push_back(';');
     }
     tails_.push_back(';');  // no numeric code
   }
 
-  // Why a row that won no BIN lost them all.
-  RowOutcome MergedOutcome(const Row& row) const {
-    if (!row.span.exact) {
-      bool all_exact = true;
-      for (int32_t bin = row.span.first; bin <= row.span.last && all_exact; ++bin)
-        all_exact = rows_[owner_[bin]].span.exact;
-      if (all_exact) return RowOutcome::kMergedIntoSixDigitEntry;
+  // Drops the texts of rows that give no BIN any more, once they are more than half the kept
+  // text: the live texts move down in place, in order.
+  void MaybeCompact() {
+    if (dead_bytes_ < (size_t{16} << 20) || dead_bytes_ * 2 < tails_.size()) return;
+    uint64_t to = 0;
+    for (Row& row : rows_) {
+      if (row.wins == 0) {
+        row.tail_size = 0;
+        row.tail_begin = to;
+        continue;
+      }
+      if (row.tail_begin != to)
+        std::memmove(tails_.data() + to, tails_.data() + row.tail_begin, row.tail_size);
+      row.tail_begin = to;
+      to += row.tail_size;
     }
-    return RowOutcome::kMergedIntoEarlierRow;
+    tails_.resize(to);
+    tails_.shrink_to_fit();
+    dead_bytes_ = 0;
+  }
+
+  // Counts the rows that gave no BIN in the end: merged into six-digit entries when every BIN
+  // they cover went to an exact entry, else into earlier rows.
+  void CountMergedRows() {
+    // inexact_before[b]: the BINs below b that a longer number or a range gives. The free-BIN
+    // structure's room serves, as it is no longer needed.
+    int32_t* const inexact_before = next_free_.get();
+    int32_t count = 0;
+    for (int32_t bin = lowest_; bin <= highest_ + 1 && bin <= kSlotCount; ++bin) {
+      inexact_before[bin] = count;
+      if (bin < kSlotCount && owner_[bin] != kNoRow && !rows_[owner_[bin]].exact) ++count;
+    }
+    auto all_exact = [&](int32_t first, int32_t last) {
+      return inexact_before[last + 1] == inexact_before[first];
+    };
+    auto count_lost = [&](int64_t rows, bool to_exact) {
+      summary_[to_exact ? RowOutcome::kMergedIntoSixDigitEntry
+                        : RowOutcome::kMergedIntoEarlierRow] += rows;
+    };
+    for (const Row& row : rows_) {
+      if (row.wins == 0) count_lost(1, !row.exact && all_exact(row.first, row.last));
+    }
+    for (const auto& [first, last] : lost_spans_)
+      count_lost(1, all_exact(first, last));
+    for (int32_t bin = lowest_; bin <= highest_ && single_lost_ != nullptr; ++bin) {
+      if (single_lost_[bin] != 0) count_lost(single_lost_[bin], all_exact(bin, bin));
+    }
   }
 
   const InputFormat format_;
-  const Layout* layout_ = nullptr;
-  size_t columns_ = 0;
+  CsvReader reader_;
+  std::string start_;  // the first bytes, until it is clear whether they are a byte order mark
+  bool start_seen_ = false;
+  int64_t nul_line_ = 0;  // the line of a NUL byte in the first row, while that row is read
+  size_t after_nul_ = 0;  // the bytes read since
+  const Columns* columns_ = nullptr;  // the layout, once the first row has named it
   FieldText text_;
   std::string field_;
+  std::string code_;
   std::string tails_;
+  uint64_t dead_bytes_ = 0;  // of tails_, of rows that give no BIN any more
   std::vector<Row> rows_;
-  std::vector<int32_t> owner_;  // by BIN: the index in rows_ of the row that gives it
+  ZeroedPtr<uint32_t> owner_;  // by BIN: the index in rows_ of the row that gives it
+  // By BIN: 0 while no row gives it, else a BIN above it from which the search for a free one
+  // goes on (kSlotCount, which no row gives, ends every search).
+  ZeroedPtr<int32_t> next_free_;
+  int32_t lowest_ = kSlotCount;  // the lowest and highest BIN a row gives
+  int32_t highest_ = -1;
+  // Rows that found all their BINs taken: one-BIN rows counted by BIN, the others by range.
+  std::vector<std::pair<int32_t, int32_t>> lost_spans_;
+  ZeroedPtr<uint32_t> single_lost_;  // nullptr until the first
   ImportSummary summary_;
 };
 
-}  // namespace
+ListImporter::ListImporter(InputFormat format) : impl_(std::make_unique<Impl>(format)) {}
+
+ListImporter::~ListImporter() = default;
+
+void ListImporter::Add(std::string_view bytes) {
+  impl_->Add(bytes);
+}
+
+ImportSummary ListImporter::Finish(const std::function<bool(std::string_view)>& write) {
+  return impl_->Finish(write);
+}
 
 ImportSummary ImportBinList(std::string_view input, InputFormat format, std::string* database) {
-  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-  if (input.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
-    input.remove_prefix(kByteOrderMark.size());
-  }
-  Importer importer(format);
-  bool first = true;
-  ForEachCsvRow(input, [&](const CsvRow& row) {
-    if (first) {
-      first = false;
-      importer.TakeFirstRow(row);
-    } else {
-      importer.TakeRow(row);
-    }
+  ListImporter importer(format);
+  importer.Add(input);
+  return importer.Finish([&](std::string_view piece) {
+    database->append(piece);
+    return true;
   });
-  return importer.Finish(database);
+}
+
+namespace {
+
+// The input of ImportFile: a file, or standard input, read in pieces.
+class InputFile {
+ public:
+  explicit InputFile(const std::string& path) : path_(path) {
+    if (path == "-") {
+      file_ = stdin;
+    } else {
+      file_ = std::fopen(path.c_str(), "rb");
+      if (file_ == nullptr) error_ = errno;
+    }
+  }
+  ~InputFile() {
+    if (file_ != nullptr && file_ != stdin) std::fclose(file_);
+  }
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  // The input's name in messages.
+  std::string Name() const { return path_ == "-" ? "standard input" : "\"" + path_ + "\""; }
+  // The message of a failed open or read.
+  std::string ErrorText() const {
+    const std::string reason = std::strerror(error_);
+    if (path_ == "-") return "Cannot read standard input. " + reason;
+    return FileOpenError(path_, reason).what();
+  }
+  bool failed() const { return error_ != 0; }
+
+  // Reads the next piece into *piece; false at the end or after a failure.
+  bool Read(std::string* piece) {
+    if (error_ != 0) return false;
+    piece->resize(kInputPiece);
+    const size_t n = std::fread(piece->data(), 1, piece->size(), file_);
+    piece->resize(n);
+    if (n > 0) return true;
+    if (std::ferror(file_)) error_ = errno != 0 ? errno : EIO;
+    return false;
+  }
+
+ private:
+  std::string path_;
+  std::FILE* file_ = nullptr;
+  int error_ = 0;
+};
+
+ImportResult Failed(std::string message) {
+  ImportResult result;
+  result.error = std::move(message);
+  return result;
+}
+
+}  // namespace
+
+ImportResult ImportFile(const std::string& input_path, InputFormat format,
+                        const std::string& output_path) {
+  const bool to_stdout = output_path == "-";
+  FileWriter file;
+  if (!to_stdout && !file.Open(output_path)) {
+    return Failed(FileCreateError(output_path, file.reason()).what());
+  }
+  InputFile input(input_path);
+  if (input.failed()) return Failed(input.ErrorText());
+
+  ListImporter importer(format);
+  ImportSummary summary;
+  int stdout_error = 0;
+  try {
+    std::string piece;
+    while (input.Read(&piece))
+      importer.Add(piece);
+    if (input.failed()) return Failed(input.ErrorText());
+    summary = importer.Finish([&](std::string_view bytes) {
+      if (!to_stdout) return file.Append(bytes);
+      if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size()) return true;
+      stdout_error = errno != 0 ? errno : EIO;
+      return false;
+    });
+  } catch (const ImportError& e) {
+    return Failed(ImportErrorText(e, input.Name()));
+  }
+  if (to_stdout) {
+    if (stdout_error == 0 && std::fflush(stdout) != 0) stdout_error = errno != 0 ? errno : EIO;
+    if (stdout_error != 0) {
+      return Failed(std::string("Cannot write to standard output. ") + std::strerror(stdout_error));
+    }
+  } else if (!file.Commit()) {
+    return Failed("Cannot write to file \"" + output_path + "\". " + file.reason());
+  }
+  ImportResult result;
+  result.ok = true;
+  result.summary = summary;
+  return result;
 }
 
 std::string SummaryText(const ImportSummary& summary) {

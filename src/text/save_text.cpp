@@ -1,7 +1,5 @@
 #include "text/save_text.h"
 
-#include <cstring>
-
 #include "data/errors.h"
 #include "data/file_writer.h"
 
@@ -17,7 +15,7 @@ void SaveTextFile(const TextDocument& document, const std::string& path) {
   // them succeeded.
   FileWriter file;
   auto check = [&](bool ok) {
-    if (!ok) throw FileCreateError(path, std::strerror(file.error()));
+    if (!ok) throw FileCreateError(path, file.reason());
   };
   check(file.Open(path));
   std::string batch;

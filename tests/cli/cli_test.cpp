@@ -1,10 +1,13 @@
 // End-to-end tests of dravello-cli: the built program run on small fixture files.
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -636,6 +639,153 @@ TEST_F(FixtureTest, WriteErrorOnStandardOutputIsReported) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_NE(WEXITSTATUS(status), 0);
   EXPECT_NE(WEXITSTATUS(status), kLoadError);
+}
+
+// ---- output targets that are no plain file, and signals -------------------------------------
+
+// Each target of --not-found with what the caller sees and what is on disk after. Standard output
+// is stdout.txt, the found lines' file, unless the case changes it in the child.
+TEST_F(FixtureTest, LookupNotFoundTargets) {
+  const std::string input = WriteFile("input.txt", "493600\nabc\n");
+  const std::string fifo = PathOf("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string nf = PathOf("nf.txt");
+  const std::string all = PathOf("stdout.txt");
+  struct Case {
+    const char* name;
+    std::string target;
+    int status;
+    std::string out;  // on standard output, or in stdout.txt
+    std::string err;
+    std::function<void()> in_child;
+    std::string nf;  // in nf.txt after
+  };
+  auto bounded = [] { alarm(20); };
+  const std::vector<Case> cases = {
+      {"/dev/stdout redirected to a file: found and not found lines, in order", "/dev/stdout", 0,
+       Join({k493600}) + "abc\n", "", bounded, "old\n"},
+      {"the file standard output is open on, by its name", all, 0, Join({k493600}) + "abc\n", "",
+       bounded, "old\n"},
+      {"standard output closed: found lines go nowhere, not into the not-found file", nf, 0, "", "",
+       [] {
+         alarm(20);
+         close(1);
+       },
+       "abc\n"},
+      {"a pipe without a reader", fifo, 1, "",
+       "Cannot create file \"" + fifo + "\". Not a regular file\n", bounded, "old\n"},
+      {"an empty name", "", 1, "", "Cannot create file \"\". No such file or directory\n", bounded,
+       "old\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteAll(nf, "old\n");
+    const Result r =
+        RunFrom({"lookup", "--db", db_, "--not-found", c.target, input}, "/dev/null", c.in_child);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(ReadAll(nf), c.nf);
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_))
+      names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"bins.csv", "fifo", "input.txt", "nf.txt", "stderr.txt",
+                                            "stdout.txt"}));
+  }
+}
+
+// An existing file the caller may not write is refused, though its folder may be written.
+TEST_F(FixtureTest, LookupRefusesAFileTheCallerMayNotWrite) {
+  ASSERT_EQ(chmod(dir_.c_str(), 0777), 0);
+  const std::string nf = WriteFile("nf.txt", "old\n");
+  ASSERT_EQ(chmod(nf.c_str(), 0444), 0);
+  const std::string input_path = WriteFile("input.txt", "abc\n493600\n");
+  cli_path_ = PathOf("dravello-cli");  // a copy any user may start
+  std::filesystem::copy_file(DRAVELLO_CLI_PATH, cli_path_);
+  ASSERT_EQ(chmod(cli_path_.c_str(), 0755), 0);
+  ASSERT_EQ(chmod(db_.c_str(), 0644), 0);
+  const Result r = RunFrom({"lookup", "--db", db_, "--not-found", nf, input_path}, "/dev/null", [] {
+    if (!dravello::testing::GiveUpRoot()) _exit(77);
+  });
+  if (r.status == 77) GTEST_SKIP() << "cannot run without root's privileges";
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Cannot create file \"" + nf + "\". Permission denied\n");
+  EXPECT_EQ(ReadAll(nf), "old\n");
+}
+
+// A signal that ends a lookup while its not-found file is being written leaves the old file and
+// nothing beside it. The child's standard output is a pipe that this test stops reading after one
+// byte: the not-found file is open by then (it is opened before any output), and the child then
+// waits on the full pipe until the signal comes. SIGPIPE comes from closing the pipe. A file size
+// limit (SIGXFSZ not ignored by the parent) makes the write fail with its reason instead.
+TEST_F(FixtureTest, SignalsLeaveTheOldNotFoundFile) {
+  std::string input;
+  for (int i = 0; i < 40000; ++i)
+    input += i % 2 == 0 ? "493600\n" : "not a bin " + std::to_string(i) + "\n";
+  const std::string input_path = WriteFile("input.txt", input);
+  const std::string nf = PathOf("nf.txt");
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    WriteAll(nf, "old\n");
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      alarm(30);
+      const int err = open(PathOf("stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(signal_number == SIGXFSZ ? open("/dev/null", O_WRONLY) : out[1], 1);
+      dup2(err, 2);
+      close(out[0]);
+      close(out[1]);
+      if (signal_number == SIGXFSZ) {
+        signal(SIGXFSZ, SIG_DFL);
+        const struct rlimit limit = {64 << 10, 64 << 10};
+        setrlimit(RLIMIT_FSIZE, &limit);
+      }
+      execl(DRAVELLO_CLI_PATH, DRAVELLO_CLI_PATH, "lookup", "--db", db_.c_str(), "--not-found",
+            nf.c_str(), input_path.c_str(), static_cast<char*>(nullptr));
+      _exit(126);
+    }
+    close(out[1]);
+    if (signal_number != SIGXFSZ) {
+      char byte;
+      ASSERT_EQ(read(out[0], &byte, 1), 1);
+      if (signal_number != SIGPIPE) kill(pid, signal_number);
+    }
+    // The pipe closes before the end only for SIGPIPE: a closed pipe would add a SIGPIPE to the
+    // signal sent.
+    if (signal_number == SIGPIPE || signal_number == SIGXFSZ) close(out[0]);
+    int status = 0;
+    const pid_t waited = waitpid(pid, &status, 0);
+    if (signal_number != SIGPIPE && signal_number != SIGXFSZ) close(out[0]);
+    ASSERT_EQ(waited, pid);
+    if (signal_number == SIGXFSZ) {
+      ASSERT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(WEXITSTATUS(status), 1);
+      EXPECT_THAT(ReadAll(PathOf("stderr.txt")),
+                  HasSubstr("Cannot write to file \"" + nf + "\". File too large"));
+    } else {
+      ASSERT_TRUE(WIFSIGNALED(status));
+      EXPECT_EQ(WTERMSIG(status), signal_number);
+    }
+    EXPECT_EQ(ReadAll(nf), "old\n");
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_))
+      names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"bins.csv", "input.txt", "nf.txt", "stderr.txt"}));
+  }
+}
+
+TEST_F(CliTest, HelpToAFullDeviceSaysSo) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--help"}, {"lookup", "--help"}, {"--version"}}) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    const Result r = RunFrom(args, "/dev/null", [] { dup2(open("/dev/full", O_WRONLY), 1); });
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Cannot write to standard output. No space left on device\n");
+  }
 }
 
 // ---- the demo database --------------------------------------------------------------------------

@@ -1,21 +1,27 @@
 // FileWriter: the new content complete or the old file exactly as it was, on a full disk, in a
-// folder that cannot be written, through links and into devices.
+// folder that cannot be written, through links and into devices, for files of other users, for
+// the process's own streams and when a signal ends the process.
 #include "data/file_writer.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
-#include "support/faults.h"
 #include "gtest/gtest.h"
+#include "support/faults.h"
 #include "support/temp_dir.h"
 
 namespace dravello {
@@ -192,6 +198,380 @@ TEST(FileWriterTest, APipeTakesTheBytesDirectly) {
   ASSERT_EQ(stat(fifo.c_str(), &info), 0);
   EXPECT_TRUE(S_ISFIFO(info.st_mode));
   EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"pipe"});
+}
+
+}  // namespace
+}  // namespace dravello
+
+namespace dravello {
+namespace {
+
+using testing::TempDir;
+
+constexpr uid_t kNobody = 65534;
+
+struct Stat {
+  bool exists = false;
+  mode_t type = 0;
+  mode_t mode = 0;
+  uid_t owner = 0;
+  nlink_t links = 0;
+};
+
+Stat LStat(const std::string& path) {
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0) return {};
+  return {true, info.st_mode & S_IFMT, info.st_mode & 07777, info.st_uid, info.st_nlink};
+}
+
+// One target of the table: what is there before, how the writer is run, what the caller sees and
+// what is on disk after.
+struct Target {
+  const char* name;
+  // Makes the fixture in dir and returns the path to write.
+  std::function<std::string(const TempDir& dir)> make;
+  int error;           // what Open, Append or Commit fails with; 0: all succeed
+  const char* reason;  // reason() after a failure
+  // Checks the folder after the write.
+  std::function<void(const TempDir& dir)> check;
+  // In the child, before the writer opens the file (its standard streams, its user).
+  std::function<bool(const TempDir& dir)> in_child = {};
+  bool needs_root = false;
+  // In the child, while the file is open, and after the writer is done.
+  std::function<void()> during = {};
+  std::function<void()> after = {};
+};
+
+constexpr char kOld[] = "old content\n";
+constexpr char kNew[] = "new content\n";
+
+// Writes kNew to path in a child process bounded in time (a writer that waited for a pipe's
+// reader would fail the test instead of hanging it). The child's exit status: 0 after success,
+// the errno of the failure, 100 when reason() is not `reason`, 77 when in_child could not prepare.
+int WriteInChild(const TempDir& dir, const Target& target, const std::string& path) {
+  return testing::RunBounded(
+      [&] {
+        if (target.in_child && !target.in_child(dir)) return 77;
+        FileWriter file;
+        bool ok = file.Open(path);
+        if (target.during) target.during();
+        ok = ok && file.Append(kNew) && file.Commit();
+        if (target.after) target.after();
+        if (ok) return 0;
+        if (file.reason() != target.reason) return 100;
+        return file.error();
+      },
+      20);
+}
+
+std::string Child(const TempDir& dir, const std::string& name) {
+  return (dir.path() / name).string();
+}
+
+// The writer runs as nobody; the folder and the fixture's paths must be open to them.
+bool AsNobody(const TempDir& dir) {
+  chmod(dir.path().c_str(), 0777);
+  return testing::GiveUpRoot();
+}
+
+TEST(FileWriterTargetTest, EachTargetIsWrittenOrRefusedAsItsKindWants) {
+  const std::vector<Target> targets = {
+      {"regular file", [](const TempDir& dir) { return dir.Write("out.csv", kOld); }, 0, "",
+       [](const TempDir& dir) {
+         EXPECT_EQ(ReadAll(Child(dir, "out.csv")), kNew);
+         EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"out.csv"});
+       }},
+      {"read-only file of another user in a folder the caller may write",
+       [](const TempDir& dir) {
+         const std::string path = dir.Write("out.csv", kOld);
+         chmod(path.c_str(), 0444);
+         return path;
+       },
+       EACCES, "Permission denied",
+       [](const TempDir& dir) {
+         EXPECT_EQ(ReadAll(Child(dir, "out.csv")), kOld);
+         EXPECT_EQ(LStat(Child(dir, "out.csv")).mode, 0444u);
+         EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"out.csv"});
+       },
+       AsNobody},
+      {"file of another user, replaced by root",
+       [](const TempDir& dir) {
+         const std::string path = dir.Write("out.csv", kOld);
+         chmod(path.c_str(), 0600);
+         EXPECT_EQ(chown(path.c_str(), kNobody, kNobody), 0);
+         return path;
+       },
+       0,
+       "",
+       [](const TempDir& dir) {
+         const std::string path = Child(dir, "out.csv");
+         EXPECT_EQ(ReadAll(path), kNew);
+         EXPECT_EQ(LStat(path).owner, kNobody);
+         EXPECT_EQ(LStat(path).mode, 0600u);
+       },
+       {},
+       true},
+      {"set-user-ID and set-group-ID file",
+       [](const TempDir& dir) {
+         const std::string path = dir.Write("tool", kOld);
+         chmod(path.c_str(), 06755);
+         return path;
+       },
+       0, "",
+       [](const TempDir& dir) {
+         EXPECT_EQ(ReadAll(Child(dir, "tool")), kNew);
+         EXPECT_EQ(LStat(Child(dir, "tool")).mode, 0755u);
+       }},
+      {"chain of links",
+       [](const TempDir& dir) {
+         std::filesystem::create_directory(dir.path() / "real");
+         dir.Write("real/target.csv", kOld);
+         std::filesystem::create_symlink("real/target.csv", dir.path() / "second");
+         std::filesystem::create_symlink(dir.path() / "second", dir.path() / "first");
+         return Child(dir, "first");
+       },
+       0, "",
+       [](const TempDir& dir) {
+         EXPECT_EQ(LStat(Child(dir, "first")).type, S_IFLNK);
+         EXPECT_EQ(LStat(Child(dir, "second")).type, S_IFLNK);
+         EXPECT_EQ(ReadAll(Child(dir, "real/target.csv")), kNew);
+         EXPECT_EQ(Names(dir.path() / "real"), std::vector<std::string>{"target.csv"});
+       }},
+      {"dangling link",
+       [](const TempDir& dir) {
+         std::filesystem::create_symlink("missing.csv", dir.path() / "link");
+         return Child(dir, "link");
+       },
+       0, "",
+       [](const TempDir& dir) {
+         EXPECT_EQ(LStat(Child(dir, "link")).type, S_IFLNK);
+         EXPECT_EQ(ReadAll(Child(dir, "missing.csv")), kNew);
+       }},
+      {"hard-linked file",
+       [](const TempDir& dir) {
+         const std::string path = dir.Write("out.csv", kOld);
+         std::filesystem::create_hard_link(path, dir.path() / "other-name");
+         return path;
+       },
+       0, "",
+       [](const TempDir& dir) {
+         // The name written gets a new file; the other name keeps the old one.
+         EXPECT_EQ(ReadAll(Child(dir, "out.csv")), kNew);
+         EXPECT_EQ(ReadAll(Child(dir, "other-name")), kOld);
+         EXPECT_EQ(LStat(Child(dir, "other-name")).links, 1u);
+       }},
+      {"pipe without a reader",
+       [](const TempDir& dir) {
+         const std::string path = Child(dir, "pipe");
+         EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+         return path;
+       },
+       ENXIO, "Not a regular file",
+       [](const TempDir& dir) {
+         EXPECT_EQ(LStat(Child(dir, "pipe")).type, S_IFIFO);
+         EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"pipe"});
+       }},
+      {"/dev/full", [](const TempDir&) { return std::string("/dev/full"); }, ENOSPC,
+       "No space left on device",
+       [](const TempDir&) { EXPECT_EQ(LStat("/dev/full").type, S_IFCHR); }},
+      {"empty name", [](const TempDir&) { return std::string(); }, ENOENT,
+       "No such file or directory",
+       [](const TempDir& dir) { EXPECT_EQ(Names(dir.path()), std::vector<std::string>{}); },
+       [](const TempDir& dir) { return chdir(dir.path().c_str()) == 0; }},
+      {"/dev/stdout redirected to a file",
+       [](const TempDir& dir) {
+         dir.Write("all.txt", "");
+         return std::string("/dev/stdout");
+       },
+       0,
+       "",
+       [](const TempDir& dir) {
+         EXPECT_EQ(ReadAll(Child(dir, "all.txt")), std::string("found\n") + kNew + "last\n");
+         EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"all.txt"});
+       },
+       // Standard output is all.txt and holds a line not yet flushed before the writer runs;
+       // another follows after it.
+       [](const TempDir& dir) {
+         const int fd = open(Child(dir, "all.txt").c_str(), O_WRONLY | O_TRUNC);
+         if (fd < 0 || dup2(fd, 1) != 1) return false;
+         close(fd);
+         std::fputs("found\n", stdout);
+         return true;
+       },
+       false,
+       {},
+       [] {
+         std::fputs("last\n", stdout);
+         std::fflush(stdout);
+       }},
+      {"/proc/self/fd of standard error, which is a file",
+       [](const TempDir& dir) {
+         dir.Write("log.txt", kOld);
+         return std::string("/proc/self/fd/2");
+       },
+       0, "",
+       [](const TempDir& dir) {
+         EXPECT_EQ(ReadAll(Child(dir, "log.txt")), std::string(kOld) + kNew);
+       },
+       [](const TempDir& dir) {
+         const int fd = open(Child(dir, "log.txt").c_str(), O_WRONLY | O_APPEND);
+         return fd >= 0 && dup2(fd, 2) == 2;
+       }},
+      {"the file standard output is open on, by its own name",
+       [](const TempDir& dir) { return dir.Write("all.txt", ""); }, 0, "",
+       [](const TempDir& dir) {
+         EXPECT_EQ(ReadAll(Child(dir, "all.txt")), std::string("found\n") + kNew);
+       },
+       [](const TempDir& dir) {
+         const int fd = open(Child(dir, "all.txt").c_str(), O_WRONLY | O_TRUNC);
+         if (fd < 0 || dup2(fd, 1) != 1) return false;
+         std::fputs("found\n", stdout);
+         return true;
+       }},
+      {"standard output closed", [](const TempDir& dir) { return dir.Write("nf.txt", kOld); }, 0,
+       "",
+       [](const TempDir& dir) {
+         // What the process then writes to standard output goes nowhere, not into the file.
+         EXPECT_EQ(ReadAll(Child(dir, "nf.txt")), kNew);
+         EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"nf.txt"});
+       },
+       [](const TempDir&) { return close(1) == 0; }, false,
+       [] {
+         const char found[] = "found\n";
+         (void)!write(1, found, sizeof found - 1);
+       }},
+  };
+  for (const Target& target : targets) {
+    SCOPED_TRACE(target.name);
+    if (target.needs_root && geteuid() != 0) continue;
+    TempDir dir;
+    const std::string path = target.make(dir);
+    const int status = WriteInChild(dir, target, path);
+    if (status == 77 && geteuid() != 0) continue;  // no other user to become
+    EXPECT_EQ(status, target.error) << std::strerror(status);
+    target.check(dir);
+  }
+}
+
+// A pipe that a process reads takes the bytes, even though it had no reader when opened with
+// O_NONBLOCK's rules in mind: the writer blocks as usual once open.
+TEST(FileWriterTargetTest, APipeWithAReaderGetsEveryByte) {
+  TempDir dir;
+  const std::string fifo = Child(dir, "pipe");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  const std::string bytes(300000, 'x');  // more than the pipe holds: the writer must wait
+  int opened[2];
+  ASSERT_EQ(pipe(opened), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    alarm(20);
+    FileWriter file;
+    if (!file.Open(fifo)) _exit(2);
+    (void)!write(opened[1], "o", 1);  // the writer end is open: the reader's end of file waits
+    _exit(file.Append(bytes) && file.Commit() ? 0 : 1);
+  }
+  close(opened[1]);
+  char byte;
+  ASSERT_EQ(read(opened[0], &byte, 1), 1);
+  close(opened[0]);
+  fcntl(reader, F_SETFL, fcntl(reader, F_GETFL) & ~O_NONBLOCK);
+  std::string got;
+  char buffer[65536];
+  for (ssize_t n; (n = read(reader, buffer, sizeof buffer)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    got.append(buffer, static_cast<size_t>(n));
+  }
+  close(reader);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(got.size(), bytes.size());
+}
+
+// A signal that ends the process while a file is being replaced leaves the old file and no
+// temporary one; SIGXFSZ ends nothing: the write fails and says why.
+TEST(FileWriterSignalTest, SignalsRemoveTheTemporaryFile) {
+  struct Case {
+    int signal_number;
+    int status;  // the child's: 128 + the signal that ended it, or its exit status
+  };
+  const std::vector<Case> cases = {
+      {SIGINT, 128 + SIGINT},   {SIGTERM, 128 + SIGTERM}, {SIGHUP, 128 + SIGHUP},
+      {SIGPIPE, 128 + SIGPIPE}, {SIGXFSZ, EFBIG},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(strsignal(c.signal_number));
+    TempDir dir;
+    const std::string path = dir.Write("out.csv", kOld);
+    const int status = testing::RunBounded(
+        [&] {
+          RemoveTemporaryFilesOnSignals();
+          FileWriter file;
+          if (!file.Open(path) || !file.Append("part of the new content")) return 1;
+          if (Names(dir.path()).size() != 2) return 2;  // the temporary file is there
+          if (c.signal_number == SIGXFSZ) {
+            struct rlimit limit;
+            getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = 30;
+            setrlimit(RLIMIT_FSIZE, &limit);
+            if (file.Append(kNew)) return 3;
+            return file.reason() == "File too large" ? file.error() : 4;
+          }
+          raise(c.signal_number);
+          return 5;
+        },
+        20);
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(ReadAll(path), kOld);
+    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"out.csv"});
+  }
+}
+
+// A signal the process was started with ignored stays ignored.
+TEST(FileWriterSignalTest, AnIgnoredSignalStaysIgnored) {
+  TempDir dir;
+  const std::string path = dir.Write("out.csv", kOld);
+  const int status = testing::RunBounded(
+      [&] {
+        signal(SIGHUP, SIG_IGN);
+        RemoveTemporaryFilesOnSignals();
+        FileWriter file;
+        if (!file.Open(path) || !file.Append(kNew)) return 1;
+        raise(SIGHUP);
+        return file.Commit() ? 0 : 2;
+      },
+      20);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(ReadAll(path), kNew);
+}
+
+TEST(FileWriterStandardDescriptorsTest, ClosedOnesAreOpenedOnDevNull) {
+  TempDir dir;
+  const std::string path = dir.Write("nf.txt", kOld);
+  const int status = testing::RunBounded(
+      [&] {
+        close(0);
+        close(2);
+        if (!OpenClosedStandardDescriptors()) return 1;
+        for (const int fd : {0, 2}) {
+          struct stat info;
+          struct stat null;
+          if (fstat(fd, &info) != 0 || stat("/dev/null", &null) != 0) return 2;
+          if (info.st_rdev != null.st_rdev) return 3;
+        }
+        FileWriter file;
+        if (!file.Open(path) || !file.Append(kNew) || !file.Commit()) return 4;
+        const char lost[] = "to standard error\n";
+        if (write(2, lost, sizeof lost - 1) != sizeof lost - 1) return 5;
+        return 0;
+      },
+      20);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(ReadAll(path), kNew);
 }
 
 }  // namespace

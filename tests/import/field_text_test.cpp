@@ -59,6 +59,12 @@ TEST(FieldTextTest, FieldsBecomeWindows1252Columns) {
        std::string(254, 'x') + "\xE9"},
       {std::string(253, 'x') + "  yy", std::string(253, 'x')},
       {"  " + std::string(255, 'x') + "  ", std::string(255, 'x')},
+      // Long fields: leading bytes that become blanks, and what follows the first 255 bytes.
+      {std::string("\x7F\t\0 ", 4) + std::string(300, 'x'), std::string(255, 'x')},
+      {"x" + std::string(1 << 20, ' ') + "y", "x"},
+      {std::string(254, 'x') + "\x01" + std::string(1000, 'y'), std::string(254, 'x')},
+      {std::string(255, 'x') + "\x7F" + std::string(1000, 'y'), std::string(255, 'x')},
+      {std::string(1000, '\n') + "a;b" + std::string(1000, '\r'), "a,b"},
   };
   FieldText text;
   std::string out = "left over";

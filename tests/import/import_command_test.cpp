@@ -1,10 +1,13 @@
 // dravello-cli import run end to end on fixture lists, its output read back by dravello-cli.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <string>
@@ -143,6 +146,58 @@ TEST_F(ImportCommandTest, FailuresLeaveTheOutputFileAsItWas) {
     EXPECT_EQ(ReadAll(db), old_db);
     EXPECT_EQ(FileNames(), (std::set<std::string>{"bins.csv", "ranges.csv", "db.csv"}));
   }
+}
+
+// A NUL byte makes the input no list: its line is named, and nothing is written.
+TEST_F(ImportCommandTest, ANulByteIsNamedAndNothingIsWritten) {
+  const std::string old_db = "400000;OLD\r\n";
+  const std::string db = dir_.Write("bins.csv", old_db);
+  const std::string with_nul = kRangesList + std::string("\0", 1) + "550002,,16\n";
+  const std::string list = dir_.Write("nul.csv", with_nul);
+  const Result from_file = Run({"import", list, "-o", db});
+  EXPECT_EQ(from_file.status, 1);
+  EXPECT_EQ(from_file.err, "NUL byte in line 6 of \"" + list + "\"\n");
+  EXPECT_EQ(ReadAll(db), old_db);
+  const Result from_stdin = Run({"import"}, with_nul);
+  EXPECT_EQ(from_stdin.status, 1);
+  EXPECT_EQ(from_stdin.err, "NUL byte in line 6 of standard input\n");
+  EXPECT_THAT(from_stdin.out, IsEmpty());
+  EXPECT_EQ(FileNames(), (std::set<std::string>{"bins.csv", "nul.csv"}));
+}
+
+// Targets of -o that are no plain file: the database is appended to a log that standard output
+// is open on, a pipe without a reader and an empty name are refused before the input is read.
+TEST_F(ImportCommandTest, OutputTargets) {
+  const std::string list = dir_.Write("ranges.csv", kRangesList);
+  std::string database;
+  dravello::importer::ImportBinList(kRangesList, dravello::importer::InputFormat::kAuto, &database);
+  const std::string log = dir_.Write("app.log", "earlier lines\n");
+  const std::string fifo = PathOf("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string out_path = PathOf("stdout.txt");
+  const std::string err_path = PathOf("stderr.txt");
+  auto run = [&](const std::vector<std::string>& args, const std::function<void()>& in_child) {
+    return dravello::testing::RunProgram(DRAVELLO_CLI_PATH, args, "/dev/null", out_path, err_path,
+                                         in_child);
+  };
+  // >> app.log
+  Result r = run({"import", list, "-o", "/dev/stdout"}, [&] {
+    alarm(20);
+    dup2(open(log.c_str(), O_WRONLY | O_APPEND), 1);
+  });
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadAll(log), "earlier lines\n" + database);
+
+  r = run({"import", list, "-o", fifo}, [] { alarm(20); });
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Cannot create file \"" + fifo + "\". Not a regular file\n");
+
+  // An endless input is never read: the empty name is refused first.
+  r = run({"import", "/dev/zero", "-o", ""}, [] { alarm(20); });
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Cannot create file \"\". No such file or directory\n");
+  EXPECT_EQ(FileNames(),
+            (std::set<std::string>{"ranges.csv", "app.log", "fifo", "stdout.txt", "stderr.txt"}));
 }
 
 }  // namespace

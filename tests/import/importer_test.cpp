@@ -11,6 +11,7 @@
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "import/import_error.h"
+#include "support/faults.h"
 #include "support/temp_dir.h"
 
 namespace dravello::importer {
@@ -346,6 +347,101 @@ TEST(ImporterTest, TheCoreLoaderReadsTheRecordsAsTheListGivesThem) {
     EXPECT_EQ(record->Column10(), e.phone);
     EXPECT_EQ(record->Column11(), e.url);
   }
+}
+
+// A NUL byte is bad input wherever it is: the import stops and names its line. One in the first
+// line of an input that has no heading there is named as the unknown heading instead.
+TEST(ImporterTest, ANulByteIsRefusedWithItsLine) {
+  const std::string row = "411111,Visa,debit,,Bank,,,US,USA,\n";
+  struct Case {
+    std::string input;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {kBinListLine + row + row + std::string("411112,Visa\0,debit,,Bank,,,US,USA,\n", 35),
+       "NUL byte in line 4"},
+      {kBinListLine + row + std::string("\0", 1), "NUL byte in line 3"},
+      {kBinListLine + "\"a\r\nb\",x\r" + std::string("\0", 1), "NUL byte in line 4"},
+      {kBinListLine + std::string("\0", 1) + row, "NUL byte in line 2"},
+      {"\xEF\xBB\xBF" + kBinListLine + std::string("\0", 1), "NUL byte in line 2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.input));
+    std::string database = "kept";
+    try {
+      ImportBinList(c.input, InputFormat::kAuto, &database);
+      ADD_FAILURE() << "accepted";
+    } catch (const ImportError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+      EXPECT_TRUE(e.nul_byte());
+      EXPECT_EQ(ImportErrorText(e, "\"in.csv\""), c.message + " of \"in.csv\"");
+    }
+    EXPECT_EQ(database, "kept");
+  }
+}
+
+// The input may arrive in pieces of any size: the same records and the same summary, and a
+// fault named at the same line.
+TEST(ImporterTest, PiecesOfAnySizeGiveTheSameDatabase) {
+  const std::string input =
+      "\xEF\xBB\xBF" + kRangesLine +
+      "45710046,,16,TRUE,visa,Visa/Dankort,debit,,DK,Nordea,,www.nordea.dk,+4570333333,x\r\n"
+      "520000,,16,TRUE,mastercard,World,credit,,DE,\"Stadt\r\nsparkasse \"\"D\"\"\",,,0049,y\n"
+      "55000000,55000199,16,TRUE,mastercard,,debit,,GB,\"Bank, Example\",,,,\r"
+      "550001,,16,TRUE,mastercard,,debit,,GB,Exact,,,,\n"
+      "5500,,16,TRUE,mastercard,,debit,,GB,Short,,,,\n";
+  const Imported whole = Import(input);
+  ASSERT_EQ(whole.summary.records_written, 4);
+  for (const size_t piece : {size_t{1}, size_t{2}, size_t{3}, size_t{7}, size_t{64}}) {
+    SCOPED_TRACE(piece);
+    ListImporter importer(InputFormat::kAuto);
+    for (size_t at = 0; at < input.size(); at += piece)
+      importer.Add(std::string_view(input).substr(at, piece));
+    std::string database;
+    const ImportSummary summary = importer.Finish([&](std::string_view bytes) {
+      database.append(bytes);
+      return true;
+    });
+    EXPECT_EQ(database, whole.database);
+    EXPECT_EQ(SummaryText(summary), SummaryText(whole.summary));
+
+    ListImporter broken(InputFormat::kAuto);
+    const std::string bad = kBinListLine + "411111,Visa,debit,,Bank,,,US,USA,\n\r\n41,\"x\"y\n";
+    try {
+      for (size_t at = 0; at < bad.size(); at += piece)
+        broken.Add(std::string_view(bad).substr(at, piece));
+      broken.Finish([](std::string_view) { return true; });
+      ADD_FAILURE() << "accepted";
+    } catch (const ImportError& e) {
+      EXPECT_EQ(std::string(e.what()), "Not CSV: misplaced double quote in line 4");
+    }
+  }
+}
+
+// Rows whose BINs are all given already cost no more than their reading: 100,000 rows that each
+// cover every BIN end in moments (they took minutes when each row visited each BIN; the bound
+// stops such a run). The counts are those of the rules.
+TEST(ImporterTest, RowsOfWholeRangesAreMergedInLinearTime) {
+  std::string input = kRangesLine + RangeRow("400000", "", "E");
+  for (int i = 0; i < 100000; ++i)
+    input += RangeRow("000000", "999999", i == 0 ? "A" : "B");
+  input += RangeRow("400001", "", "F");
+  const int status = testing::RunBounded(
+      [&] {
+        const Imported r = Import(input);
+        if (r.summary.records_written != 999999) return 1;
+        if (r.summary[RowOutcome::kMergedIntoEarlierRow] != 99999) return 2;
+        if (r.summary[RowOutcome::kMergedIntoSixDigitEntry] != 0) return 3;
+        const std::vector<std::string> lines = Lines(r.database);
+        if (lines[399999].substr(0, 14) != "400000;VISA;E;" || lines[400000][12] != 'F' ||
+            lines[0].substr(0, 13) != "000001;VISA;A" ||
+            lines.back().substr(0, 13) != "999999;VISA;A") {
+          return 4;
+        }
+        return 0;
+      },
+      60);
+  EXPECT_EQ(status, 0);
 }
 
 TEST(ImporterTest, TheSummaryNamesEveryCount) {

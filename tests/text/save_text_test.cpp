@@ -124,5 +124,28 @@ TEST(SaveTextFileTest, PipeTakesTheTextDirectly) {
   EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
+// A pipe that nothing reads is refused at once instead of holding the save until a reader comes.
+TEST(SaveTextFileTest, APipeWithoutAReaderIsRefused) {
+  testing::TempDir dir;
+  const std::string fifo = (dir.path() / "pipe").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string message = "no error";
+  const int status = testing::RunBounded(
+      [&] {
+        TextDocument document;
+        document.SetText("one\r\n");
+        try {
+          SaveTextFile(document, fifo);
+        } catch (const FileCreateError& e) {
+          return std::string(e.what()) == "Cannot create file \"" + fifo + "\". Not a regular file"
+                     ? 0
+                     : 2;
+        }
+        return 1;
+      },
+      20);
+  EXPECT_EQ(status, 0);
+}
+
 }  // namespace
 }  // namespace dravello

@@ -4,10 +4,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "data/display_list.h"
 #include "data/errors.h"
-#include "import/import_error.h"
-#include "import/replace_file.h"
 
 namespace dravello {
 
@@ -18,22 +15,12 @@ importer::ImportSummary ImportBinListFile(const std::string& list_path,
   if (!std::filesystem::is_regular_file(list_path, error) && !error) {
     throw FileOpenError(list_path, "Not a regular file");
   }
-  std::string list = ReadFileBytes(list_path);  // FileOpenError names the file and the reason
-
-  std::string database;
-  importer::ImportSummary summary;
-  try {
-    summary = importer::ImportBinList(list, importer::InputFormat::kAuto, &database);
-  } catch (const importer::ImportError& e) {
-    throw std::runtime_error("Cannot import \"" + list_path + "\". " + e.what());
-  }
-  std::string().swap(list);
-
-  std::string write_error;
-  if (!importer::ReplaceFile(database_path, database, &write_error)) {
-    throw std::runtime_error(write_error);
-  }
-  return summary;
+  // Read in pieces and written through the core's FileWriter: memory follows the database, a
+  // NUL byte in the list is named with its line, and a failure leaves database_path as it was.
+  const importer::ImportResult result =
+      importer::ImportFile(list_path, importer::InputFormat::kAuto, database_path);
+  if (!result.ok) throw std::runtime_error(result.error);
+  return result.summary;
 }
 
 }  // namespace dravello

@@ -10,7 +10,7 @@
 namespace dravello {
 
 // Reads the list at list_path (a regular file), turns it into a database of the layout its
-// heading names (importer::ImportBinList) and writes that to database_path, which is replaced only
+// heading names (importer::ImportFile) and writes that to database_path, which is replaced only
 // once the whole database is on disk. Returns the importer's summary. Throws std::runtime_error
 // with the message for the user when the list cannot be read or is no list the importer reads
 // ("Cannot import "<list>". <why>"), or the database cannot be written (the writer's message);
