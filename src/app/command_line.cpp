@@ -22,9 +22,9 @@ constexpr char kHelp[] =
     "\n"
     "Files: Dravello.ini names the database file (key Korvessa of section [BASE]) and lists the\n"
     "Filter page's card brands and card types. It and the database lie beside the program when\n"
-    "that folder holds Dravello.ini or bins_iso_demo.csv, else in the user's data folder\n"
-    "(~/.local/share/Dravello), which the first run gives a copy of the demo database and its\n"
-    "configuration.\n"
+    "that folder holds Dravello.ini, or holds bins_iso_demo.csv and can be written; else, and so\n"
+    "for an installed program, in the user's data folder (~/.local/share/Dravello), which the\n"
+    "first run gives a copy of the demo database and its configuration.\n"
     "\n"
     "Exit status: 0 done, 64 bad usage.\n";
 
