@@ -7,8 +7,9 @@ set(DRAVELLO_WINEPREFIX ${CMAKE_BINARY_DIR}/wine)
 set(DRAVELLO_WINE_ENV WINEPREFIX=${DRAVELLO_WINEPREFIX} WINEDEBUG=-all
     WINEDLLOVERRIDES=mscoree,mshtml=)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env ${DRAVELLO_WINE_ENV} ${DRAVELLO_WINE})
-# Seconds a test program may take under wine.
-set(DRAVELLO_WINE_TEST_TIMEOUT 300)
+# Seconds a test program may take under wine: the parallel loader's test, the longest, has taken
+# nearly three minutes on a busy machine, and a timeout that cuts a slow run would fail it twice.
+set(DRAVELLO_WINE_TEST_TIMEOUT 900)
 
 add_test(NAME wine_prefix
          COMMAND ${CMAKE_COMMAND} -E env ${DRAVELLO_WINE_ENV}
