@@ -268,22 +268,6 @@ bool OpenClosedStandardDescriptors() {
   return true;
 }
 
-FileWriter::~FileWriter() {
-  Discard();
-}
-
-bool FileWriter::Fail(int error) {
-  if (error_ == 0) error_ = error != 0 ? error : EIO;
-  Discard();
-  return false;
-}
-
-std::string FileWriter::reason() const {
-  if (error_ == 0) return {};
-  if (no_reader_) return "Not a regular file";
-  return std::strerror(error_);
-}
-
 void FileWriter::Discard() {
   if (fd_ >= 0) {
     CloseDescriptor(fd_);

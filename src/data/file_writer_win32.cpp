@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "data/file_writer.h"
 #include "data/internal/platform.h"
@@ -59,22 +58,6 @@ void RemoveTemporaryFilesOnSignals() {
 
 bool OpenClosedStandardDescriptors() {
   return true;
-}
-
-FileWriter::~FileWriter() {
-  Discard();
-}
-
-bool FileWriter::Fail(int error) {
-  if (error_ == 0) error_ = error != 0 ? error : EIO;
-  Discard();
-  return false;
-}
-
-std::string FileWriter::reason() const {
-  if (error_ == 0) return {};
-  if (no_reader_) return "Not a regular file";
-  return std::strerror(error_);
 }
 
 void FileWriter::Discard() {
