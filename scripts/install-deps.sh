@@ -30,6 +30,8 @@ fi
 sudo=()
 [ "$(id -u)" -ne 0 ] && sudo=(sudo)
 export DEBIAN_FRONTEND=noninteractive
+# Another install running at the same time (a second build, the system's updates) is waited for.
+apt_get=(apt-get -o DPkg::Lock::Timeout=900)
 
 # apt-get source needs source lists; where the system has only binary ones, a copy of Debian's
 # lists for sources is added beside them.
@@ -43,7 +45,7 @@ ensure_source_lists() {
     echo "deb-src http://deb.debian.org/debian bookworm main" |
       "${sudo[@]}" tee /etc/apt/sources.list.d/dravello-deb-src.list >/dev/null
   fi
-  "${sudo[@]}" apt-get update -qq
+  "${sudo[@]}" "${apt_get[@]}" update -qq
 }
 
 missing=()
@@ -54,7 +56,7 @@ for p in "${packages[@]}"; do
 done
 if [ ${#missing[@]} -ne 0 ]; then
   echo "Installing missing packages: ${missing[*]}"
-  "${sudo[@]}" apt-get update -qq
-  "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  "${sudo[@]}" "${apt_get[@]}" update -qq
+  "${sudo[@]}" "${apt_get[@]}" install -y -qq --no-install-recommends "${missing[@]}"
 fi
 if [ "$windows" = 1 ]; then ensure_source_lists; fi
