@@ -182,7 +182,16 @@ TEST_F(ImportCommandTest, ANulByteIsNamedAndNothingIsWritten) {
 // is open on, a pipe without a reader and an empty name are refused before the input is read.
 TEST_F(ImportCommandTest, OutputTargets) {
 #if defined(_WIN32)
-  GTEST_SKIP() << "needs named pipes, /dev names, alarm and appending descriptors";
+  // The targets Windows has: the null device takes the database, an empty name is refused.
+  // Named pipes, /dev names and descriptors that append it has not.
+  const std::string list = dir_.Write("ranges.csv", kRangesList);
+  Result r = Run({"import", list, "-o", "NUL"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("records written: 4\n"));
+  r = Run({"import", list, "-o", ""});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Cannot create file \"\". No such file or directory\n");
+  EXPECT_EQ(FileNames(), std::set<std::string>{"ranges.csv"});
 #else
   const std::string list = dir_.Write("ranges.csv", kRangesList);
   std::string database;

@@ -71,7 +71,8 @@ int SetMode(int fd, unsigned mode);
 int SetOwnerAndGroup(int fd, unsigned owner, unsigned group);
 int SetGroup(int fd, unsigned group);
 
-// The status of fd, or of the file path names (links followed). 0, or -1 and errno.
+// The status of fd, or of the file path names (links followed). 0, or -1 and errno. On Windows a
+// device name ("NUL", "CON") gives a status that is neither a folder nor a regular file.
 int StatusOf(int fd, FileStatus* status);
 int StatusOfPath(const std::string& path, FileStatus* status);
 // The status of path itself: a symbolic link is reported as one (lstat), not followed. Windows

@@ -115,6 +115,18 @@ int OpenHandle(const std::string& name, DWORD access, DWORD disposition, int run
   return fd;
 }
 
+// True when name is a device: the null device ("NUL"), the console ("CON"), a port or a pipe,
+// which the C runtime's stat does not find.
+bool IsDevice(const std::wstring& name) {
+  HANDLE handle =
+      CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  const DWORD type = GetFileType(handle);
+  CloseHandle(handle);
+  return type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE;
+}
+
 HANDLE HandleOf(int fd) {
   return reinterpret_cast<HANDLE>(_get_osfhandle(fd));
 }
@@ -275,8 +287,13 @@ int StatusOf(int fd, FileStatus* status) {
 }
 
 int StatusOfPath(const std::string& path, FileStatus* status) {
+  const std::wstring wide = Wide(path);
   struct _stat64 info;
-  if (_wstat64(Wide(path).c_str(), &info) != 0) return -1;
+  if (_wstat64(wide.c_str(), &info) != 0) {
+    if (errno != ENOENT || !IsDevice(wide)) return -1;
+    *status = FileStatus();  // neither a folder nor a regular file
+    return 0;
+  }
   Fill(info, status);
   return 0;
 }
