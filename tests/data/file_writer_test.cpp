@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -361,8 +362,41 @@ TEST(FileWriterTargetTest, AReadOnlyFileIsRefusedWhenOpened) {
   MakeReadOnly(path, false);
 }
 
+// A signal that ends the process while a file is being replaced leaves the old file and no
+// temporary one. The process is a child that runs this test anew (a death test): the file to
+// write is the parent's, named in the environment.
 TEST(FileWriterSignalTest, SignalsRemoveTheTemporaryFile) {
-  GTEST_SKIP() << "needs fork and POSIX signals";
+  constexpr char kVariable[] = "DRAVELLO_TEST_SIGNAL_TARGET";
+  struct Case {
+    int signal_number;
+    const char* name;
+  };
+  const std::vector<Case> cases = {
+      {SIGINT, "SIGINT"}, {SIGBREAK, "SIGBREAK"}, {SIGTERM, "SIGTERM"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const char* given = std::getenv(kVariable);
+    const std::string path = given != nullptr ? given : dir.Write("out.csv", kOld);
+    ASSERT_EQ(_putenv_s(kVariable, path.c_str()), 0);
+    EXPECT_EXIT(
+        {
+          RemoveTemporaryFilesOnSignals();
+          FileWriter file;
+          if (!file.Open(path) || !file.Append("part of the new content")) {
+            std::fprintf(stderr, "%s: %s\n", path.c_str(), file.reason().c_str());
+            std::exit(1);
+          }
+          // The temporary file is there.
+          if (Names(std::filesystem::path(path).parent_path()).size() != 2) std::exit(2);
+          std::raise(c.signal_number);
+          std::exit(5);
+        },
+        ::testing::ExitedWithCode(3), "");  // the C runtime's exit status for these signals
+    _putenv_s(kVariable, "");
+    EXPECT_EQ(ReadAll(path), kOld);
+    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"out.csv"});
+  }
 }
 
 // A signal the process was started with ignored stays ignored: raised, it ends nothing and
