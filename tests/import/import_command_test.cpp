@@ -178,6 +178,23 @@ TEST_F(ImportCommandTest, ANulByteIsNamedAndNothingIsWritten) {
   EXPECT_EQ(FileNames(), (std::set<std::string>{"bins.csv", "with-nul.csv"}));
 }
 
+// Names are bytes: on Windows UTF-8, for the list read as for the database written.
+TEST_F(ImportCommandTest, NonAsciiNamesNameTheSameFileForInputAndOutput) {
+  const std::string list_name = "liste-\xC3\xA9t\xC3\xA9.csv";
+  const std::string out_name = "base-\xE6\x9D\xB1.csv";
+  const auto native = [&](const std::string& name) {
+    return dir_.path() / std::u8string(reinterpret_cast<const char8_t*>(name.data()), name.size());
+  };
+  { std::ofstream(native(list_name), std::ios::binary) << kRangesList; }
+  std::string database;
+  dravello::importer::ImportBinList(kRangesList, dravello::importer::InputFormat::kAuto, &database);
+  const Result r = Run({"import", PathOf("") + list_name, "-o", PathOf("") + out_name});
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::ifstream in(native(out_name), std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+            database);
+}
+
 // Targets of -o that are no plain file: the database is appended to a log that standard output
 // is open on, a pipe without a reader and an empty name are refused before the input is read.
 TEST_F(ImportCommandTest, OutputTargets) {
