@@ -264,6 +264,7 @@ struct Target {
   // Checks the folder after the write.
   std::function<void(const TempDir& dir)> check;
   size_t disk_full_at = 0;  // a full disk at that many bytes; 0: room enough
+  bool opens = true;        // false: refused by Open, before anything is written
 };
 
 std::string Child(const TempDir& dir, const std::string& name) {
@@ -305,7 +306,8 @@ TEST(FileWriterTargetTest, EachTargetIsWrittenOrRefusedAsItsKindWants) {
              std::filesystem::perms::none);
          EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"out.csv"});
          MakeReadOnly(path, false);
-       }},
+       },
+       0, false},
       {"hard-linked file",
        [](const TempDir& dir) {
          const std::string path = dir.Write("out.csv", kOld);
@@ -328,7 +330,8 @@ TEST(FileWriterTargetTest, EachTargetIsWrittenOrRefusedAsItsKindWants) {
        4},
       {"empty name", [](const TempDir&) { return std::string(); }, ENOENT,
        "No such file or directory",
-       [](const TempDir& dir) { EXPECT_EQ(Names(dir.path()), std::vector<std::string>{}); }},
+       [](const TempDir& dir) { EXPECT_EQ(Names(dir.path()), std::vector<std::string>{}); }, 0,
+       false},
       {"the null device", [](const TempDir&) { return std::string("NUL"); }, 0, "",
        [](const TempDir& dir) { EXPECT_EQ(Names(dir.path()), std::vector<std::string>{}); }},
   };
@@ -340,6 +343,7 @@ TEST(FileWriterTargetTest, EachTargetIsWrittenOrRefusedAsItsKindWants) {
     const std::string path = target.make(dir);
     FileWriter file;
     bool ok = file.Open(path);
+    EXPECT_EQ(ok, target.opens);
     if (target.disk_full_at > 0) platform::SetWriteLimitForTesting(target.disk_full_at, ENOSPC);
     ok = ok && file.Append(kNew) && file.Commit();
     platform::SetWriteLimitForTesting(-1, 0);
@@ -348,18 +352,6 @@ TEST(FileWriterTargetTest, EachTargetIsWrittenOrRefusedAsItsKindWants) {
     EXPECT_EQ(file.reason(), target.reason);
     target.check(dir);
   }
-}
-
-// A read-only file is refused when it is opened, before any byte is written beside it.
-TEST(FileWriterTargetTest, AReadOnlyFileIsRefusedWhenOpened) {
-  TempDir dir;
-  const std::string path = dir.Write("out.csv", kOld);
-  MakeReadOnly(path, true);
-  FileWriter file;
-  EXPECT_FALSE(file.Open(path));
-  EXPECT_EQ(file.error(), EACCES);
-  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"out.csv"});
-  MakeReadOnly(path, false);
 }
 
 // A signal that ends the process while a file is being replaced leaves the old file and no
