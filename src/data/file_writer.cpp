@@ -28,13 +28,14 @@ std::string FolderOf(const std::string& path) {
   return slash == 1 ? path.substr(0, 1) : path.substr(0, slash - 1);
 }
 
-// What path itself is, a link not followed. 0, or the errno; a missing file is no error but
-// info->exists false.
+// What a path is, and whether there is anything at it.
 struct FileInfo {
   bool exists = false;
   platform::FileStatus status;
 };
 
+// What path itself is, a link not followed. 0, or the errno; a missing file is no error but
+// info->exists false.
 int StatPath(const std::string& path, FileInfo* info) {
   *info = FileInfo();
   if (platform::StatusOfLink(path, &info->status) != 0) return errno == ENOENT ? 0 : errno;

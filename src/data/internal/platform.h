@@ -128,9 +128,10 @@ bool OpenClosedStandardDescriptors();
 // RemoveOnSignal) and then end the process as they would have: SIGINT, SIGTERM, SIGHUP and
 // SIGPIPE on POSIX systems, SIGINT, SIGBREAK and SIGTERM of the C runtime on Windows (Ctrl+C and
 // Ctrl+Break in a console; closing the console window ends the process without them). A signal
-// the process was started with ignored stays ignored. Makes the process ignore SIGXFSZ, so that a
-// write beyond the file size limit fails with EFBIG instead of ending the process. The handler
-// is async-signal-safe: it removes the name kept in static storage and raises the signal again.
+// the process was started with ignored stays ignored. On POSIX systems makes the process ignore
+// SIGXFSZ, so that a write beyond the file size limit fails with EFBIG instead of ending the
+// process. The handler is async-signal-safe: it removes the name kept in static storage and raises
+// the signal again.
 void InstallRemovingSignalHandlers();
 // Names the file the handlers remove, replacing the one named before. False, and no file named,
 // when name is longer than the handlers can keep. Not for several threads at once.
