@@ -6,7 +6,7 @@
 #include <string>
 
 #include "data/errors.h"
-#include "data/internal/prefault.h"
+#include "data/internal/platform.h"
 
 namespace dravello {
 
@@ -29,7 +29,7 @@ char* BinStore::NewBlock(size_t n) {
   const size_t size = std::max(std::min(kFirstBlockSize << shift, kLargestBlockSize), n);
   // The padding lets readers copy record texts in 16-byte steps (see AppendRecordLine).
   blocks_.push_back(std::make_unique_for_overwrite<char[]>(size + kBlockPadding));
-  PrefaultForWrite(blocks_.back().get(), size);
+  platform::PrefaultForWrite(blocks_.back().get(), size);
   block_next_ = blocks_.back().get();
   block_left_ = size;
   return block_next_;
@@ -110,14 +110,14 @@ void BinStore::StoreRecord(int32_t v, const RecordFields& fields) {
 
 void BinStore::Reserve(size_t n) {
   records_.reserve(records_.size() + n);
-  PrefaultForWrite(records_.data() + records_.size(), n * sizeof(BinRecord));
+  platform::PrefaultForWrite(records_.data() + records_.size(), n * sizeof(BinRecord));
 }
 
 size_t BinStore::AppendBulkRecords(size_t n, int32_t lowest_slot, int32_t highest_slot) {
   const size_t first = records_.size();
   if (records_.capacity() < first + n) {
     records_.reserve(first + n);
-    AdviseHugePages(records_.data(), records_.capacity() * sizeof(BinRecord));
+    platform::AdviseHugePages(records_.data(), records_.capacity() * sizeof(BinRecord));
   }
   records_.resize(first + n);
   // The stretch that FreeAllRecords clears covers the slots from now on.

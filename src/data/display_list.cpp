@@ -7,7 +7,6 @@
 #include "data/errors.h"
 #include "data/internal/file_descriptor.h"
 #include "data/internal/platform.h"
-#include "data/internal/prefault.h"
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -317,7 +316,7 @@ class ListBuffer {
     const size_t end = *capacity_ + padding_;
     if (size + kAhead / 2 < prefaulted_ || prefaulted_ >= end) return;
     const size_t upto = std::min(end, std::max(prefaulted_, size) + kAhead);
-    PrefaultForWrite(text_->get() + prefaulted_, upto - prefaulted_);
+    platform::PrefaultForWrite(text_->get() + prefaulted_, upto - prefaulted_);
     prefaulted_ = upto;
   }
 

@@ -28,6 +28,8 @@ namespace dravello {
 // - a pipe (FIFO) or a device: takes the bytes directly. A pipe that no process reads is refused
 //   at once (reason() "Not a regular file") instead of waiting for a reader.
 // - an empty name: refused (ENOENT) before anything is written.
+// Windows has no links or pipes by path, no names for descriptors and no owners to keep: there a
+// path is a plain file (replaced), a folder or a device, and a read-only file is refused (EACCES).
 class FileWriter {
  public:
   FileWriter() = default;
@@ -68,16 +70,18 @@ class FileWriter {
   int error_ = 0;
 };
 
-// Makes SIGINT, SIGTERM, SIGHUP and SIGPIPE remove the temporary file of the FileWriter being
-// written before they end the process as they otherwise would, and makes the process ignore
-// SIGXFSZ, so that a write beyond the file size limit fails with EFBIG ("File too large") and the
-// writer removes its file. A signal the process was started with ignored stays ignored. For
-// programs that these signals end, such as the command-line tool; call once at start.
+// Makes SIGINT, SIGTERM, SIGHUP and SIGPIPE (on Windows SIGINT, SIGBREAK and SIGTERM: Ctrl+C and
+// Ctrl+Break) remove the temporary file of the FileWriter being written before they end the
+// process as they otherwise would, and makes the process ignore SIGXFSZ, so that a write beyond
+// the file size limit fails with EFBIG ("File too large") and the writer removes its file. A
+// signal the process was started with ignored stays ignored. For programs that these signals
+// end, such as the command-line tool; call once at start.
 void RemoveTemporaryFilesOnSignals();
 
 // Opens each of the standard descriptors 0, 1 and 2 that is closed on /dev/null, so that no file
 // opened later takes its number and gets what was meant for that stream. False when one cannot be
-// opened. Call at start, before any file is opened.
+// opened. Call at start, before any file is opened. Nothing to do on Windows, whose C runtime
+// keeps the three numbers in use even for a process started without them.
 bool OpenClosedStandardDescriptors();
 
 }  // namespace dravello

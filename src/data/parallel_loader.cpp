@@ -20,7 +20,6 @@
 #include "data/errors.h"
 #include "data/internal/file_descriptor.h"
 #include "data/internal/platform.h"
-#include "data/internal/prefault.h"
 #include "data/internal/run_on_threads.h"
 #include "data/text.h"
 
@@ -420,7 +419,7 @@ void LoadBinFileParallel(const std::string& file_name, PlainDisplayList& list, B
     // The list's buffer as its own reading makes it: one byte more than the file, and padding.
     capacity = std::max<size_t>(size + 1, 1 << 16);
     text = std::make_unique_for_overwrite<char[]>(capacity + PlainDisplayListAccess::kPadding);
-    AdviseHugePages(text.get(), capacity);
+    platform::AdviseHugePages(text.get(), capacity);
 
     // Each thread reads one stretch of the file: a megabyte or more, or, with small pieces
     // asked for, as much as a piece.
@@ -516,7 +515,7 @@ void LoadBinFileParallel(const std::string& file_name, PlainDisplayList& list, B
     entries.reserve(line_count + 1);
     char* const raw = reinterpret_cast<char*>(entries.data());
     const size_t bytes = (line_count + 1) * sizeof(uint64_t);
-    AdviseHugePages(raw, bytes);
+    platform::AdviseHugePages(raw, bytes);
     const size_t slices = std::min<size_t>(threads, bytes >> 16) + 1;
     ForEachPiece(slices, threads,
                  [&](size_t k) { TouchPages(raw + bytes / slices * k, bytes / slices); });

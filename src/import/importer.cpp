@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "data/errors.h"
+#include "data/file_streams.h"
 #include "data/file_writer.h"
 #include "data/text.h"
 #include "import/bin_entry.h"
@@ -520,7 +521,7 @@ class InputFile {
     if (path == "-") {
       file_ = stdin;
     } else {
-      file_ = std::fopen(path.c_str(), "rb");
+      file_ = OpenReadStream(path);  // named as the core names files: UTF-8 on Windows
       if (file_ == nullptr) error_ = errno;
     }
   }

@@ -585,7 +585,7 @@ TEST_F(FixtureTest, LookupOnAFullDiskLeavesTheOldNotFoundFile) {
 // itself is writable), and the run fails with the system's reason.
 #if defined(_WIN32)
 // Windows' form of a place that cannot be written: a read-only not-found file is not replaced,
-// and the run fails with the system's reason.
+// and the run fails with the system's reason before the input is read.
 TEST_F(FixtureTest, LookupLeavesAReadOnlyNotFoundFile) {
   const std::string nf = WriteFile("nf.txt", "old\n");
   std::filesystem::permissions(nf, std::filesystem::perms::owner_write,
@@ -595,7 +595,8 @@ TEST_F(FixtureTest, LookupLeavesAReadOnlyNotFoundFile) {
   std::filesystem::permissions(nf, std::filesystem::perms::owner_write,
                                std::filesystem::perm_options::add);
   EXPECT_EQ(r.status, 1) << r.err;
-  EXPECT_THAT(r.err, HasSubstr("Cannot write to file \"" + nf + "\". Permission denied"));
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "Cannot create file \"" + nf + "\". Permission denied\n");
   EXPECT_EQ(ReadAll(nf), "old\n");
 }
 #endif
@@ -683,7 +684,34 @@ TEST_F(FixtureTest, WriteErrorOnStandardOutputIsReported) {
 // is stdout.txt, the found lines' file, unless the case changes it in the child.
 TEST_F(FixtureTest, LookupNotFoundTargets) {
 #if defined(_WIN32)
-  GTEST_SKIP() << "needs /dev and /proc names, named pipes, alarm and closed descriptors";
+  // The targets Windows has; /dev and /proc names, named pipes and closed descriptors it has not.
+  const std::string input = WriteFile("input.txt", "493600\nabc\n");
+  const std::string nf = PathOf("nf.txt");
+  struct Case {
+    const char* name;
+    std::string target;
+    int status;
+    std::string out;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {"the null device: found lines only, no file made", "NUL", 0, Join({k493600}), ""},
+      {"an empty name", "", 1, "", "Cannot create file \"\". No such file or directory\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteAll(nf, "old\n");
+    const Result r = RunFrom({"lookup", "--db", db_, "--not-found", c.target, input}, "/dev/null");
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(ReadAll(nf), "old\n");
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_))
+      names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"bins.csv", "input.txt", "nf.txt", "stderr.txt",
+                                            "stdout.txt"}));
+  }
 #else
   const std::string input = WriteFile("input.txt", "493600\nabc\n");
   const std::string fifo = PathOf("fifo");
@@ -737,7 +765,8 @@ TEST_F(FixtureTest, LookupNotFoundTargets) {
 // An existing file the caller may not write is refused, though its folder may be written.
 TEST_F(FixtureTest, LookupRefusesAFileTheCallerMayNotWrite) {
 #if defined(_WIN32)
-  GTEST_SKIP() << "needs a change of user (fork, setuid)";
+  GTEST_SKIP() << "needs a change of user (fork, setuid); Windows' form of a file the caller may "
+                  "not write is LookupLeavesAReadOnlyNotFoundFile";
 #else
   ASSERT_EQ(chmod(dir_.c_str(), 0777), 0);
   const std::string nf = WriteFile("nf.txt", "old\n");

@@ -13,7 +13,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "data/internal/platform.h"
 #include "gtest/gtest.h"
 #include "support/faults.h"
 #include "support/temp_dir.h"
@@ -247,14 +250,162 @@ TEST(FileWriterTest, APipeTakesTheBytesDirectly) {
 namespace dravello {
 namespace {
 
-// The targets below are kinds Windows has no form of, or that need fork, users and signals.
-TEST(FileWriterTargetTest, EachTargetIsWrittenOrRefusedAsItsKindWants) {
-  GTEST_SKIP() << "needs other users, set-user-ID bits, links, named pipes, /dev and /proc names "
-                  "and fork";
+constexpr char kOld[] = "old content\n";
+constexpr char kNew[] = "new content\n";
+
+// The kinds of target Windows has: the others (links, named pipes, /dev and /proc names, other
+// users) it has no form of. Each is written in this process, as Windows has no fork.
+struct Target {
+  const char* name;
+  // Makes the fixture in dir and returns the path to write.
+  std::function<std::string(const TempDir& dir)> make;
+  int error;           // what Open, Append or Commit fails with; 0: all succeed
+  const char* reason;  // reason() after a failure
+  // Checks the folder after the write.
+  std::function<void(const TempDir& dir)> check;
+  size_t disk_full_at = 0;  // a full disk at that many bytes; 0: room enough
+  bool opens = true;        // false: refused by Open, before anything is written
+};
+
+std::string Child(const TempDir& dir, const std::string& name) {
+  return (dir.path() / name).string();
 }
 
+void MakeReadOnly(const std::string& path, bool read_only) {
+  if (read_only) {
+    std::filesystem::permissions(path,
+                                 std::filesystem::perms::owner_write |
+                                     std::filesystem::perms::group_write |
+                                     std::filesystem::perms::others_write,
+                                 std::filesystem::perm_options::remove);
+  } else {
+    std::filesystem::permissions(path, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
+  }
+}
+
+TEST(FileWriterTargetTest, EachTargetIsWrittenOrRefusedAsItsKindWants) {
+  const std::vector<Target> targets = {
+      {"regular file", [](const TempDir& dir) { return dir.Write("out.csv", kOld); }, 0, "",
+       [](const TempDir& dir) {
+         EXPECT_EQ(ReadAll(Child(dir, "out.csv")), kNew);
+         EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"out.csv"});
+       }},
+      {"read-only file",
+       [](const TempDir& dir) {
+         const std::string path = dir.Write("out.csv", kOld);
+         MakeReadOnly(path, true);
+         return path;
+       },
+       EACCES, "Permission denied",
+       [](const TempDir& dir) {
+         const std::string path = Child(dir, "out.csv");
+         EXPECT_EQ(ReadAll(path), kOld);
+         EXPECT_EQ(
+             std::filesystem::status(path).permissions() & std::filesystem::perms::owner_write,
+             std::filesystem::perms::none);
+         EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"out.csv"});
+         MakeReadOnly(path, false);
+       },
+       0, false},
+      {"hard-linked file",
+       [](const TempDir& dir) {
+         const std::string path = dir.Write("out.csv", kOld);
+         std::filesystem::create_hard_link(path, dir.path() / "other-name");
+         return path;
+       },
+       0, "",
+       [](const TempDir& dir) {
+         // The name written gets a new file; the other name keeps the old one.
+         EXPECT_EQ(ReadAll(Child(dir, "out.csv")), kNew);
+         EXPECT_EQ(ReadAll(Child(dir, "other-name")), kOld);
+         EXPECT_EQ(std::filesystem::hard_link_count(Child(dir, "other-name")), 1u);
+       }},
+      {"full disk", [](const TempDir& dir) { return dir.Write("out.csv", kOld); }, ENOSPC,
+       "No space left on device",
+       [](const TempDir& dir) {
+         EXPECT_EQ(ReadAll(Child(dir, "out.csv")), kOld);
+         EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"out.csv"});
+       },
+       4},
+      {"empty name", [](const TempDir&) { return std::string(); }, ENOENT,
+       "No such file or directory",
+       [](const TempDir& dir) { EXPECT_EQ(Names(dir.path()), std::vector<std::string>{}); }, 0,
+       false},
+      {"the null device", [](const TempDir&) { return std::string("NUL"); }, 0, "",
+       [](const TempDir& dir) { EXPECT_EQ(Names(dir.path()), std::vector<std::string>{}); }},
+  };
+  const std::filesystem::path folder = std::filesystem::current_path();
+  for (const Target& target : targets) {
+    SCOPED_TRACE(target.name);
+    TempDir dir;
+    std::filesystem::current_path(dir.path());  // where a name without a folder would go
+    const std::string path = target.make(dir);
+    FileWriter file;
+    bool ok = file.Open(path);
+    EXPECT_EQ(ok, target.opens);
+    if (target.disk_full_at > 0) platform::SetWriteLimitForTesting(target.disk_full_at, ENOSPC);
+    ok = ok && file.Append(kNew) && file.Commit();
+    platform::SetWriteLimitForTesting(-1, 0);
+    std::filesystem::current_path(folder);
+    EXPECT_EQ(ok ? 0 : file.error(), target.error);
+    EXPECT_EQ(file.reason(), target.reason);
+    target.check(dir);
+  }
+}
+
+// A signal that ends the process while a file is being replaced leaves the old file and no
+// temporary one. The process is a child that runs this test anew (a death test): the file to
+// write is the parent's, named in the environment.
 TEST(FileWriterSignalTest, SignalsRemoveTheTemporaryFile) {
-  GTEST_SKIP() << "needs fork and POSIX signals";
+  constexpr char kVariable[] = "DRAVELLO_TEST_SIGNAL_TARGET";
+  struct Case {
+    int signal_number;
+    const char* name;
+  };
+  const std::vector<Case> cases = {
+      {SIGINT, "SIGINT"}, {SIGBREAK, "SIGBREAK"}, {SIGTERM, "SIGTERM"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const char* given = std::getenv(kVariable);
+    const std::string path = given != nullptr ? given : dir.Write("out.csv", kOld);
+    ASSERT_EQ(_putenv_s(kVariable, path.c_str()), 0);
+    EXPECT_EXIT(
+        {
+          RemoveTemporaryFilesOnSignals();
+          FileWriter file;
+          if (!file.Open(path) || !file.Append("part of the new content")) {
+            std::fprintf(stderr, "%s: %s\n", path.c_str(), file.reason().c_str());
+            std::exit(1);
+          }
+          // The temporary file is there.
+          if (Names(std::filesystem::path(path).parent_path()).size() != 2) std::exit(2);
+          std::raise(c.signal_number);
+          std::exit(5);
+        },
+        ::testing::ExitedWithCode(3), "");  // the C runtime's exit status for these signals
+    _putenv_s(kVariable, "");
+    EXPECT_EQ(ReadAll(path), kOld);
+    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"out.csv"});
+  }
+}
+
+// A signal the process was started with ignored stays ignored: raised, it ends nothing and
+// removes nothing. (The handlers stay installed in this test process; no other test raises.)
+TEST(FileWriterSignalTest, AnIgnoredSignalStaysIgnored) {
+  TempDir dir;
+  const std::string path = dir.Write("out.csv", kOld);
+  std::signal(SIGINT, SIG_IGN);
+  RemoveTemporaryFilesOnSignals();
+  FileWriter file;
+  ASSERT_TRUE(file.Open(path));
+  ASSERT_TRUE(file.Append(kNew));
+  std::raise(SIGINT);
+  EXPECT_TRUE(file.Commit());
+  EXPECT_EQ(ReadAll(path), kNew);
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"out.csv"});
+  std::signal(SIGINT, SIG_DFL);
 }
 
 }  // namespace

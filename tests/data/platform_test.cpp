@@ -132,5 +132,80 @@ TEST(PlatformTest, UniqueFoldersAndSeparators) {
 #endif
 }
 
+// The names that stand for the process's own descriptors; Windows has none.
+TEST(PlatformTest, DescriptorNames) {
+  struct Case {
+    std::string name;
+    int fd;  // on POSIX systems
+  };
+  const std::vector<Case> cases = {
+      {"/dev/stdin", 0},
+      {"/dev/stdout", 1},
+      {"/dev/stderr", 2},
+      {"/dev/fd/7", 7},
+      {"/proc/self/fd/12", 12},
+      {"/proc/thread-self/fd/2", 2},
+      {"/proc/" + std::to_string(ProcessId()) + "/fd/3", 3},
+      {"/proc/" + std::to_string(ProcessId() + 1) + "/fd/3", -1},  // another process's
+      {"/dev/fd/", -1},
+      {"/dev/fd/1x", -1},
+      {"/dev/fd/-1", -1},
+      {"/dev/fd/99999999999", -1},
+      {"/dev/stdout/", -1},
+      {"dev/stdout", -1},
+      {"out.csv", -1},
+      {"", -1},
+  };
+  for (const Case& c : cases) {
+#if defined(_WIN32)
+    EXPECT_EQ(DescriptorNamedBy(c.name), -1) << c.name;
+#else
+    EXPECT_EQ(DescriptorNamedBy(c.name), c.fd) << c.name;
+#endif
+  }
+}
+
+// A link is seen as one and its text read as stored; a plain file may be written, a read-only
+// one not (root may write any file on POSIX systems, so that case needs another user there).
+TEST(PlatformTest, LinksAndWritableFiles) {
+  TempDir dir;
+  const std::string file = dir.Write("file.txt", "x");
+  FileStatus status;
+  ASSERT_EQ(StatusOfLink(file, &status), 0);
+  EXPECT_TRUE(status.is_regular);
+  EXPECT_FALSE(status.is_link);
+  EXPECT_EQ(MayWrite(file), 0);
+  std::string text;
+  EXPECT_EQ(ReadLink(file, &text), -1);
+  EXPECT_EQ(errno, EINVAL);
+  errno = 0;
+  EXPECT_EQ(StatusOfLink((dir.path() / "missing").string(), &status), -1);
+  EXPECT_EQ(errno, ENOENT);
+#if defined(_WIN32)
+  std::filesystem::permissions(file, std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::remove);
+  EXPECT_EQ(MayWrite(file), -1);
+  EXPECT_EQ(errno, EACCES);
+  std::filesystem::permissions(file, std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::add);
+  // The null device is found, as neither a folder nor a file.
+  ASSERT_EQ(StatusOfPath("NUL", &status), 0);
+  EXPECT_FALSE(status.is_regular);
+  EXPECT_FALSE(status.is_directory);
+#else
+  const std::string link = (dir.path() / "link").string();
+  std::filesystem::create_symlink("file.txt", link);
+  ASSERT_EQ(StatusOfLink(link, &status), 0);
+  EXPECT_TRUE(status.is_link);
+  ASSERT_EQ(ReadLink(link, &text), 0);
+  EXPECT_EQ(text, "file.txt");
+  ASSERT_EQ(StatusOfPath(link, &status), 0);
+  EXPECT_TRUE(status.is_regular);
+  ASSERT_EQ(StatusOfPath("/dev/null", &status), 0);
+  EXPECT_FALSE(status.is_regular);
+  EXPECT_FALSE(status.is_directory);
+#endif
+}
+
 }  // namespace
 }  // namespace dravello::platform

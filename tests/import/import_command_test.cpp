@@ -178,11 +178,37 @@ TEST_F(ImportCommandTest, ANulByteIsNamedAndNothingIsWritten) {
   EXPECT_EQ(FileNames(), (std::set<std::string>{"bins.csv", "with-nul.csv"}));
 }
 
+// Names are bytes: on Windows UTF-8, for the list read as for the database written.
+TEST_F(ImportCommandTest, NonAsciiNamesNameTheSameFileForInputAndOutput) {
+  const std::string list_name = "liste-\xC3\xA9t\xC3\xA9.csv";
+  const std::string out_name = "base-\xE6\x9D\xB1.csv";
+  const auto native = [&](const std::string& name) {
+    return dir_.path() / std::u8string(reinterpret_cast<const char8_t*>(name.data()), name.size());
+  };
+  { std::ofstream(native(list_name), std::ios::binary) << kRangesList; }
+  std::string database;
+  dravello::importer::ImportBinList(kRangesList, dravello::importer::InputFormat::kAuto, &database);
+  const Result r = Run({"import", PathOf("") + list_name, "-o", PathOf("") + out_name});
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::ifstream in(native(out_name), std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+            database);
+}
+
 // Targets of -o that are no plain file: the database is appended to a log that standard output
 // is open on, a pipe without a reader and an empty name are refused before the input is read.
 TEST_F(ImportCommandTest, OutputTargets) {
 #if defined(_WIN32)
-  GTEST_SKIP() << "needs named pipes, /dev names, alarm and appending descriptors";
+  // The targets Windows has: the null device takes the database, an empty name is refused.
+  // Named pipes, /dev names and descriptors that append it has not.
+  const std::string list = dir_.Write("ranges.csv", kRangesList);
+  Result r = Run({"import", list, "-o", "NUL"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("records written: 4\n"));
+  r = Run({"import", list, "-o", ""});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Cannot create file \"\". No such file or directory\n");
+  EXPECT_EQ(FileNames(), std::set<std::string>{"ranges.csv"});
 #else
   const std::string list = dir_.Write("ranges.csv", kRangesList);
   std::string database;

@@ -7,6 +7,9 @@
 #   the core (not its internal helpers).
 # The core, the text library, the configuration file and the importer include no Qt header. Only
 # the core itself includes its own helpers in src/data/internal.
+# The Qt-free code (the core, the text library, the configuration file, the importer and the CLI)
+# makes its system calls through the platform layer only: no file of it but the layer's two forms,
+# src/data/internal/platform_posix.cpp and platform_win32.cpp, includes a system header.
 # Usage: cmake -DROOT=<folder holding src> -P check_includes.cmake
 if(NOT ROOT)
   message(FATAL_ERROR "ROOT is not set")
@@ -26,6 +29,15 @@ set(layers
   "src/app/pages|app/[a-z_]+\\.h,cli/,data/internal/"
   "src/app|cli/,data/internal/")
 
+# The folders of the Qt-free code, the system headers they may not include (regular expressions
+# of the whole name) and the files that may.
+set(qt_free_folders src/data/ src/text/ src/config/ src/import/ src/cli/)
+set(system_headers
+  "unistd\\.h" "fcntl\\.h" "sys/.*" "signal\\.h" "csignal" "[Ww]indows\\.h" "winbase\\.h"
+  "io\\.h" "direct\\.h" "dirent\\.h" "process\\.h" "pwd\\.h" "grp\\.h" "poll\\.h"
+  "dlfcn\\.h" "spawn\\.h" "termios\\.h" "pthread\\.h" "winsock2?\\.h")
+set(platform_files src/data/internal/platform_posix.cpp src/data/internal/platform_win32.cpp)
+
 file(GLOB_RECURSE sources RELATIVE ${ROOT} ${ROOT}/src/*.h ${ROOT}/src/*.cpp)
 set(faults 0)
 foreach(source IN LISTS sources)
@@ -41,10 +53,36 @@ foreach(source IN LISTS sources)
       break()
     endif()
   endforeach()
-  if(NOT forbidden)
+  set(qt_free FALSE)
+  foreach(folder IN LISTS qt_free_folders)
+    string(FIND "${source}" "${folder}" at)
+    if(at EQUAL 0)
+      set(qt_free TRUE)
+    endif()
+  endforeach()
+  list(FIND platform_files "${source}" platform_file)
+  if(NOT platform_file EQUAL -1)
+    set(qt_free FALSE)
+  endif()
+  if(NOT forbidden AND NOT qt_free)
     continue()
   endif()
   file(STRINGS ${ROOT}/${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
+  if(qt_free)
+    foreach(line IN LISTS includes)
+      if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*<([^>]*)>")
+        set(target "${CMAKE_MATCH_1}")
+        foreach(header IN LISTS system_headers)
+          if(target MATCHES "^${header}$")
+            message(SEND_ERROR "${source} includes <${target}>, a system header outside the "
+                               "platform layer")
+            math(EXPR faults "${faults} + 1")
+            break()
+          endif()
+        endforeach()
+      endif()
+    endforeach()
+  endif()
   foreach(line IN LISTS includes)
     string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]*)[>\"].*" "\\1" target "${line}")
     foreach(prefix IN LISTS forbidden)

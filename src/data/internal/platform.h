@@ -17,8 +17,14 @@ namespace dravello::platform {
 struct FileStatus {
   bool is_directory = false;
   bool is_regular = false;  // a plain file, not a folder, a device or a pipe
+  bool is_fifo = false;     // a named pipe in the file system (POSIX only)
+  bool is_link = false;     // a symbolic link, from StatusOfLink (POSIX only)
   uint64_t size = 0;
-  unsigned mode = 0;  // the permission bits (07777); on Windows 0666, or 0444 when read-only
+  unsigned mode = 0;   // the permission bits (07777); on Windows 0666, or 0444 when read-only
+  unsigned owner = 0;  // user and group ids; 0 on Windows
+  unsigned group = 0;
+  uint64_t device = 0;  // the file system and the file's number in it; 0 on Windows
+  uint64_t inode = 0;
 };
 
 // Opens path for reading, in binary and not inherited by child processes. Returns the
@@ -30,8 +36,18 @@ int OpenForWriting(const std::string& path);
 // Creates a new file that must not exist yet (EEXIST if it does), for writing, binary and not
 // inherited, with the permission bits mode as the umask narrows them. -1 and errno on failure.
 int CreateNewFile(const std::string& path, unsigned mode);
+// Opens an existing named pipe for writing without waiting for a reader: ENXIO when no process
+// has it open for reading. Once open, writes block as usual. Not inherited; -1 and errno on
+// failure. Windows has no pipes by path: as OpenForWriting.
+int OpenPipeForWriting(const std::string& path);
 // Closes fd. 0, or -1 and errno.
 int Close(int fd);
+// True when fd is open for writing (or for reading and writing). Windows tells only whether fd
+// is open; a write to a descriptor open for reading fails there when it is made.
+bool IsOpenForWriting(int fd);
+// A copy of fd numbered 3 or above, so that it never takes the place of a standard stream, and
+// not inherited by child processes. -1 and errno on failure.
+int DuplicateAboveStandard(int fd);
 // A stream for reading on fd (fdopen in binary), which then owns fd; nullptr and errno on
 // failure, fd still the caller's.
 std::FILE* StreamOf(int fd);
@@ -49,10 +65,26 @@ int Sync(int fd);
 // Gives fd the permission bits mode exactly (fchmod). Windows keeps no such bits: nothing is
 // done there. 0, or -1 and errno.
 int SetMode(int fd, unsigned mode);
+// Gives the file of fd the owner and group (fchown), or the group alone with its owner kept;
+// the system allows either only to some callers. Windows keeps no such ids: nothing is done and
+// 0 returned there. 0, or -1 and errno.
+int SetOwnerAndGroup(int fd, unsigned owner, unsigned group);
+int SetGroup(int fd, unsigned group);
 
-// The status of fd, or of the file path names (links followed). 0, or -1 and errno.
+// The status of fd, or of the file path names (links followed). 0, or -1 and errno. On Windows a
+// device name ("NUL", "CON") gives a status that is neither a folder nor a regular file.
 int StatusOf(int fd, FileStatus* status);
 int StatusOfPath(const std::string& path, FileStatus* status);
+// The status of path itself: a symbolic link is reported as one (lstat), not followed. Windows
+// follows no links here: the same as StatusOfPath. 0, or -1 and errno.
+int StatusOfLink(const std::string& path, FileStatus* status);
+// The text of the symbolic link path, as it is stored (readlink), in *text. 0, or -1 and errno
+// (EINVAL when path is no link; ENAMETOOLONG when the text is longer than a path may be).
+// Windows: always EINVAL, as StatusOfLink reports no links there.
+int ReadLink(const std::string& path, std::string* text);
+// 0 when the caller may write the existing file path, by its effective user and groups
+// (access(W_OK)); on Windows when the file is not read-only. Else -1 and errno (EACCES).
+int MayWrite(const std::string& path);
 
 // Renames from over to in one step, replacing to when it exists; on Windows written through to
 // disk before it returns, and a read-only to is not replaced (EACCES). 0, or -1 and errno.
@@ -76,6 +108,43 @@ unsigned ProcessId();
 // Makes standard input, output and error binary, so that CR LF and every other byte pass
 // unchanged. Windows only; elsewhere they are binary already.
 void UseBinaryStandardStreams();
+
+// The standard descriptor (0, 1 or 2) or other open descriptor of this process that path names
+// by a name the system gives it: /dev/stdin, /dev/stdout, /dev/stderr, /dev/fd/N,
+// /proc/self/fd/N, /proc/thread-self/fd/N or /proc/<this process>/fd/N. -1 for any other name,
+// and always on Windows, which has no such names for descriptors.
+int DescriptorNamedBy(const std::string& path);
+// 1 or 2 when standard output or standard error is open for writing on the regular file that
+// file (a status from StatusOfPath or StatusOfLink) describes: the same device and file number.
+// -1 otherwise, and always on Windows, where a status has no file number.
+int StandardStreamOn(const FileStatus& file);
+// Opens each of the standard descriptors 0, 1 and 2 that is closed on the null device (/dev/null,
+// Windows "NUL"), 0 for reading and 1 and 2 for writing, so that no file opened later takes its
+// number. False when one cannot be opened. Nothing to do on Windows: the C runtime keeps 0, 1
+// and 2 in use from the start even for a process without standard handles.
+bool OpenClosedStandardDescriptors();
+
+// Makes the signals that end a process from outside remove one file (the one named by
+// RemoveOnSignal) and then end the process as they would have: SIGINT, SIGTERM, SIGHUP and
+// SIGPIPE on POSIX systems, SIGINT, SIGBREAK and SIGTERM of the C runtime on Windows (Ctrl+C and
+// Ctrl+Break in a console; closing the console window ends the process without them). A signal
+// the process was started with ignored stays ignored. On POSIX systems makes the process ignore
+// SIGXFSZ, so that a write beyond the file size limit fails with EFBIG instead of ending the
+// process. The handler is async-signal-safe: it removes the name kept in static storage and raises
+// the signal again.
+void InstallRemovingSignalHandlers();
+// Names the file the handlers remove, replacing the one named before. False, and no file named,
+// when name is longer than the handlers can keep. Not for several threads at once.
+bool RemoveOnSignal(const std::string& name);
+// From now on the handlers remove no file.
+void RemoveNothingOnSignal();
+
+// Asks the system to back [p, p + n) with writable pages now. A hint: does nothing where the
+// system cannot (Windows, and small buffers), and the memory is usable either way.
+void PrefaultForWrite(void* p, size_t n);
+// Asks the system to back the whole 2 MB stretches of [p, p + n) with huge pages, for a large
+// buffer that is written whole: far fewer page faults, and less to tear down at exit. A hint.
+void AdviseHugePages(void* p, size_t n);
 
 // For tests: from now on a Write that would make its file longer than bytes writes what fits
 // and then fails with error, as a full disk would; a negative bytes ends this. Applies to the

@@ -1,12 +1,21 @@
 // The POSIX form of the platform layer.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
+#include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <string_view>
 
 #include "data/internal/platform.h"
 
@@ -19,8 +28,28 @@ std::atomic<int> write_limit_error{0};
 void Fill(const struct stat& info, FileStatus* status) {
   status->is_directory = S_ISDIR(info.st_mode);
   status->is_regular = S_ISREG(info.st_mode);
+  status->is_fifo = S_ISFIFO(info.st_mode);
+  status->is_link = S_ISLNK(info.st_mode);
   status->size = static_cast<uint64_t>(info.st_size);
   status->mode = static_cast<unsigned>(info.st_mode & 07777);
+  status->owner = static_cast<unsigned>(info.st_uid);
+  status->group = static_cast<unsigned>(info.st_gid);
+  status->device = static_cast<uint64_t>(info.st_dev);
+  status->inode = static_cast<uint64_t>(info.st_ino);
+}
+
+// The file the signal handlers remove: a copy in static storage that nothing frees, read by the
+// handler only while removing_armed is set.
+char removing_name[PATH_MAX + 64];
+std::atomic<bool> removing_armed{false};
+
+constexpr int kRemovingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
+void RemoveAndRaise(int signal_number) {
+  if (removing_armed.load()) ::unlink(removing_name);
+  // The handler was installed to run once (SA_RESETHAND): the signal, raised again, ends the
+  // process as it would have, once this handler returns.
+  ::raise(signal_number);
 }
 
 }  // namespace
@@ -37,8 +66,26 @@ int CreateNewFile(const std::string& path, unsigned mode) {
   return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
 }
 
+int OpenPipeForWriting(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd >= 0) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  }
+  return fd;
+}
+
 int Close(int fd) {
   return ::close(fd);
+}
+
+bool IsOpenForWriting(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  return flags >= 0 && (flags & O_ACCMODE) != O_RDONLY;
+}
+
+int DuplicateAboveStandard(int fd) {
+  return ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
 }
 
 std::FILE* StreamOf(int fd) {
@@ -77,6 +124,14 @@ int SetMode(int fd, unsigned mode) {
   return ::fchmod(fd, static_cast<mode_t>(mode));
 }
 
+int SetOwnerAndGroup(int fd, unsigned owner, unsigned group) {
+  return ::fchown(fd, static_cast<uid_t>(owner), static_cast<gid_t>(group));
+}
+
+int SetGroup(int fd, unsigned group) {
+  return ::fchown(fd, static_cast<uid_t>(-1), static_cast<gid_t>(group));
+}
+
 int StatusOf(int fd, FileStatus* status) {
   struct stat info;
   if (::fstat(fd, &info) != 0) return -1;
@@ -89,6 +144,29 @@ int StatusOfPath(const std::string& path, FileStatus* status) {
   if (::stat(path.c_str(), &info) != 0) return -1;
   Fill(info, status);
   return 0;
+}
+
+int StatusOfLink(const std::string& path, FileStatus* status) {
+  struct stat info;
+  if (::lstat(path.c_str(), &info) != 0) return -1;
+  Fill(info, status);
+  return 0;
+}
+
+int ReadLink(const std::string& path, std::string* text) {
+  char buffer[PATH_MAX];
+  const ssize_t n = ::readlink(path.c_str(), buffer, sizeof buffer);
+  if (n < 0) return -1;
+  if (static_cast<size_t>(n) >= sizeof buffer) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  text->assign(buffer, static_cast<size_t>(n));
+  return 0;
+}
+
+int MayWrite(const std::string& path) {
+  return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS);
 }
 
 int ReplaceWith(const std::string& from, const std::string& to) {
@@ -131,6 +209,103 @@ unsigned ProcessId() {
 }
 
 void UseBinaryStandardStreams() {}
+
+int DescriptorNamedBy(const std::string& name) {
+  const std::string_view path = name;
+  if (path == "/dev/stdin") return 0;
+  if (path == "/dev/stdout") return 1;
+  if (path == "/dev/stderr") return 2;
+  std::string_view number;
+  const std::string own = "/proc/" + std::to_string(::getpid()) + "/fd/";
+  for (std::string_view prefix :
+       {std::string_view("/dev/fd/"), std::string_view("/proc/self/fd/"),
+        std::string_view("/proc/thread-self/fd/"), std::string_view(own)}) {
+    if (path.substr(0, prefix.size()) == prefix) {
+      number = path.substr(prefix.size());
+      break;
+    }
+  }
+  if (number.empty()) return -1;
+  int fd = -1;
+  const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), fd);
+  if (error != std::errc() || end != number.data() + number.size() || fd < 0) return -1;
+  return fd;
+}
+
+int StandardStreamOn(const FileStatus& file) {
+  for (const int fd : {1, 2}) {
+    FileStatus standard;
+    if (StatusOf(fd, &standard) == 0 && standard.is_regular && standard.device == file.device &&
+        standard.inode == file.inode && IsOpenForWriting(fd)) {
+      return fd;
+    }
+  }
+  return -1;
+}
+
+bool OpenClosedStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (opened != fd) {
+      if (opened >= 0) ::close(opened);
+      return false;
+    }
+  }
+  return true;
+}
+
+void InstallRemovingSignalHandlers() {
+  for (const int signal_number : kRemovingSignals) {
+    struct sigaction old_action;
+    if (::sigaction(signal_number, nullptr, &old_action) != 0) continue;
+    if (old_action.sa_handler == SIG_IGN) continue;
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = RemoveAndRaise;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;
+    (void)::sigaction(signal_number, &action, nullptr);
+  }
+  ::signal(SIGXFSZ, SIG_IGN);
+}
+
+bool RemoveOnSignal(const std::string& name) {
+  removing_armed.store(false);
+  if (name.size() >= sizeof removing_name) return false;
+  std::memcpy(removing_name, name.c_str(), name.size() + 1);
+  removing_armed.store(true);
+  return true;
+}
+
+void RemoveNothingOnSignal() {
+  removing_armed.store(false);
+}
+
+void PrefaultForWrite(void* p, size_t n) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+  if (n < (size_t{1} << 20)) return;  // small buffers are not worth a system call
+  const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(p) + page - 1) & ~(page - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + n) & ~(page - 1);
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+  (void)p;
+  (void)n;
+#endif
+}
+
+void AdviseHugePages(void* p, size_t n) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(p) + kHuge - 1) & ~(kHuge - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + n) & ~(kHuge - 1);
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+  (void)p;
+  (void)n;
+#endif
+}
 
 void SetWriteLimitForTesting(int64_t bytes, int error) {
   write_limit_error.store(error, std::memory_order_relaxed);

@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 
 #include "data/internal/platform.h"
 
@@ -113,15 +115,42 @@ int OpenHandle(const std::string& name, DWORD access, DWORD disposition, int run
   return fd;
 }
 
+// True when name is a device: the null device ("NUL"), the console ("CON"), a port or a pipe,
+// which the C runtime's stat does not find.
+bool IsDevice(const std::wstring& name) {
+  HANDLE handle =
+      CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  const DWORD type = GetFileType(handle);
+  CloseHandle(handle);
+  return type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE;
+}
+
 HANDLE HandleOf(int fd) {
   return reinterpret_cast<HANDLE>(_get_osfhandle(fd));
 }
 
 void Fill(const struct _stat64& info, FileStatus* status) {
+  *status = FileStatus();
   status->is_directory = (info.st_mode & _S_IFMT) == _S_IFDIR;
   status->is_regular = (info.st_mode & _S_IFMT) == _S_IFREG;
   status->size = static_cast<uint64_t>(info.st_size);
   status->mode = static_cast<unsigned>(info.st_mode & 0777);
+}
+
+// The file the signal handlers remove, as a wide name: a copy in static storage that nothing
+// frees, read by the handler only while removing_armed is set.
+wchar_t removing_name[MAX_PATH * 4];
+std::atomic<bool> removing_armed{false};
+
+constexpr int kRemovingSignals[] = {SIGINT, SIGBREAK, SIGTERM};
+
+void __cdecl RemoveAndRaise(int signal_number) {
+  if (removing_armed.load()) DeleteFileW(removing_name);
+  // The C runtime set the signal back to its default before calling this handler: raised
+  // again, it ends the process as it would have.
+  std::raise(signal_number);
 }
 
 }  // namespace
@@ -139,8 +168,50 @@ int CreateNewFile(const std::string& path, unsigned mode) {
   return OpenHandle(path, GENERIC_WRITE, CREATE_NEW, 0);
 }
 
+int OpenPipeForWriting(const std::string& path) {
+  return OpenForWriting(path);
+}
+
 int Close(int fd) {
   return _close(fd);
+}
+
+bool IsOpenForWriting(int fd) {
+  return HandleOf(fd) != INVALID_HANDLE_VALUE;
+}
+
+int DuplicateAboveStandard(int fd) {
+  HANDLE handle = HandleOf(fd);
+  if (handle == INVALID_HANDLE_VALUE) return Failed(ERROR_INVALID_HANDLE);
+  // The C runtime gives the lowest free number; numbers below 3 it hands out are held until
+  // one at 3 or above comes.
+  int held[3];
+  int n_held = 0;
+  int copy = -1;
+  while (copy < 0) {
+    HANDLE duplicate = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(), &duplicate, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS)) {
+      Failed(GetLastError());
+      break;
+    }
+    const int number = _open_osfhandle(reinterpret_cast<intptr_t>(duplicate), 0);
+    if (number < 0) {
+      CloseHandle(duplicate);
+      errno = EMFILE;
+      break;
+    }
+    if (number >= 3 || n_held == 3) {
+      copy = number;
+    } else {
+      held[n_held++] = number;
+    }
+  }
+  const int error = errno;
+  for (int i = 0; i < n_held; ++i)
+    _close(held[i]);
+  errno = error;
+  return copy;
 }
 
 std::FILE* StreamOf(int fd) {
@@ -195,6 +266,19 @@ int SetMode(int fd, unsigned mode) {
   return 0;
 }
 
+int SetOwnerAndGroup(int fd, unsigned owner, unsigned group) {
+  (void)fd;  // Windows keeps no user and group ids
+  (void)owner;
+  (void)group;
+  return 0;
+}
+
+int SetGroup(int fd, unsigned group) {
+  (void)fd;
+  (void)group;
+  return 0;
+}
+
 int StatusOf(int fd, FileStatus* status) {
   struct _stat64 info;
   if (_fstat64(fd, &info) != 0) return -1;
@@ -203,9 +287,35 @@ int StatusOf(int fd, FileStatus* status) {
 }
 
 int StatusOfPath(const std::string& path, FileStatus* status) {
+  const std::wstring wide = Wide(path);
   struct _stat64 info;
-  if (_wstat64(Wide(path).c_str(), &info) != 0) return -1;
+  if (_wstat64(wide.c_str(), &info) != 0) {
+    if (errno != ENOENT || !IsDevice(wide)) return -1;
+    *status = FileStatus();  // neither a folder nor a regular file
+    return 0;
+  }
   Fill(info, status);
+  return 0;
+}
+
+int StatusOfLink(const std::string& path, FileStatus* status) {
+  return StatusOfPath(path, status);
+}
+
+int ReadLink(const std::string& path, std::string* text) {
+  (void)path;
+  (void)text;
+  errno = EINVAL;
+  return -1;
+}
+
+int MayWrite(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return Failed(GetLastError());
+  if ((attributes & FILE_ATTRIBUTE_READONLY) != 0 && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    errno = EACCES;
+    return -1;
+  }
   return 0;
 }
 
@@ -273,6 +383,54 @@ void UseBinaryStandardStreams() {
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
+}
+
+int DescriptorNamedBy(const std::string& path) {
+  (void)path;
+  return -1;
+}
+
+int StandardStreamOn(const FileStatus& file) {
+  (void)file;
+  return -1;
+}
+
+bool OpenClosedStandardDescriptors() {
+  // The C runtime marks 0, 1 and 2 in use at start even when the process has no standard handle
+  // (it then writes nowhere), so no file opened later takes their numbers; only the program's own
+  // close would free one, and asking the runtime about a closed number may end the process (its
+  // invalid-parameter handler). Nothing to do.
+  return true;
+}
+
+void InstallRemovingSignalHandlers() {
+  for (const int signal_number : kRemovingSignals) {
+    const auto old_handler = std::signal(signal_number, RemoveAndRaise);
+    if (old_handler == SIG_IGN) std::signal(signal_number, SIG_IGN);
+  }
+}
+
+bool RemoveOnSignal(const std::string& name) {
+  removing_armed.store(false);
+  const std::wstring wide = Wide(name);
+  if (wide.size() >= sizeof removing_name / sizeof removing_name[0]) return false;
+  std::memcpy(removing_name, wide.c_str(), (wide.size() + 1) * sizeof(wchar_t));
+  removing_armed.store(true);
+  return true;
+}
+
+void RemoveNothingOnSignal() {
+  removing_armed.store(false);
+}
+
+void PrefaultForWrite(void* p, size_t n) {
+  (void)p;
+  (void)n;
+}
+
+void AdviseHugePages(void* p, size_t n) {
+  (void)p;
+  (void)n;
 }
 
 void SetWriteLimitForTesting(int64_t bytes, int error) {

@@ -1,0 +1,2 @@
+// The Qt program may use the system beside Qt's classes: not checked here.
+#include <unistd.h>

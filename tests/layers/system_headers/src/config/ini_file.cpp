@@ -1,0 +1,4 @@
+// Standard headers only: no fault.
+#include <cerrno>
+#include <filesystem>
+#include <fstream>

@@ -1,0 +1,3 @@
+#include <cstdio>
+#include <unistd.h>
+#include "data/internal/platform.h"
