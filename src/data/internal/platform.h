@@ -2,7 +2,7 @@
 // Win32 form (platform_win32.cpp). Files are named by bytes: on POSIX systems as they stand, on
 // Windows as UTF-8, made wide names at this edge. Errors are errno values on both systems (the
 // Win32 ones mapped), so that callers name the same reasons everywhere. Internal to the core;
-// the CLI and the tests use it too.
+// its tests use it too.
 #ifndef DRAVELLO_DATA_INTERNAL_PLATFORM_H_
 #define DRAVELLO_DATA_INTERNAL_PLATFORM_H_
 
