@@ -9,6 +9,7 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/faults.h"
@@ -517,6 +518,71 @@ TEST_F(IniFileTest, NamesThatWouldBreakTheFileAreRefused) {
     IniFile ini(Path());
     EXPECT_THROW(ini.WriteString(c.section, c.key, c.value), std::invalid_argument);
     EXPECT_EQ(Get(), "[A]\r\nk=1\r\n");
+  }
+}
+
+// Lists written at once give the bytes that writing their count and entries key by key gives
+// (each write seeing the ones before): values replaced where a line of the name is, new keys
+// after the section's last key line, new sections at the end, whatever the file holds.
+TEST_F(IniFileTest, WriteListsGivesTheBytesOfWritingKeyByKey) {
+  const ListKeys count_is_an_entry{"L", "Item2", "Item"};  // the count's line is entry 2's
+  const std::vector<std::string> three = {"All", "VISA", "\"Q\""};
+  const std::vector<std::string> none;
+  struct Case {
+    const char* name;
+    std::string file;
+    std::vector<std::pair<ListKeys, std::vector<std::string>>> lists;
+  };
+  const Case cases[] = {
+      {"empty file", "", {{kBrandListKeys, three}, {kType1ListKeys, none}}},
+      {"new sections after a last line without break",
+       "[BASE]\r\nKorvessa=x",
+       {{kBrandListKeys, three}, {kType2ListKeys, three}}},
+      {"keys added after an unbroken last key line",
+       "[BRANDS]\r\nBrand1=All",
+       {{kBrandListKeys, three}, {kType1ListKeys, three}}},
+      {"shuffled keys, duplicates and other names",
+       "[A]\r\nk=1\r\n[brands]\r\nBRAND3 = old \r\n;Brand1=comment\r\nbrand2=b\r\nBrand2=dup\r\n"
+       "Brand01=zero\r\nBrand-1=neg\r\nBrand9=above\r\nBrand=none\r\nNUMOFBRANDS=7\r\n\r\n"
+       "; trailing comment\r\n[BRANDS]\r\nBrand1=second section\r\n",
+       {{kBrandListKeys, three}}},
+      {"a count larger than the entries",
+       "[TYPE1]\r\nNumOfTypes=5\r\nType5=E\r\nType1=All\r\n",
+       {{kType1ListKeys, {"All"}}, {kType2ListKeys, {"All"}}}},
+      {"lists in file order unlike the call's",
+       "[TYPE2]\nType1=x\n[BRANDS]\nBrand2=y\n[TYPE1]\n",
+       {{kBrandListKeys, three}, {kType1ListKeys, three}, {kType2ListKeys, three}}},
+      {"nothing changes", "[BRANDS]\rNumOfBrands=1\rBrand1=All\r", {{kBrandListKeys, {"All"}}}},
+      {"an empty list", "[TYPE1]\r\nNumOfTypes=2\r\nType1=a\r\n", {{kType1ListKeys, none}}},
+      {"two lists in one section",
+       "[TYPE1]\r\nType2=old\r\n",
+       {{kType1ListKeys, three}, {kType1ListKeys, {"All"}}}},
+      {"a count key that is an entry key", "[L]\r\nItem3=c\r\n", {{count_is_an_entry, three}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Put(c.file);
+    dir_.Write("by_key.ini", c.file);
+    IniFile by_key(Path("by_key.ini"));
+    for (const auto& [keys, entries] : c.lists) {
+      by_key.WriteInteger(keys.section, keys.count_key, static_cast<int32_t>(entries.size()));
+      for (size_t i = 0; i < entries.size(); ++i)
+        by_key.WriteString(keys.section, ListEntryKey(keys, static_cast<int64_t>(i) + 1),
+                           entries[i]);
+    }
+    IniFile ini(Path());
+    if (c.lists.size() == 1) {
+      ini.WriteLists({{c.lists[0].first, c.lists[0].second}});
+    } else if (c.lists.size() == 2) {
+      ini.WriteLists(
+          {{c.lists[0].first, c.lists[0].second}, {c.lists[1].first, c.lists[1].second}});
+    } else {
+      ini.WriteLists({{c.lists[0].first, c.lists[0].second},
+                      {c.lists[1].first, c.lists[1].second},
+                      {c.lists[2].first, c.lists[2].second}});
+    }
+    std::ifstream in(Path("by_key.ini"), std::ios::binary);
+    EXPECT_EQ(Get(), std::string(std::istreambuf_iterator<char>(in), {}));
   }
 }
 
