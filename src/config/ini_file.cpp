@@ -5,12 +5,14 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <system_error>
 #include <utility>
 
 #include "data/file_writer.h"
+#include "data/tasks_at_once.h"
 #include "data/text.h"
 
 namespace dravello {
@@ -117,6 +119,10 @@ int64_t EntryNumber(std::string_view name, std::string_view prefix, int64_t last
   }
   return number <= last ? number : 0;
 }
+
+// Lists this long or longer are read on several threads.
+constexpr size_t kBytesPerPiece = size_t{2} << 20;
+constexpr size_t kEntriesPerPiece = 64 * 1024;
 
 }  // namespace
 
@@ -264,8 +270,13 @@ void IniFile::Reindex() const {
 template <typename Take>
 void IniFile::ForEachKey(size_t section, Take&& take) const {
   // No section line lies between a section and the next one in the index.
-  const size_t end = sections_[section].lines_end;
-  for (size_t pos = sections_[section].header.next; pos < end;) {
+  ForEachKeyIn(sections_[section].header.next, sections_[section].lines_end,
+               std::forward<Take>(take));
+}
+
+template <typename Take>
+void IniFile::ForEachKeyIn(size_t begin, size_t end, Take&& take) const {
+  for (size_t pos = begin; pos < end;) {
     const Line line = ParseLine(pos);
     if (line.kind == Line::Kind::kKey && !take(line)) return;
     pos = line.next;
@@ -497,27 +508,50 @@ std::optional<bool> IniFile::EditedLists(std::initializer_list<ListEntries> list
 
 std::vector<IniFile::Numbered> IniFile::NumberedEntries(const ListKeys& keys, int64_t count) const {
   // One walk over the section's key lines instead of a search for each number: a key is the
-  // prefix (in any letter case) and the number in plain decimal, as ListEntryKey writes it.
+  // prefix (in any letter case) and the number in plain decimal, as ListEntryKey writes it. A
+  // long section is walked in pieces at once, each collecting its numbered lines; their first
+  // lines of each number are then taken in the file's order.
   std::vector<Numbered> found;
   if (count <= 0 || !Refresh() || !exists_) return found;
   const size_t s = FindSection(Trim(keys.section));
   if (s == kNone) return found;
   const std::string_view prefix = Trim(keys.prefix);
+  const size_t begin = sections_[s].header.next;
+  const size_t end = sections_[s].lines_end;
+  const unsigned pieces = TasksFor(end - begin, kBytesPerPiece);
+  std::vector<size_t> starts(pieces + 1, end);
+  starts[0] = begin;
+  for (unsigned k = 1; k < pieces; ++k)
+    starts[k] = std::max(starts[k - 1], LineAfter(begin + (end - begin) / pieces * k, end));
+  std::vector<std::vector<Numbered>> parts(pieces);
+  RunTasksAtOnce(pieces, [&](unsigned k) {
+    ForEachKeyIn(starts[k], starts[k + 1], [&](const Line& line) {
+      const int64_t number = EntryNumber(Name(line), prefix, count);
+      if (number < 1) return true;
+      const std::string_view value = Value(line);
+      parts[k].push_back({static_cast<size_t>(value.data() - text_.data()), value.size(), number});
+      return true;
+    });
+  });
+
   // Of the lines of one name the first counts; one bit per number tells which came already.
   std::vector<uint64_t> seen(static_cast<size_t>(count) / 64 + 1);
   bool in_order = true;
-  ForEachKey(s, [&](const Line& line) {
-    const int64_t number = EntryNumber(Name(line), prefix, count);
-    if (number < 1) return true;
-    uint64_t& word = seen[static_cast<size_t>(number) / 64];
-    const uint64_t bit = uint64_t{1} << (number % 64);
-    if ((word & bit) != 0) return true;
-    word |= bit;
-    if (!found.empty() && number < found.back().number) in_order = false;
-    const std::string_view value = Value(line);
-    found.push_back({static_cast<size_t>(value.data() - text_.data()), value.size(), number});
-    return true;
-  });
+  size_t total_found = 0;
+  for (const std::vector<Numbered>& part : parts)
+    total_found += part.size();
+  found.reserve(std::min(total_found, static_cast<size_t>(count)));
+  for (std::vector<Numbered>& part : parts) {
+    for (const Numbered& entry : part) {
+      uint64_t& word = seen[static_cast<size_t>(entry.number) / 64];
+      const uint64_t bit = uint64_t{1} << (entry.number % 64);
+      if ((word & bit) != 0) continue;
+      word |= bit;
+      if (!found.empty() && entry.number < found.back().number) in_order = false;
+      found.push_back(entry);
+    }
+    std::vector<Numbered>().swap(part);
+  }
   if (in_order) return found;
   // Into number order without a sort: an entry's place is the number of entries with a lower
   // number, counted from the bits.
@@ -536,12 +570,32 @@ std::vector<IniFile::Numbered> IniFile::NumberedEntries(const ListKeys& keys, in
   return ordered;
 }
 
+size_t IniFile::LineAfter(size_t pos, size_t end) const {
+  // The first line break at or after pos ends a line (the LF of a CR LF too).
+  const char* text = text_.data();
+  while (pos < end && text[pos] != '\r' && text[pos] != '\n')
+    ++pos;
+  if (pos < end) pos += (text[pos] == '\r' && pos + 1 < end && text[pos + 1] == '\n') ? 2 : 1;
+  return std::min(pos, end);
+}
+
+void IniFile::CopyValues(const std::vector<Numbered>& found,
+                         const std::function<std::string&(const Numbered&)>& slot) const {
+  const size_t n = found.size();
+  const unsigned pieces = TasksFor(n, kEntriesPerPiece);
+  RunTasksAtOnce(pieces, [&](unsigned k) {
+    for (size_t i = n / pieces * k; i < (k + 1 == pieces ? n : n / pieces * (k + 1)); ++i)
+      slot(found[i]).assign(text_, found[i].begin, found[i].size);
+  });
+}
+
 std::vector<std::string> IniFile::ReadList(const ListKeys& keys) const {
   const int64_t count = ReadCount(keys.section, keys.count_key);
   std::vector<std::string> entries(static_cast<size_t>(std::max<int64_t>(count, 0)),
                                    kMissingListEntry);
-  for (const Numbered& entry : NumberedEntries(keys, count))
-    entries[static_cast<size_t>(entry.number - 1)].assign(text_, entry.begin, entry.size);
+  CopyValues(NumberedEntries(keys, count), [&entries](const Numbered& entry) -> std::string& {
+    return entries[static_cast<size_t>(entry.number - 1)];
+  });
   return entries;
 }
 
@@ -549,9 +603,11 @@ SparseList IniFile::ReadSparseList(const ListKeys& keys) const {
   const int64_t count = ReadCount(keys.section, keys.count_key);
   const std::vector<Numbered> found = NumberedEntries(keys, count);
   SparseList list;
-  list.present.reserve(found.size());
-  for (const Numbered& entry : found)
-    list.present.emplace_back(text_, entry.begin, entry.size);
+  if (!found.empty()) list.present.resize(found.size());
+  const Numbered* first = found.data();
+  CopyValues(found, [&list, first](const Numbered& entry) -> std::string& {
+    return list.present[static_cast<size_t>(&entry - first)];
+  });
   list.missing = std::max<int64_t>(count, 0) - static_cast<int64_t>(list.present.size());
   return list;
 }

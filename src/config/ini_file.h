@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <stdexcept>
@@ -133,6 +134,12 @@ class IniFile {
   // false.
   template <typename Take>
   void ForEachKey(size_t section, Take&& take) const;
+  // The same for the key lines that start in [begin, end), begin at the start of a line and no
+  // section line among them.
+  template <typename Take>
+  void ForEachKeyIn(size_t begin, size_t end, Take&& take) const;
+  // The start of the line after the one that holds pos, or end when that comes first.
+  size_t LineAfter(size_t pos, size_t end) const;
   // Sets *out to text_ with key in section set to value, as WriteString writes it; false, *out
   // untouched, when the key already holds that value.
   bool Edited(std::string_view section, std::string_view key, std::string_view value,
@@ -159,6 +166,10 @@ class IniFile {
     int64_t number;
   };
   std::vector<Numbered> NumberedEntries(const ListKeys& keys, int64_t count) const;
+  // Copies the value of each entry into slot(entry), a distinct string for each; several
+  // threads at once for many entries.
+  void CopyValues(const std::vector<Numbered>& found,
+                  const std::function<std::string&(const Numbered&)>& slot) const;
 
   std::string path_;
   mutable bool cached_ = false;  // text_/lines_ reflect the file as last seen

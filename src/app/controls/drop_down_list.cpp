@@ -5,9 +5,11 @@
 #include <QSignalBlocker>
 #include <algorithm>
 #include <cstdint>
+#include <string_view>
 #include <utility>
 
 #include "app/controls/ansi_text.h"
+#include "data/tasks_at_once.h"
 #include "data/text.h"
 
 namespace dravello {
@@ -41,48 +43,98 @@ bool Before(std::string_view a, std::string_view b) {
   return CompareSelectorText(a, b) < 0;
 }
 
-// Sorts texts stably by CompareSelectorText: through one buffer of their copies with a to z
-// folded to A to Z, which compare as plain bytes the same way, and their first eight folded bytes
-// as a number, which decides most comparisons without reading the texts.
-void SortForList(std::vector<std::string>* texts) {
+// Long lists are sorted and stored in pieces of this many entries at once.
+constexpr size_t kEntriesPerTask = 64 * 1024;
+
+// True when every text sorts after the one before it or equal to it: a list written in the
+// selector's order needs no sort. In pieces at once.
+bool InListOrder(const std::vector<std::string>& texts) {
+  const size_t n = texts.size();
+  const unsigned pieces = TasksFor(n, kEntriesPerTask);
+  std::vector<char> in_order(pieces);
+  RunTasksAtOnce(pieces, [&](unsigned k) {
+    const size_t first = std::max<size_t>(n / pieces * k, 1);
+    const size_t last = k + 1 == pieces ? n : n / pieces * (k + 1);
+    bool ok = true;
+    for (size_t i = first; ok && i < last; ++i)
+      ok = !Before(texts[i], texts[i - 1]);
+    in_order[k] = ok;
+  });
+  return std::all_of(in_order.begin(), in_order.end(), [](char ok) { return ok != 0; });
+}
+
+// The order of texts by CompareSelectorText, equal texts in their order: the index of the first,
+// the second, ... Through copies of the texts with a to z folded to A to Z, which compare as plain
+// bytes the same way, and their first eight folded bytes as a number, which decides most
+// comparisons without reading the texts. A long list is sorted in pieces at once, each piece with
+// its own copies, and the pieces merged, two at a time at once.
+std::vector<uint32_t> SortedOrder(const std::vector<std::string>& texts) {
   struct Key {
     uint64_t head;       // the first eight folded bytes, the first one highest; zeros after the end
-    size_t begin, size;  // the folded copy in the buffer
+    const char* folded;  // the folded copy
+    size_t size;
     size_t index;
   };
-  std::string folded;
-  size_t total = 0;
-  for (const std::string& text : *texts)
-    total += text.size();
-  folded.reserve(total);
-  std::vector<Key> keys(texts->size());
-  for (size_t i = 0; i < texts->size(); ++i) {
-    const std::string& text = (*texts)[i];
-    Key& key = keys[i];
-    key.begin = folded.size();
-    key.size = text.size();
-    key.index = i;
-    key.head = 0;
-    for (size_t b = 0; b < 8; ++b) {
-      const unsigned char c = b < text.size() ? static_cast<unsigned char>(AsciiUpper(text[b])) : 0;
-      key.head = (key.head << 8) | c;
-    }
-    folded += text;
-  }
-  AsciiUpperInPlace(&folded);
-  const std::string_view all(folded);
-  // Equal texts keep their order through the index, so the faster unstable sort will do.
-  std::sort(keys.begin(), keys.end(), [all](const Key& a, const Key& b) {
+  const auto before = [](const Key& a, const Key& b) {
     if (a.head != b.head) return a.head < b.head;
-    const int order = all.substr(a.begin, a.size).compare(all.substr(b.begin, b.size));
+    const int order =
+        std::string_view(a.folded, a.size).compare(std::string_view(b.folded, b.size));
     if (order != 0) return order < 0;
     return a.index < b.index;
+  };
+  const size_t n = texts.size();
+  const unsigned pieces = TasksFor(n, kEntriesPerTask);
+  std::vector<size_t> bounds(pieces + 1);
+  for (unsigned k = 0; k <= pieces; ++k)
+    bounds[k] = n / pieces * k;
+  bounds[pieces] = n;
+  std::vector<std::string> folded(pieces);
+  std::vector<Key> keys(n);
+  RunTasksAtOnce(pieces, [&](unsigned k) {
+    size_t total = 0;
+    for (size_t i = bounds[k]; i < bounds[k + 1]; ++i)
+      total += texts[i].size();
+    std::string& copy = folded[k];
+    copy.reserve(total);
+    for (size_t i = bounds[k]; i < bounds[k + 1]; ++i)
+      copy += texts[i];
+    AsciiUpperInPlace(&copy);
+    size_t at = 0;
+    for (size_t i = bounds[k]; i < bounds[k + 1]; ++i) {
+      Key& key = keys[i];
+      key.folded = copy.data() + at;
+      key.size = texts[i].size();
+      key.index = i;
+      key.head = 0;
+      for (size_t b = 0; b < 8; ++b) {
+        const unsigned char c = b < key.size ? static_cast<unsigned char>(key.folded[b]) : 0;
+        key.head = (key.head << 8) | c;
+      }
+      at += key.size;
+    }
+    // Equal texts keep their order through the index, so the faster unstable sort will do.
+    std::sort(keys.begin() + static_cast<std::ptrdiff_t>(bounds[k]),
+              keys.begin() + static_cast<std::ptrdiff_t>(bounds[k + 1]), before);
   });
-  std::vector<std::string> sorted;
-  sorted.reserve(texts->size());
-  for (const Key& key : keys)
-    sorted.push_back(std::move((*texts)[key.index]));
-  *texts = std::move(sorted);
+  std::vector<Key> merged(pieces > 1 ? n : 0);
+  for (unsigned width = 1; width < pieces; width *= 2) {
+    const unsigned pairs = (pieces + 2 * width - 1) / (2 * width);
+    RunTasksAtOnce(pairs, [&](unsigned p) {
+      const size_t first = bounds[p * 2 * width];
+      const size_t middle = bounds[std::min<unsigned>(p * 2 * width + width, pieces)];
+      const size_t last = bounds[std::min<unsigned>(p * 2 * width + 2 * width, pieces)];
+      std::merge(keys.begin() + static_cast<std::ptrdiff_t>(first),
+                 keys.begin() + static_cast<std::ptrdiff_t>(middle),
+                 keys.begin() + static_cast<std::ptrdiff_t>(middle),
+                 keys.begin() + static_cast<std::ptrdiff_t>(last),
+                 merged.begin() + static_cast<std::ptrdiff_t>(first), before);
+    });
+    keys.swap(merged);
+  }
+  std::vector<uint32_t> order(n);
+  for (size_t i = 0; i < n; ++i)
+    order[i] = static_cast<uint32_t>(keys[i].index);
+  return order;
 }
 
 }  // namespace
@@ -166,7 +218,47 @@ int DropDownList::Insert(std::string_view text, int times) {
 
 void DropDownList::AddEntries(std::vector<std::string> texts) {
   if (texts.empty()) return;
-  if (sorted_ && !std::is_sorted(texts.begin(), texts.end(), Before)) SortForList(&texts);
+  // The new texts in the list's order: order[k] is the index of the k-th, none for their own.
+  std::vector<uint32_t> order;
+  if (sorted_ && !InListOrder(texts)) order = SortedOrder(texts);
+  auto text = [&texts, &order](size_t k) -> std::string& {
+    return texts[order.empty() ? k : order[k]];
+  };
+  if (runs_.empty()) {
+    // Nothing to merge with (a list filled at start-up): the runs are made in pieces at once.
+    const size_t n = texts.size();
+    const unsigned pieces = TasksFor(n, kEntriesPerTask);
+    const auto first_of = [n, pieces](unsigned k) { return k == pieces ? n : n / pieces * k; };
+    // Which texts start a run, and how many runs each piece starts.
+    std::vector<char> starts(n);
+    std::vector<size_t> runs_before(pieces + 1);
+    RunTasksAtOnce(pieces, [&](unsigned k) {
+      size_t count = 0;
+      for (size_t i = first_of(k); i < first_of(k + 1); ++i) {
+        starts[i] = i == 0 || text(i) != text(i - 1);
+        count += starts[i];
+      }
+      runs_before[k + 1] = count;
+    });
+    for (unsigned k = 0; k < pieces; ++k)
+      runs_before[k + 1] += runs_before[k];
+    std::vector<Run> runs(runs_before[pieces]);
+    RunTasksAtOnce(pieces, [&](unsigned k) {
+      size_t r = runs_before[k];
+      for (size_t i = first_of(k); i < first_of(k + 1); ++i) {
+        if (!starts[i]) continue;
+        if (r > 0) runs[r - 1].end = static_cast<int>(i);  // the run before ends here
+        runs[r++].text = std::move(text(i));
+      }
+    });
+    runs.back().end = static_cast<int>(n);
+    const QSignalBlocker blocker(this);
+    model_->BeginReset();
+    runs_ = std::move(runs);
+    model_->EndReset();
+    setCurrentIndex(-1);
+    return;
+  }
   const int selected = currentIndex();
   const size_t selected_run = selected >= 0 ? RunOf(selected) : runs_.size();
 
@@ -185,8 +277,8 @@ void DropDownList::AddEntries(std::vector<std::string> texts) {
   size_t t = 0;
   int begin = 0;
   for (size_t r = 0; r < runs_.size(); ++r) {
-    while (sorted_ && t < texts.size() && Before(texts[t], runs_[r].text))
-      push(std::move(texts[t++]), 1);
+    while (sorted_ && t < texts.size() && Before(text(t), runs_[r].text))
+      push(std::move(text(t++)), 1);
     if (r == selected_run) {
       new_selected = (merged.empty() ? 0 : merged.back().end) + (selected - begin);
     }
@@ -195,7 +287,7 @@ void DropDownList::AddEntries(std::vector<std::string> texts) {
     push(std::move(runs_[r].text), count);
   }
   for (; t < texts.size(); ++t)
-    push(std::move(texts[t]), 1);
+    push(std::move(text(t)), 1);
 
   const QSignalBlocker blocker(this);
   model_->BeginReset();
