@@ -501,6 +501,53 @@ TEST_F(IniFileTest, ListsAtTheLargestCountWithoutEntries) {
   EXPECT_EQ(full[999999], kMissingListEntry);
 }
 
+// A long list, read in pieces at once, gives what its lines say taken in the file's order: of the
+// lines of one number the first, keys in any letter case, numbers above the count or written with
+// a leading zero no entries, whatever the order of the lines.
+TEST_F(IniFileTest, LongListsReadAsTheirLinesSay) {
+  struct Case {
+    const char* name;
+    int32_t count;
+    int lines;
+    int32_t largest;  // numbers are drawn from 1 to this
+  };
+  const Case cases[] = {
+      {"every number, some twice", 300000, 400000, 300000},
+      {"gaps and numbers above the count", 250000, 300000, 400000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> first(static_cast<size_t>(c.count) + 1);  // by number; "" none
+    std::string file = "[BRANDS]\r\nNumOfBrands=" + std::to_string(c.count) + "\r\n";
+    uint64_t state = 11;
+    for (int i = 0; i < c.lines; ++i) {
+      state = state * 6364136223846793005u + 1442695040888963407u;
+      const uint64_t pick = state >> 33;
+      const int32_t number = 1 + static_cast<int32_t>(pick % static_cast<uint64_t>(c.largest));
+      const std::string value = "V" + std::to_string(i);
+      const std::string written = pick % 5 == 0 ? "\"" + value + "\"" : value;
+      const bool zero = pick % 97 == 0;
+      file += (pick % 4 == 0 ? "bRAND" : "Brand") + std::string(zero ? "0" : "") +
+              std::to_string(number) + (pick % 6 == 0 ? " = " : "=") + written + "\r\n";
+      if (!zero && number <= c.count && first[static_cast<size_t>(number)].empty())
+        first[static_cast<size_t>(number)] = value;
+    }
+    file += "[TYPE1]\r\nType1=not a brand\r\n";
+    Put(file);
+    std::vector<std::string> full;
+    std::vector<std::string> present;
+    for (size_t n = 1; n < first.size(); ++n) {
+      full.push_back(first[n].empty() ? kMissingListEntry : first[n]);
+      if (!first[n].empty()) present.push_back(first[n]);
+    }
+    IniFile ini(Path());
+    EXPECT_EQ(ini.ReadList(kBrandListKeys), full);
+    const SparseList sparse = ini.ReadSparseList(kBrandListKeys);
+    EXPECT_EQ(sparse.present, present);
+    EXPECT_EQ(sparse.missing, static_cast<int64_t>(full.size() - present.size()));
+  }
+}
+
 TEST_F(IniFileTest, NamesThatWouldBreakTheFileAreRefused) {
   struct Case {
     const char* name;
