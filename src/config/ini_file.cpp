@@ -525,13 +525,16 @@ std::vector<IniFile::Numbered> IniFile::NumberedEntries(const ListKeys& keys, in
     starts[k] = std::max(starts[k - 1], LineAfter(begin + (end - begin) / pieces * k, end));
   std::vector<std::vector<Numbered>> parts(pieces);
   RunTasksAtOnce(pieces, [&](unsigned k) {
+    // Filled apart from the others' (their vectors share cache lines), then handed over.
+    std::vector<Numbered> part;
     ForEachKeyIn(starts[k], starts[k + 1], [&](const Line& line) {
       const int64_t number = EntryNumber(Name(line), prefix, count);
       if (number < 1) return true;
       const std::string_view value = Value(line);
-      parts[k].push_back({static_cast<size_t>(value.data() - text_.data()), value.size(), number});
+      part.push_back({static_cast<size_t>(value.data() - text_.data()), value.size(), number});
       return true;
     });
+    parts[k] = std::move(part);
   });
 
   // Of the lines of one name the first counts; one bit per number tells which came already.
@@ -608,6 +611,17 @@ SparseList IniFile::ReadSparseList(const ListKeys& keys) const {
   CopyValues(found, [&list, first](const Numbered& entry) -> std::string& {
     return list.present[static_cast<size_t>(&entry - first)];
   });
+  list.missing = std::max<int64_t>(count, 0) - static_cast<int64_t>(list.present.size());
+  return list;
+}
+
+SparseListView IniFile::ReadSparseListView(const ListKeys& keys) const {
+  const int64_t count = ReadCount(keys.section, keys.count_key);
+  const std::vector<Numbered> found = NumberedEntries(keys, count);
+  SparseListView list;
+  list.present.reserve(found.size());
+  for (const Numbered& entry : found)
+    list.present.emplace_back(text_.data() + entry.begin, entry.size);
   list.missing = std::max<int64_t>(count, 0) - static_cast<int64_t>(list.present.size());
   return list;
 }

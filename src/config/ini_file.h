@@ -42,6 +42,12 @@ struct SparseList {
   int64_t missing = 0;               // the numbered keys up to the count that the file lacks
 };
 
+// The same with the entries present as views of the file's cached copy.
+struct SparseListView {
+  std::vector<std::string_view> present;
+  int64_t missing = 0;
+};
+
 // Reads and writes keys of a profile file the way Windows profile functions do: section and key
 // names compared without regard to case, blanks around values dropped, a value in matching quotes
 // unquoted. Every write reaches the disk at once, creating the file, section or key in place and
@@ -81,6 +87,10 @@ class IniFile {
   // proportion to the file's size and the count, memory to the entries present, for a count up
   // to kMaxListCount. Throws IniCountError as ReadCount does.
   SparseList ReadSparseList(const ListKeys& keys) const;
+  // The same list as views of the cached copy of the file, for a caller that copies the entries
+  // at once: each entry is then copied once, and in the caller's order. The views hold until the
+  // next call of a member of this IniFile.
+  SparseListView ReadSparseListView(const ListKeys& keys) const;
   // Writes the list's count and its entries (keys prefix + 1 ... prefix + N) as WriteString
   // would, replacing the file once for all of them. Keys numbered above the new count stay (a
   // reader ignores them), as does every other line. Throws IniWriteError when the file cannot be

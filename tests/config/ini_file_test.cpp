@@ -503,7 +503,7 @@ TEST_F(IniFileTest, ListsAtTheLargestCountWithoutEntries) {
 
 // A long list, read in pieces at once, gives what its lines say taken in the file's order: of the
 // lines of one number the first, keys in any letter case, numbers above the count or written with
-// a leading zero no entries, whatever the order of the lines.
+// a leading zero no entries, whatever the order of the lines. Its views hold the same entries.
 TEST_F(IniFileTest, LongListsReadAsTheirLinesSay) {
   struct Case {
     const char* name;
@@ -545,6 +545,9 @@ TEST_F(IniFileTest, LongListsReadAsTheirLinesSay) {
     const SparseList sparse = ini.ReadSparseList(kBrandListKeys);
     EXPECT_EQ(sparse.present, present);
     EXPECT_EQ(sparse.missing, static_cast<int64_t>(full.size() - present.size()));
+    const SparseListView view = ini.ReadSparseListView(kBrandListKeys);
+    EXPECT_EQ(std::vector<std::string>(view.present.begin(), view.present.end()), present);
+    EXPECT_EQ(view.missing, sparse.missing);
   }
 }
 

@@ -48,7 +48,8 @@ constexpr size_t kEntriesPerTask = 64 * 1024;
 
 // True when every text sorts after the one before it or equal to it: a list written in the
 // selector's order needs no sort. In pieces at once.
-bool InListOrder(const std::vector<std::string>& texts) {
+template <typename Text>
+bool InListOrder(const std::vector<Text>& texts) {
   const size_t n = texts.size();
   const unsigned pieces = TasksFor(n, kEntriesPerTask);
   std::vector<char> in_order(pieces);
@@ -68,7 +69,8 @@ bool InListOrder(const std::vector<std::string>& texts) {
 // bytes the same way, and their first eight folded bytes as a number, which decides most
 // comparisons without reading the texts. A long list is sorted in pieces at once, each piece with
 // its own copies, and the pieces merged, two at a time at once.
-std::vector<uint32_t> SortedOrder(const std::vector<std::string>& texts) {
+template <typename Text>
+std::vector<uint32_t> SortedOrder(const std::vector<Text>& texts) {
   struct Key {
     uint64_t head;       // the first eight folded bytes, the first one highest; zeros after the end
     const char* folded;  // the folded copy
@@ -94,15 +96,17 @@ std::vector<uint32_t> SortedOrder(const std::vector<std::string>& texts) {
     size_t total = 0;
     for (size_t i = bounds[k]; i < bounds[k + 1]; ++i)
       total += texts[i].size();
-    std::string& copy = folded[k];
+    // Made apart from the others' (their strings share cache lines), then handed over.
+    std::string copy;
     copy.reserve(total);
     for (size_t i = bounds[k]; i < bounds[k + 1]; ++i)
       copy += texts[i];
     AsciiUpperInPlace(&copy);
-    size_t at = 0;
+    folded[k] = std::move(copy);
+    const char* at = folded[k].data();
     for (size_t i = bounds[k]; i < bounds[k + 1]; ++i) {
       Key& key = keys[i];
-      key.folded = copy.data() + at;
+      key.folded = at;
       key.size = texts[i].size();
       key.index = i;
       key.head = 0;
@@ -216,14 +220,25 @@ int DropDownList::Insert(std::string_view text, int times) {
   return index;
 }
 
-void DropDownList::AddEntries(std::vector<std::string> texts) {
+namespace {
+
+// A text for the list: moved from a string of its own, copied from a view.
+std::string Taken(std::string& text) {
+  return std::move(text);
+}
+std::string Taken(std::string_view text) {
+  return std::string(text);
+}
+
+}  // namespace
+
+template <typename Item>
+void DropDownList::AddAll(std::vector<Item>& texts) {
   if (texts.empty()) return;
   // The new texts in the list's order: order[k] is the index of the k-th, none for their own.
   std::vector<uint32_t> order;
   if (sorted_ && !InListOrder(texts)) order = SortedOrder(texts);
-  auto text = [&texts, &order](size_t k) -> std::string& {
-    return texts[order.empty() ? k : order[k]];
-  };
+  auto text = [&texts, &order](size_t k) -> Item& { return texts[order.empty() ? k : order[k]]; };
   if (runs_.empty()) {
     // Nothing to merge with (a list filled at start-up): the runs are made in pieces at once.
     const size_t n = texts.size();
@@ -248,7 +263,7 @@ void DropDownList::AddEntries(std::vector<std::string> texts) {
       for (size_t i = first_of(k); i < first_of(k + 1); ++i) {
         if (!starts[i]) continue;
         if (r > 0) runs[r - 1].end = static_cast<int>(i);  // the run before ends here
-        runs[r++].text = std::move(text(i));
+        runs[r++].text = Taken(text(i));
       }
     });
     runs.back().end = static_cast<int>(n);
@@ -278,7 +293,7 @@ void DropDownList::AddEntries(std::vector<std::string> texts) {
   int begin = 0;
   for (size_t r = 0; r < runs_.size(); ++r) {
     while (sorted_ && t < texts.size() && Before(text(t), runs_[r].text))
-      push(std::move(text(t++)), 1);
+      push(Taken(text(t++)), 1);
     if (r == selected_run) {
       new_selected = (merged.empty() ? 0 : merged.back().end) + (selected - begin);
     }
@@ -287,13 +302,21 @@ void DropDownList::AddEntries(std::vector<std::string> texts) {
     push(std::move(runs_[r].text), count);
   }
   for (; t < texts.size(); ++t)
-    push(std::move(text(t)), 1);
+    push(Taken(text(t)), 1);
 
   const QSignalBlocker blocker(this);
   model_->BeginReset();
   runs_ = std::move(merged);
   model_->EndReset();
   setCurrentIndex(new_selected);
+}
+
+void DropDownList::AddEntries(std::vector<std::string> texts) {
+  AddAll(texts);
+}
+
+void DropDownList::AddEntries(std::vector<std::string_view> texts) {
+  AddAll(texts);
 }
 
 int DropDownList::Find(std::string_view text) const {

@@ -35,6 +35,8 @@ class DropDownList : public QComboBox {
   // Adds every text, as one call of Add for each in turn would, in time O(n log n) for all of
   // them. Keeps the selected entry.
   void AddEntries(std::vector<std::string> texts);
+  // The same for texts kept elsewhere, each copied once into the list.
+  void AddEntries(std::vector<std::string_view> texts);
 
   int Count() const { return runs_.empty() ? 0 : runs_.back().end; }
   // Entry i, 0 <= i < Count().
@@ -69,6 +71,9 @@ class DropDownList : public QComboBox {
   size_t RunOf(int i) const;
   // Adds times > 0 entries of text; returns the index of the first.
   int Insert(std::string_view text, int times);
+  // AddEntries for texts of its own (moved into the list) or kept elsewhere (copied).
+  template <typename Item>
+  void AddAll(std::vector<Item>& texts);
 
   bool sorted_;
   std::vector<Run> runs_;

@@ -50,14 +50,15 @@ DropDownList* MakeSelector(QWidget* parent, const SelectorPlace& place) {
 // none and leaves its message in *refused.
 void ReadList(const IniFile& ini, const ListKeys& keys, DropDownList& list,
               std::vector<QString>* refused) {
-  SparseList entries;
+  SparseListView entries;
   try {
-    entries = ini.ReadSparseList(keys);
+    entries = ini.ReadSparseListView(keys);
   } catch (const IniCountError&) {
     refused->push_back(ErrorText(std::current_exception()));
     return;
   }
-  // The list sorts its entries, so the missing ones may come in one go.
+  // The list sorts its entries, so the missing ones may come in one go. Each present one is
+  // copied once, from the file's text into its place in the list.
   list.AddEntries(std::move(entries.present));
   list.Add(kMissingListEntry, static_cast<int>(entries.missing));
 }
