@@ -154,6 +154,7 @@ std::string_view IniFile::Value(const Line& line) const {
 }
 
 bool IniFile::Refresh() const {
+  if (held_) return held_result_;
   std::error_code ec;
   const fs::file_status st = fs::status(path_, ec);
   if (st.type() == fs::file_type::not_found) {
@@ -624,6 +625,30 @@ SparseListView IniFile::ReadSparseListView(const ListKeys& keys) const {
     list.present.emplace_back(text_.data() + entry.begin, entry.size);
   list.missing = std::max<int64_t>(count, 0) - static_cast<int64_t>(list.present.size());
   return list;
+}
+
+std::vector<SparseListView> IniFile::ReadSparseListViews(
+    std::initializer_list<ListKeys> lists, std::vector<std::exception_ptr>* refused) const {
+  std::vector<SparseListView> views(lists.size());
+  refused->assign(lists.size(), nullptr);
+  // Every list from the copy as it is now: a change on disk between two lists would otherwise
+  // replace the text the earlier views point into.
+  held_result_ = Refresh();
+  held_ = true;
+  struct Release {
+    bool& held;
+    ~Release() { held = false; }
+  } release{held_};
+  size_t k = 0;
+  for (const ListKeys& keys : lists) {
+    try {
+      views[k] = ReadSparseListView(keys);
+    } catch (const IniCountError&) {
+      (*refused)[k] = std::current_exception();
+    }
+    ++k;
+  }
+  return views;
 }
 
 bool IniFile::Edited(std::string_view section, std::string_view key, std::string_view value,

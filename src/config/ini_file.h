@@ -3,6 +3,7 @@
 #define DRAVELLO_CONFIG_INI_FILE_H_
 
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
@@ -91,6 +92,12 @@ class IniFile {
   // at once: each entry is then copied once, and in the caller's order. The views hold until the
   // next call of a member of this IniFile.
   SparseListView ReadSparseListView(const ListKeys& keys) const;
+  // Several lists read as ReadSparseListView reads each, from one copy of the file, their views
+  // holding until the next call of a member of this IniFile: for a caller that copies them all
+  // at once. (*refused)[k] holds the IniCountError of list k when ReadCount refuses its count
+  // (the list then has no entries), nothing otherwise.
+  std::vector<SparseListView> ReadSparseListViews(std::initializer_list<ListKeys> lists,
+                                                  std::vector<std::exception_ptr>* refused) const;
   // Writes the list's count and its entries (keys prefix + 1 ... prefix + N) as WriteString
   // would, replacing the file once for all of them. Keys numbered above the new count stay (a
   // reader ignores them), as does every other line. Throws IniWriteError when the file cannot be
@@ -189,6 +196,9 @@ class IniFile {
   mutable std::string text_;
   mutable std::vector<Section> sections_;
   mutable std::string unreadable_;  // why the last Refresh failed
+  // While several lists are read from one copy, Refresh gives this without looking at the file.
+  mutable bool held_ = false;
+  mutable bool held_result_ = false;
 };
 
 }  // namespace dravello

@@ -5,6 +5,7 @@
 #include <QSignalBlocker>
 #include <algorithm>
 #include <cstdint>
+#include <stdexcept>
 #include <string_view>
 #include <utility>
 
@@ -233,43 +234,47 @@ std::string Taken(std::string_view text) {
 }  // namespace
 
 template <typename Item>
-void DropDownList::AddAll(std::vector<Item>& texts) {
-  if (texts.empty()) return;
-  // The new texts in the list's order: order[k] is the index of the k-th, none for their own.
+std::vector<DropDownList::Run> DropDownList::RunsOf(bool sorted, std::vector<Item>& texts) {
+  // The texts in the list's order: order[k] is the index of the k-th, none for their own.
   std::vector<uint32_t> order;
-  if (sorted_ && !InListOrder(texts)) order = SortedOrder(texts);
+  if (sorted && !InListOrder(texts)) order = SortedOrder(texts);
   auto text = [&texts, &order](size_t k) -> Item& { return texts[order.empty() ? k : order[k]]; };
-  if (runs_.empty()) {
-    // Nothing to merge with (a list filled at start-up): the runs are made in pieces at once.
-    const size_t n = texts.size();
-    const unsigned pieces = TasksFor(n, kEntriesPerTask);
-    const auto first_of = [n, pieces](unsigned k) { return k == pieces ? n : n / pieces * k; };
-    // Which texts start a run, and how many runs each piece starts.
-    std::vector<char> starts(n);
-    std::vector<size_t> runs_before(pieces + 1);
-    RunTasksAtOnce(pieces, [&](unsigned k) {
-      size_t count = 0;
-      for (size_t i = first_of(k); i < first_of(k + 1); ++i) {
-        starts[i] = i == 0 || text(i) != text(i - 1);
-        count += starts[i];
-      }
-      runs_before[k + 1] = count;
-    });
-    for (unsigned k = 0; k < pieces; ++k)
-      runs_before[k + 1] += runs_before[k];
-    std::vector<Run> runs(runs_before[pieces]);
-    RunTasksAtOnce(pieces, [&](unsigned k) {
-      size_t r = runs_before[k];
-      for (size_t i = first_of(k); i < first_of(k + 1); ++i) {
-        if (!starts[i]) continue;
-        if (r > 0) runs[r - 1].end = static_cast<int>(i);  // the run before ends here
-        runs[r++].text = Taken(text(i));
-      }
-    });
-    runs.back().end = static_cast<int>(n);
+  // The runs are made in pieces at once: which texts start a run and how many runs each piece
+  // starts, then the runs.
+  const size_t n = texts.size();
+  const unsigned pieces = TasksFor(n, kEntriesPerTask);
+  const auto first_of = [n, pieces](unsigned k) { return k == pieces ? n : n / pieces * k; };
+  std::vector<char> starts(n);
+  std::vector<size_t> runs_before(pieces + 1);
+  RunTasksAtOnce(pieces, [&](unsigned k) {
+    size_t count = 0;
+    for (size_t i = first_of(k); i < first_of(k + 1); ++i) {
+      starts[i] = i == 0 || text(i) != text(i - 1);
+      count += starts[i];
+    }
+    runs_before[k + 1] = count;
+  });
+  for (unsigned k = 0; k < pieces; ++k)
+    runs_before[k + 1] += runs_before[k];
+  std::vector<Run> runs(runs_before[pieces]);
+  RunTasksAtOnce(pieces, [&](unsigned k) {
+    size_t r = runs_before[k];
+    for (size_t i = first_of(k); i < first_of(k + 1); ++i) {
+      if (!starts[i]) continue;
+      if (r > 0) runs[r - 1].end = static_cast<int>(i);  // the run before ends here
+      runs[r++].text = Taken(text(i));
+    }
+  });
+  if (!runs.empty()) runs.back().end = static_cast<int>(n);
+  return runs;
+}
+
+void DropDownList::AddRuns(std::vector<Run> added) {
+  if (added.empty()) return;
+  if (runs_.empty()) {  // nothing to merge with, nothing selected
     const QSignalBlocker blocker(this);
     model_->BeginReset();
-    runs_ = std::move(runs);
+    runs_ = std::move(added);
     model_->EndReset();
     setCurrentIndex(-1);
     return;
@@ -277,9 +282,9 @@ void DropDownList::AddAll(std::vector<Item>& texts) {
   const int selected = currentIndex();
   const size_t selected_run = selected >= 0 ? RunOf(selected) : runs_.size();
 
-  // The old runs and the new texts merged; an old entry stays before a new one that sorts equal.
+  // The old runs and the new ones merged; an old entry stays before a new one that sorts equal.
   std::vector<Run> merged;
-  merged.reserve(runs_.size() + texts.size());
+  merged.reserve(runs_.size() + added.size());
   int new_selected = -1;
   auto push = [&merged](std::string&& text, int count) {
     const int end = (merged.empty() ? 0 : merged.back().end) + count;
@@ -290,10 +295,15 @@ void DropDownList::AddAll(std::vector<Item>& texts) {
     }
   };
   size_t t = 0;
+  int added_begin = 0;
+  auto push_added = [&] {
+    push(std::move(added[t].text), added[t].end - added_begin);
+    added_begin = added[t++].end;
+  };
   int begin = 0;
   for (size_t r = 0; r < runs_.size(); ++r) {
-    while (sorted_ && t < texts.size() && Before(text(t), runs_[r].text))
-      push(Taken(text(t++)), 1);
+    while (sorted_ && t < added.size() && Before(added[t].text, runs_[r].text))
+      push_added();
     if (r == selected_run) {
       new_selected = (merged.empty() ? 0 : merged.back().end) + (selected - begin);
     }
@@ -301,8 +311,8 @@ void DropDownList::AddAll(std::vector<Item>& texts) {
     begin = runs_[r].end;
     push(std::move(runs_[r].text), count);
   }
-  for (; t < texts.size(); ++t)
-    push(Taken(text(t)), 1);
+  while (t < added.size())
+    push_added();
 
   const QSignalBlocker blocker(this);
   model_->BeginReset();
@@ -311,12 +321,26 @@ void DropDownList::AddAll(std::vector<Item>& texts) {
   setCurrentIndex(new_selected);
 }
 
+DropDownList::Filling DropDownList::Prepare(bool sorted, std::vector<std::string_view> texts) {
+  Filling filling;
+  filling.sorted_ = sorted;
+  filling.runs_ = RunsOf(sorted, texts);
+  return filling;
+}
+
+void DropDownList::AddEntries(Filling filling) {
+  if (filling.runs_.empty()) return;
+  if (filling.sorted_ != sorted_)
+    throw std::logic_error("DropDownList: a filling of the other order");
+  AddRuns(std::move(filling.runs_));
+}
+
 void DropDownList::AddEntries(std::vector<std::string> texts) {
-  AddAll(texts);
+  AddRuns(RunsOf(sorted_, texts));
 }
 
 void DropDownList::AddEntries(std::vector<std::string_view> texts) {
-  AddAll(texts);
+  AddRuns(RunsOf(sorted_, texts));
 }
 
 int DropDownList::Find(std::string_view text) const {
