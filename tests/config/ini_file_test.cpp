@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -548,6 +549,40 @@ TEST_F(IniFileTest, LongListsReadAsTheirLinesSay) {
     const SparseListView view = ini.ReadSparseListView(kBrandListKeys);
     EXPECT_EQ(std::vector<std::string>(view.present.begin(), view.present.end()), present);
     EXPECT_EQ(view.missing, sparse.missing);
+  }
+}
+
+// Several lists read from one copy give what each read alone gives; a refused count leaves its
+// list empty with its error, and the others are read.
+TEST_F(IniFileTest, SeveralListsReadAtOnce) {
+  Put("[BRANDS]\r\nNumOfBrands=2000000\r\nBrand1=A\r\n[TYPE1]\r\nNumOfTypes=3\r\nType2=B\r\n"
+      "Type1=A\r\n[TYPE2]\r\nNumOfTypes=2\r\nType2=\"Q\"\r\n");
+  IniFile ini(Path());
+  std::vector<std::exception_ptr> refused;
+  const std::vector<SparseListView> lists =
+      ini.ReadSparseListViews({kBrandListKeys, kType1ListKeys, kType2ListKeys}, &refused);
+  ASSERT_EQ(lists.size(), 3u);
+  ASSERT_EQ(refused.size(), 3u);
+  ASSERT_TRUE(refused[0]);
+  try {
+    std::rethrow_exception(refused[0]);
+  } catch (const IniCountError& e) {
+    EXPECT_EQ(std::string(e.what()), "NumOfBrands=2000000 in section [BRANDS] of \"" + Path() +
+                                         "\" is more than the 1000000 entries a list may hold");
+  }
+  EXPECT_TRUE(lists[0].present.empty());
+  EXPECT_EQ(lists[0].missing, 0);
+  // Copied before the next call, as the views hold until then.
+  std::vector<std::vector<std::string>> copies;
+  for (const SparseListView& list : lists)
+    copies.emplace_back(list.present.begin(), list.present.end());
+  const ListKeys* keys[] = {&kType1ListKeys, &kType2ListKeys};
+  for (size_t k = 1; k < 3; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_FALSE(refused[k]);
+    const SparseList alone = ini.ReadSparseList(*keys[k - 1]);
+    EXPECT_EQ(copies[k], alone.present);
+    EXPECT_EQ(lists[k].missing, alone.missing);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/text.h"
@@ -129,7 +130,7 @@ class DropDownListTest : public QObject {
   }
 
   // Long lists, sorted and stored in pieces at once, hold what a stable sort of the old entries
-  // followed by the new ones gives.
+  // followed by the new ones gives, also when made ready apart from the list.
   void LongListsAreSortedAsAStableSortSortsThem_data() {
     QTest::addColumn<Texts>("before");
     QTest::addColumn<Texts>("added");
@@ -168,6 +169,15 @@ class DropDownListTest : public QObject {
     QCOMPARE(list.StoredTexts(), runs);
     QCOMPARE(list.model()->rowCount(), static_cast<int>(expected.size()));
     QCOMPARE(list.ItemIndex(), -1);
+
+    // Made ready apart from the list, from views of the texts, the same.
+    DropDownList prepared(true);
+    for (const std::string& text : before)
+      prepared.Add(text);
+    prepared.AddEntries(
+        DropDownList::Prepare(true, std::vector<std::string_view>(added.begin(), added.end())));
+    QCOMPARE(prepared.Entries(), expected);
+    QCOMPARE(prepared.StoredTexts(), runs);
   }
 
   // One Add returns where the entry went; the selected entry moves with the rows before it.
