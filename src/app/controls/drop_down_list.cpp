@@ -68,8 +68,8 @@ bool InListOrder(const std::vector<Text>& texts) {
 // The order of texts by CompareSelectorText, equal texts in their order: the index of the first,
 // the second, ... Through copies of the texts with a to z folded to A to Z, which compare as plain
 // bytes the same way, and their first eight folded bytes as a number, which decides most
-// comparisons without reading the texts. A long list is sorted in pieces at once, each piece with
-// its own copies, and the pieces merged, two at a time at once.
+// comparisons without reading the texts. The texts are first put into buckets by their first two
+// folded bytes, then each bucket is sorted; a long list does each step in pieces at once.
 template <typename Text>
 std::vector<uint32_t> SortedOrder(const std::vector<Text>& texts) {
   struct Key {
@@ -85,27 +85,29 @@ std::vector<uint32_t> SortedOrder(const std::vector<Text>& texts) {
     if (order != 0) return order < 0;
     return a.index < b.index;
   };
+  constexpr size_t kBuckets = size_t{1} << 16;
+  const auto bucket_of = [](const Key& key) { return static_cast<size_t>(key.head >> 48); };
   const size_t n = texts.size();
   const unsigned pieces = TasksFor(n, kEntriesPerTask);
-  std::vector<size_t> bounds(pieces + 1);
-  for (unsigned k = 0; k <= pieces; ++k)
-    bounds[k] = n / pieces * k;
-  bounds[pieces] = n;
+  const auto first_of = [n, pieces](unsigned k) { return k == pieces ? n : n / pieces * k; };
   std::vector<std::string> folded(pieces);
   std::vector<Key> keys(n);
+  // counts[k * kBuckets + b]: the keys of piece k in bucket b, then where they go.
+  std::vector<size_t> counts(pieces * kBuckets);
   RunTasksAtOnce(pieces, [&](unsigned k) {
     size_t total = 0;
-    for (size_t i = bounds[k]; i < bounds[k + 1]; ++i)
+    for (size_t i = first_of(k); i < first_of(k + 1); ++i)
       total += texts[i].size();
     // Made apart from the others' (their strings share cache lines), then handed over.
     std::string copy;
     copy.reserve(total);
-    for (size_t i = bounds[k]; i < bounds[k + 1]; ++i)
+    for (size_t i = first_of(k); i < first_of(k + 1); ++i)
       copy += texts[i];
     AsciiUpperInPlace(&copy);
     folded[k] = std::move(copy);
     const char* at = folded[k].data();
-    for (size_t i = bounds[k]; i < bounds[k + 1]; ++i) {
+    size_t* count = counts.data() + k * kBuckets;
+    for (size_t i = first_of(k); i < first_of(k + 1); ++i) {
       Key& key = keys[i];
       key.folded = at;
       key.size = texts[i].size();
@@ -116,29 +118,43 @@ std::vector<uint32_t> SortedOrder(const std::vector<Text>& texts) {
         key.head = (key.head << 8) | c;
       }
       at += key.size;
+      ++count[bucket_of(key)];
     }
-    // Equal texts keep their order through the index, so the faster unstable sort will do.
-    std::sort(keys.begin() + static_cast<std::ptrdiff_t>(bounds[k]),
-              keys.begin() + static_cast<std::ptrdiff_t>(bounds[k + 1]), before);
   });
-  std::vector<Key> merged(pieces > 1 ? n : 0);
-  for (unsigned width = 1; width < pieces; width *= 2) {
-    const unsigned pairs = (pieces + 2 * width - 1) / (2 * width);
-    RunTasksAtOnce(pairs, [&](unsigned p) {
-      const size_t first = bounds[p * 2 * width];
-      const size_t middle = bounds[std::min<unsigned>(p * 2 * width + width, pieces)];
-      const size_t last = bounds[std::min<unsigned>(p * 2 * width + 2 * width, pieces)];
-      std::merge(keys.begin() + static_cast<std::ptrdiff_t>(first),
-                 keys.begin() + static_cast<std::ptrdiff_t>(middle),
-                 keys.begin() + static_cast<std::ptrdiff_t>(middle),
-                 keys.begin() + static_cast<std::ptrdiff_t>(last),
-                 merged.begin() + static_cast<std::ptrdiff_t>(first), before);
-    });
-    keys.swap(merged);
+  // Where each piece's keys of each bucket go: buckets in order, pieces in order within one.
+  std::vector<size_t> bucket_begin(kBuckets + 1);
+  size_t place = 0;
+  for (size_t b = 0; b < kBuckets; ++b) {
+    bucket_begin[b] = place;
+    for (unsigned k = 0; k < pieces; ++k) {
+      const size_t count = counts[k * kBuckets + b];
+      counts[k * kBuckets + b] = place;
+      place += count;
+    }
+  }
+  bucket_begin[kBuckets] = n;
+  std::vector<Key> bucketed(n);
+  RunTasksAtOnce(pieces, [&](unsigned k) {
+    size_t* next = counts.data() + k * kBuckets;
+    for (size_t i = first_of(k); i < first_of(k + 1); ++i)
+      bucketed[next[bucket_of(keys[i])]++] = keys[i];
+  });
+  std::vector<Key>().swap(keys);
+  // The buckets in pieces of about as many keys each, each bucket sorted whole.
+  std::vector<size_t> group(pieces + 1, kBuckets);
+  group[0] = 0;
+  for (size_t b = 0, k = 1; b < kBuckets && k < pieces; ++b) {
+    if (bucket_begin[b + 1] >= n / pieces * k) group[k++] = b + 1;
   }
   std::vector<uint32_t> order(n);
-  for (size_t i = 0; i < n; ++i)
-    order[i] = static_cast<uint32_t>(keys[i].index);
+  RunTasksAtOnce(pieces, [&](unsigned k) {
+    for (size_t b = group[k]; b < group[k + 1]; ++b) {
+      std::sort(bucketed.begin() + static_cast<std::ptrdiff_t>(bucket_begin[b]),
+                bucketed.begin() + static_cast<std::ptrdiff_t>(bucket_begin[b + 1]), before);
+    }
+    for (size_t i = bucket_begin[group[k]]; i < bucket_begin[group[k + 1]]; ++i)
+      order[i] = static_cast<uint32_t>(bucketed[i].index);
+  });
   return order;
 }
 
