@@ -639,15 +639,14 @@ std::vector<SparseListView> IniFile::ReadSparseListViews(
     bool& held;
     ~Release() { held = false; }
   } release{held_};
-  size_t k = 0;
-  for (const ListKeys& keys : lists) {
+  // With the copy held nothing changes it, so the lists are read at once.
+  RunTasksAtOnce(static_cast<unsigned>(lists.size()), [&](unsigned k) {
     try {
-      views[k] = ReadSparseListView(keys);
+      views[k] = ReadSparseListView(lists.begin()[k]);
     } catch (const IniCountError&) {
       (*refused)[k] = std::current_exception();
     }
-    ++k;
-  }
+  });
   return views;
 }
 

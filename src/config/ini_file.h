@@ -92,10 +92,10 @@ class IniFile {
   // at once: each entry is then copied once, and in the caller's order. The views hold until the
   // next call of a member of this IniFile.
   SparseListView ReadSparseListView(const ListKeys& keys) const;
-  // Several lists read as ReadSparseListView reads each, from one copy of the file, their views
-  // holding until the next call of a member of this IniFile: for a caller that copies them all
-  // at once. (*refused)[k] holds the IniCountError of list k when ReadCount refuses its count
-  // (the list then has no entries), nothing otherwise.
+  // Several lists read as ReadSparseListView reads each, from one copy of the file and at once,
+  // their views holding until the next call of a member of this IniFile: for a caller that copies
+  // them all at once. (*refused)[k] holds the IniCountError of list k when ReadCount refuses its
+  // count (the list then has no entries), nothing otherwise.
   std::vector<SparseListView> ReadSparseListViews(std::initializer_list<ListKeys> lists,
                                                   std::vector<std::exception_ptr>* refused) const;
   // Writes the list's count and its entries (keys prefix + 1 ... prefix + N) as WriteString
