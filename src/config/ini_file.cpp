@@ -345,8 +345,18 @@ void IniFile::WriteLists(std::initializer_list<ListEntries> lists) {
   for (const ListEntries& list : lists) {
     const std::string_view section = Trim(list.keys.section);
     CheckWritable(section, list.keys.count_key, "");
-    for (size_t i = 0; i < list.entries.size(); ++i)
-      CheckWritable(section, ListEntryKey(list.keys, static_cast<int64_t>(i) + 1), list.entries[i]);
+    // The entry keys differ in their digits only, which never make a key unwritable: the first
+    // is checked whole, the others' values alone.
+    if (list.entries.empty()) continue;
+    CheckWritable(section, ListEntryKey(list.keys, 1), list.entries[0]);
+    for (size_t i = 1; i < list.entries.size(); ++i) {
+      for (const char c : list.entries[i]) {
+        if (c == '\r' || c == '\n') {
+          CheckWritable(section, ListEntryKey(list.keys, static_cast<int64_t>(i) + 1),
+                        list.entries[i]);
+        }
+      }
+    }
   }
   if (!Refresh()) throw IniWriteError(path_, unreadable_);
 

@@ -606,6 +606,41 @@ TEST_F(IniFileTest, NamesThatWouldBreakTheFileAreRefused) {
   }
 }
 
+// A list with a key or a value that would break the file is refused whole, with the message of
+// its first such write, and the file stays as it was.
+TEST_F(IniFileTest, ListsThatWouldBreakTheFileAreRefused) {
+  const ListKeys bad_prefix{"BRANDS", "NumOfBrands", "Bra=nd"};
+  struct Case {
+    const char* name;
+    ListKeys keys;
+    std::vector<std::string> entries;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"a break in a later value",
+       kBrandListKeys,
+       {"All", "VISA", "A\r\n[X]"},
+       "IniFile: a value may not hold a line break"},
+      {"a break in the first value",
+       kBrandListKeys,
+       {"A\n", "B"},
+       "IniFile: a value may not hold a line break"},
+      {"= in the entry keys", bad_prefix, {"All", "B\n"}, "IniFile: invalid key name \"Bra=nd1\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Put("[BRANDS]\r\nNumOfBrands=1\r\nBrand1=All\r\n");
+    IniFile ini(Path());
+    try {
+      ini.WriteList(c.keys, c.entries);
+      ADD_FAILURE() << "the list was not refused";
+    } catch (const std::invalid_argument& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+    EXPECT_EQ(Get(), "[BRANDS]\r\nNumOfBrands=1\r\nBrand1=All\r\n");
+  }
+}
+
 // Lists written at once give the bytes that writing their count and entries key by key gives
 // (each write seeing the ones before): values replaced where a line of the name is, new keys
 // after the section's last key line, new sections at the end, whatever the file holds.
