@@ -189,7 +189,7 @@ class IniFile {
                   const std::function<std::string&(const Numbered&)>& slot) const;
 
   std::string path_;
-  mutable bool cached_ = false;  // text_/lines_ reflect the file as last seen
+  mutable bool cached_ = false;  // text_/sections_ reflect the file as last seen
   mutable bool exists_ = false;  // a regular file was there
   mutable std::uintmax_t size_ = 0;
   mutable std::filesystem::file_time_type time_{};
