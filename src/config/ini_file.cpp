@@ -5,11 +5,14 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <optional>
 #include <system_error>
 #include <utility>
 
 #include "data/file_writer.h"
+#include "data/tasks_at_once.h"
 #include "data/text.h"
 
 namespace dravello {
@@ -99,6 +102,28 @@ void CheckWritable(std::string_view section, std::string_view key, std::string_v
   }
 }
 
+// The number of a list's entry key: name is prefix (in any letter case) and a number from 1 to
+// last in plain decimal, as ListEntryKey writes it; 0 for any other name.
+int64_t EntryNumber(std::string_view name, std::string_view prefix, int64_t last) {
+  // Eighteen digits cannot overflow, and are more than any list holds.
+  if (name.size() <= prefix.size() || name.size() > prefix.size() + 18 ||
+      !SameTextIgnoringCase(name.substr(0, prefix.size()), prefix)) {
+    return 0;
+  }
+  const std::string_view digits = name.substr(prefix.size());
+  if (digits.front() == '0') return 0;
+  int64_t number = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return 0;
+    number = number * 10 + (c - '0');
+  }
+  return number <= last ? number : 0;
+}
+
+// Lists this long or longer are read on several threads.
+constexpr size_t kBytesPerPiece = size_t{2} << 20;
+constexpr size_t kEntriesPerPiece = 64 * 1024;
+
 }  // namespace
 
 IniWriteError::IniWriteError(const std::string& path, const std::string& reason)
@@ -123,14 +148,20 @@ std::string_view IniFile::Name(const Line& line) const {
   return std::string_view(text_).substr(line.name_begin, line.name_end - line.name_begin);
 }
 
+std::string_view IniFile::Value(const Line& line) const {
+  return Unquote(
+      std::string_view(text_).substr(line.value_begin, line.value_end - line.value_begin));
+}
+
 bool IniFile::Refresh() const {
+  if (held_) return held_result_;
   std::error_code ec;
   const fs::file_status st = fs::status(path_, ec);
   if (st.type() == fs::file_type::not_found) {
     cached_ = true;
     exists_ = false;
     text_.clear();
-    lines_.clear();
+    sections_.clear();
     return true;
   }
   auto fail = [this](std::string reason) {
@@ -169,99 +200,123 @@ bool IniFile::Refresh() const {
   return true;
 }
 
-void IniFile::Reindex() const {
-  // Only section and key lines are indexed: a file of millions of blank or comment lines needs
-  // no more than its bytes. Room for the index is made once, so it never holds twice its size
-  // while it grows.
-  std::vector<Line>().swap(lines_);
+IniFile::Line IniFile::ParseLine(size_t pos) const {
+  const char* text = text_.data();
   const size_t n = text_.size();
-  const auto walk = [this, n](const auto& take) {
-    size_t pos = 0;
-    while (pos < n) {
-      Line line;
-      size_t end = pos;
-      while (end < n && text_[end] != '\r' && text_[end] != '\n')
-        ++end;
-      size_t next = end;
-      if (end < n) next += (text_[end] == '\r' && end + 1 < n && text_[end + 1] == '\n') ? 2 : 1;
-      line.end = end;
-      line.next = next;
+  Line line;
+  size_t end = pos;
+  while (end < n && text[end] != '\r' && text[end] != '\n')
+    ++end;
+  size_t next = end;
+  if (end < n) next += (text[end] == '\r' && end + 1 < n && text[end + 1] == '\n') ? 2 : 1;
+  line.end = end;
+  line.next = next;
 
-      size_t b = pos;
-      while (b < end && IsBlank(text_[b]))
-        ++b;
-      auto trimmed = [&](size_t from, size_t to, size_t& out_begin, size_t& out_end) {
-        while (from < to && IsBlank(text_[from]))
-          ++from;
-        while (to > from && IsBlank(text_[to - 1]))
-          --to;
-        out_begin = from;
-        out_end = to;
-      };
-      if (b < end && text_[b] == '[') {
-        const size_t close = FindIn(text_, ']', b + 1, end);
-        if (close != kNone) {
-          line.kind = Line::Kind::kSection;
-          trimmed(b + 1, close, line.name_begin, line.name_end);
-          take(line);
-        }
-      } else if (b < end && text_[b] != ';') {
-        const size_t eq = FindIn(text_, '=', b, end);
-        if (eq != kNone) {
-          line.kind = Line::Kind::kKey;
-          trimmed(b, eq, line.name_begin, line.name_end);
-          trimmed(eq + 1, end, line.value_begin, line.value_end);
-          take(line);
-        }
-      }
-      pos = next;
-    }
+  auto trimmed = [text](size_t from, size_t to, size_t& out_begin, size_t& out_end) {
+    while (from < to && IsBlank(text[from]))
+      ++from;
+    while (to > from && IsBlank(text[to - 1]))
+      --to;
+    out_begin = from;
+    out_end = to;
   };
-  // Every indexed line holds a "[" or an "=": their number bounds the index, and a file of
-  // blank lines or comments without them needs no room.
-  lines_.reserve(static_cast<size_t>(std::count(text_.begin(), text_.end(), '=') +
-                                     std::count(text_.begin(), text_.end(), '[')));
-  walk([this](const Line& line) { lines_.push_back(line); });
+  size_t b = pos;
+  while (b < end && IsBlank(text[b]))
+    ++b;
+  if (b < end && text[b] == '[') {
+    const size_t close = FindIn(text_, ']', b + 1, end);
+    if (close != kNone) {
+      line.kind = Line::Kind::kSection;
+      trimmed(b + 1, close, line.name_begin, line.name_end);
+    }
+  } else if (b < end && text[b] != ';') {
+    const size_t eq = FindIn(text_, '=', b, end);
+    if (eq != kNone) {
+      line.kind = Line::Kind::kKey;
+      trimmed(b, eq, line.name_begin, line.name_end);
+      trimmed(eq + 1, end, line.value_begin, line.value_end);
+    }
+  }
+  return line;
+}
+
+void IniFile::Reindex() const {
+  // Only section lines are indexed, found through their "[": a file of millions of keys, blank
+  // lines or comments needs no more than its bytes, and indexing it costs one search for "[".
+  // A "[" opens a section line when only blanks come between it and the start of its line.
+  std::vector<Section>().swap(sections_);
+  const char* text = text_.data();
+  const size_t n = text_.size();
+  size_t from = 0;
+  while (from < n) {
+    const void* hit = std::memchr(text + from, '[', n - from);
+    if (hit == nullptr) break;
+    const size_t at = static_cast<size_t>(static_cast<const char*>(hit) - text);
+    size_t begin = at;
+    while (begin > 0 && IsBlank(text[begin - 1]))
+      --begin;
+    if (begin > 0 && text[begin - 1] != '\n' && text[begin - 1] != '\r') {
+      from = at + 1;
+      continue;
+    }
+    const Line line = ParseLine(begin);
+    if (line.kind == Line::Kind::kSection) {
+      if (!sections_.empty()) sections_.back().lines_end = begin;
+      sections_.push_back(Section{line, n});
+    }
+    from = line.next;
+  }
+}
+
+template <typename Take>
+void IniFile::ForEachKey(size_t section, Take&& take) const {
+  // No section line lies between a section and the next one in the index.
+  ForEachKeyIn(sections_[section].header.next, sections_[section].lines_end,
+               std::forward<Take>(take));
+}
+
+template <typename Take>
+void IniFile::ForEachKeyIn(size_t begin, size_t end, Take&& take) const {
+  for (size_t pos = begin; pos < end;) {
+    const Line line = ParseLine(pos);
+    if (line.kind == Line::Kind::kKey && !take(line)) return;
+    pos = line.next;
+  }
 }
 
 size_t IniFile::FindSection(std::string_view section) const {
-  for (size_t i = 0; i < lines_.size(); ++i) {
-    if (lines_[i].kind == Line::Kind::kSection && SameTextIgnoringCase(Name(lines_[i]), section))
-      return i;
+  for (size_t i = 0; i < sections_.size(); ++i) {
+    if (SameTextIgnoringCase(Name(sections_[i].header), section)) return i;
   }
   return kNone;
 }
 
-size_t IniFile::FindKey(size_t section, std::string_view key) const {
-  for (size_t i = section + 1; i < lines_.size(); ++i) {
-    if (lines_[i].kind == Line::Kind::kSection) break;
-    if (lines_[i].kind == Line::Kind::kKey && SameTextIgnoringCase(Name(lines_[i]), key)) return i;
-  }
-  return kNone;
+bool IniFile::FindKey(size_t section, std::string_view key, Line* found) const {
+  bool any = false;
+  ForEachKey(section, [&](const Line& line) {
+    if (!SameTextIgnoringCase(Name(line), key)) return true;
+    *found = line;
+    any = true;
+    return false;
+  });
+  return any;
 }
 
 std::string IniFile::ReadString(std::string_view section, std::string_view key,
                                 std::string_view def) const {
   if (!Refresh() || !exists_) return std::string(def);
   const size_t s = FindSection(Trim(section));
-  if (s == kNone) return std::string(def);
-  const size_t k = FindKey(s, Trim(key));
-  if (k == kNone) return std::string(def);
-  const Line& line = lines_[k];
-  return std::string(
-      Unquote(std::string_view(text_).substr(line.value_begin, line.value_end - line.value_begin)));
+  Line line;
+  if (s == kNone || !FindKey(s, Trim(key), &line)) return std::string(def);
+  return std::string(Value(line));
 }
 
 int32_t IniFile::ReadInteger(std::string_view section, std::string_view key, int32_t def) const {
   if (!Refresh() || !exists_) return def;
   const size_t s = FindSection(Trim(section));
-  if (s == kNone) return def;
-  const size_t k = FindKey(s, Trim(key));
-  if (k == kNone) return def;
-  const Line& line = lines_[k];
-  return ParseWholeNumber(
-      Unquote(std::string_view(text_).substr(line.value_begin, line.value_end - line.value_begin)),
-      def);
+  Line line;
+  if (s == kNone || !FindKey(s, Trim(key), &line)) return def;
+  return ParseWholeNumber(Value(line), def);
 }
 
 int32_t IniFile::ReadCount(std::string_view section, std::string_view key) const {
@@ -287,80 +342,229 @@ void IniFile::WriteList(const ListKeys& keys, const std::vector<std::string>& en
 }
 
 void IniFile::WriteLists(std::initializer_list<ListEntries> lists) {
-  struct Write {
-    std::string_view section;
-    std::string key;
-    std::string_view value;
-  };
-  std::vector<std::string> counts;
-  counts.reserve(lists.size());
-  std::vector<Write> writes;
   for (const ListEntries& list : lists) {
     const std::string_view section = Trim(list.keys.section);
-    counts.push_back(std::to_string(list.entries.size()));
-    writes.push_back({section, list.keys.count_key, counts.back()});
-    for (size_t i = 0; i < list.entries.size(); ++i) {
-      writes.push_back(
-          {section, ListEntryKey(list.keys, static_cast<int64_t>(i) + 1), list.entries[i]});
+    CheckWritable(section, list.keys.count_key, "");
+    // The entry keys differ in their digits only, which never make a key unwritable: the first
+    // is checked whole, the others' values alone.
+    if (list.entries.empty()) continue;
+    CheckWritable(section, ListEntryKey(list.keys, 1), list.entries[0]);
+    for (size_t i = 1; i < list.entries.size(); ++i) {
+      for (const char c : list.entries[i]) {
+        if (c == '\r' || c == '\n') {
+          CheckWritable(section, ListEntryKey(list.keys, static_cast<int64_t>(i) + 1),
+                        list.entries[i]);
+        }
+      }
     }
   }
-  for (const Write& w : writes)
-    CheckWritable(w.section, w.key, w.value);
   if (!Refresh()) throw IniWriteError(path_, unreadable_);
 
-  // The edits are made to the cached copy one after another, then the file is replaced once.
-  bool changed = false;
   std::string out;
-  for (const Write& w : writes) {
-    if (!Edited(w.section, w.key, w.value, &out)) continue;
-    text_ = std::move(out);
-    Reindex();
-    changed = true;
+  if (const std::optional<bool> changed = EditedLists(lists, &out)) {
+    if (*changed) Save(out);
+    return;
+  }
+  // Lists that share a section, or whose keys may meet, are written key by key, each write
+  // seeing the ones before it.
+  bool changed = false;
+  for (const ListEntries& list : lists) {
+    const std::string_view section = Trim(list.keys.section);
+    const std::string count = std::to_string(list.entries.size());
+    for (size_t i = 0; i <= list.entries.size(); ++i) {
+      const bool is_count = i == 0;
+      if (!Edited(section, is_count ? list.keys.count_key : ListEntryKey(list.keys, i),
+                  is_count ? std::string_view(count) : list.entries[i - 1], &out)) {
+        continue;
+      }
+      text_ = std::move(out);
+      Reindex();
+      changed = true;
+    }
   }
   if (changed) Save(text_);
 }
 
-std::string_view IniFile::Value(const Line& line) const {
-  return Unquote(
-      std::string_view(text_).substr(line.value_begin, line.value_end - line.value_begin));
+struct IniFile::ListPlan {
+  // A numbered line the list replaces: index 0 for the count, i for entry i.
+  struct Target {
+    size_t value_begin, value_end;
+    size_t index;
+  };
+  const ListEntries* list = nullptr;
+  std::string_view section;        // its name, blanks dropped
+  size_t found = kNone;            // its index in sections_, kNone for a new section
+  std::string count;               // the count's value
+  std::vector<Target> targets;     // in file order
+  std::vector<uint64_t> has_line;  // one bit for each index: a target replaces it
+  Line last_key;  // new keys go after it: the section's last key line or its header
+
+  std::string_view ValueOf(size_t index) const {
+    return index == 0 ? std::string_view(count) : std::string_view(list->entries[index - 1]);
+  }
+  std::string KeyOf(size_t index) const {
+    return index == 0 ? std::string(list->keys.count_key)
+                      : ListEntryKey(list->keys, static_cast<int64_t>(index));
+  }
+  bool HasLine(size_t index) const { return (has_line[index / 64] >> (index % 64)) & 1; }
+};
+
+std::optional<bool> IniFile::EditedLists(std::initializer_list<ListEntries> lists,
+                                         std::string* out) const {
+  // Writing key by key replaces the first line of a key's name in the first section of the list's
+  // name, or adds the key after the section's last key line, or adds the section at the end of
+  // the file. Here the lines each write finds are found in one walk over each list's section, and
+  // the new text is made in one pass: this gives the same bytes as long as no two writes reach the
+  // same line (distinct sections, a count key no entry key can equal) and each key is written as
+  // its line will read (no blanks around it).
+  std::vector<ListPlan> plans;
+  plans.reserve(lists.size());
+  size_t added_bytes = 0;
+  for (const ListEntries& list : lists) {
+    ListPlan& plan = plans.emplace_back();
+    plan.list = &list;
+    plan.section = Trim(list.keys.section);
+    plan.count = std::to_string(list.entries.size());
+    const std::string_view count_key = list.keys.count_key;
+    const std::string_view prefix = list.keys.prefix;
+    if (Trim(count_key) != count_key || Trim(prefix) != prefix || prefix.empty() ||
+        (count_key.size() >= prefix.size() &&
+         SameTextIgnoringCase(count_key.substr(0, prefix.size()), prefix))) {
+      return std::nullopt;
+    }
+    for (size_t p = 0; p + 1 < plans.size(); ++p) {
+      if (SameTextIgnoringCase(plans[p].section, plan.section)) return std::nullopt;
+    }
+    const size_t last = list.entries.size();
+    added_bytes += count_key.size() + plan.count.size() + 8 + plan.section.size();
+    for (const std::string& entry : list.entries)
+      added_bytes += prefix.size() + entry.size() + 24;
+
+    plan.found = FindSection(plan.section);
+    if (plan.found == kNone) continue;
+    plan.last_key = sections_[plan.found].header;
+    plan.has_line.assign(last / 64 + 1, 0);
+    ForEachKey(plan.found, [&](const Line& line) {
+      plan.last_key = line;
+      const std::string_view name = Name(line);
+      size_t index = 0;
+      if (!SameTextIgnoringCase(name, count_key)) {
+        const int64_t number = EntryNumber(name, prefix, static_cast<int64_t>(last));
+        if (number < 1) return true;
+        index = static_cast<size_t>(number);
+      }
+      uint64_t& word = plan.has_line[index / 64];
+      const uint64_t bit = uint64_t{1} << (index % 64);
+      if ((word & bit) == 0) {
+        word |= bit;
+        plan.targets.push_back({line.value_begin, line.value_end, index});
+      }
+      return true;
+    });
+  }
+
+  const std::string eol = LineBreakOf(text_);
+  bool changed = false;
+  out->clear();
+  out->reserve(text_.size() + added_bytes);
+  // The lists of sections the file holds, in the file's order.
+  std::vector<const ListPlan*> in_file;
+  for (const ListPlan& plan : plans) {
+    if (plan.found != kNone) in_file.push_back(&plan);
+  }
+  std::sort(in_file.begin(), in_file.end(),
+            [](const ListPlan* a, const ListPlan* b) { return a->found < b->found; });
+  size_t copied = 0;  // text_ is in *out up to here
+  for (const ListPlan* plan : in_file) {
+    for (const ListPlan::Target& target : plan->targets) {
+      const std::string_view value = plan->ValueOf(target.index);
+      if (std::string_view(text_).substr(target.value_begin,
+                                         target.value_end - target.value_begin) == value) {
+        continue;
+      }
+      out->append(text_, copied, target.value_begin - copied);
+      out->append(value);
+      copied = target.value_end;
+      changed = true;
+    }
+    // After the last key line; after its text when it is the file's last line without a break.
+    const bool last_line_unbroken = plan->last_key.next == plan->last_key.end;
+    const size_t at = last_line_unbroken ? plan->last_key.end : plan->last_key.next;
+    out->append(text_, copied, at - copied);
+    copied = at;
+    for (size_t index = 0; index <= plan->list->entries.size(); ++index) {
+      if (plan->HasLine(index)) continue;
+      if (last_line_unbroken) out->append(eol);
+      out->append(plan->KeyOf(index)).append("=").append(plan->ValueOf(index));
+      if (!last_line_unbroken) out->append(eol);
+      changed = true;
+    }
+  }
+  out->append(text_, copied);
+  // New sections at the end, on lines of their own.
+  bool first_new = true;
+  for (const ListPlan& plan : plans) {
+    if (plan.found != kNone) continue;
+    if (first_new && !text_.empty() && text_.back() != '\n' && text_.back() != '\r') {
+      out->append(eol);
+    }
+    first_new = false;
+    out->append("[").append(plan.section).append("]").append(eol);
+    for (size_t index = 0; index <= plan.list->entries.size(); ++index)
+      out->append(plan.KeyOf(index)).append("=").append(plan.ValueOf(index)).append(eol);
+    changed = true;
+  }
+  return changed;
 }
 
-std::vector<std::pair<int64_t, std::string>> IniFile::NumberedEntries(const ListKeys& keys,
-                                                                      int64_t count) const {
+std::vector<IniFile::Numbered> IniFile::NumberedEntries(const ListKeys& keys, int64_t count) const {
   // One walk over the section's key lines instead of a search for each number: a key is the
-  // prefix (in any letter case) and the number in plain decimal, as ListEntryKey writes it. The
-  // values are copied on the way, in the file's order, which is what the memory holds nearby.
-  std::vector<std::pair<int64_t, std::string>> found;
+  // prefix (in any letter case) and the number in plain decimal, as ListEntryKey writes it. A
+  // long section is walked in pieces at once, each collecting its numbered lines; their first
+  // lines of each number are then taken in the file's order.
+  std::vector<Numbered> found;
   if (count <= 0 || !Refresh() || !exists_) return found;
   const size_t s = FindSection(Trim(keys.section));
   if (s == kNone) return found;
   const std::string_view prefix = Trim(keys.prefix);
+  const size_t begin = sections_[s].header.next;
+  const size_t end = sections_[s].lines_end;
+  const unsigned pieces = TasksFor(end - begin, kBytesPerPiece);
+  std::vector<size_t> starts(pieces + 1, end);
+  starts[0] = begin;
+  for (unsigned k = 1; k < pieces; ++k)
+    starts[k] = std::max(starts[k - 1], LineAfter(begin + (end - begin) / pieces * k, end));
+  std::vector<std::vector<Numbered>> parts(pieces);
+  RunTasksAtOnce(pieces, [&](unsigned k) {
+    // Filled apart from the others' (their vectors share cache lines), then handed over.
+    std::vector<Numbered> part;
+    ForEachKeyIn(starts[k], starts[k + 1], [&](const Line& line) {
+      const int64_t number = EntryNumber(Name(line), prefix, count);
+      if (number < 1) return true;
+      const std::string_view value = Value(line);
+      part.push_back({static_cast<size_t>(value.data() - text_.data()), value.size(), number});
+      return true;
+    });
+    parts[k] = std::move(part);
+  });
+
   // Of the lines of one name the first counts; one bit per number tells which came already.
   std::vector<uint64_t> seen(static_cast<size_t>(count) / 64 + 1);
   bool in_order = true;
-  for (size_t i = s + 1; i < lines_.size() && lines_[i].kind != Line::Kind::kSection; ++i) {
-    const std::string_view name = Name(lines_[i]);
-    if (name.size() <= prefix.size() || name.size() > prefix.size() + 10 ||
-        !SameTextIgnoringCase(name.substr(0, prefix.size()), prefix)) {
-      continue;
+  size_t total_found = 0;
+  for (const std::vector<Numbered>& part : parts)
+    total_found += part.size();
+  found.reserve(std::min(total_found, static_cast<size_t>(count)));
+  for (std::vector<Numbered>& part : parts) {
+    for (const Numbered& entry : part) {
+      uint64_t& word = seen[static_cast<size_t>(entry.number) / 64];
+      const uint64_t bit = uint64_t{1} << (entry.number % 64);
+      if ((word & bit) != 0) continue;
+      word |= bit;
+      if (!found.empty() && entry.number < found.back().number) in_order = false;
+      found.push_back(entry);
     }
-    const std::string_view digits = name.substr(prefix.size());
-    if (digits.front() == '0') continue;
-    int64_t number = 0;
-    for (char c : digits) {
-      if (c < '0' || c > '9') {
-        number = 0;
-        break;
-      }
-      number = number * 10 + (c - '0');
-    }
-    if (number < 1 || number > count) continue;
-    uint64_t& word = seen[static_cast<size_t>(number) / 64];
-    const uint64_t bit = uint64_t{1} << (number % 64);
-    if ((word & bit) != 0) continue;
-    word |= bit;
-    if (!found.empty() && number < found.back().first) in_order = false;
-    found.emplace_back(number, Value(lines_[i]));
+    std::vector<Numbered>().swap(part);
   }
   if (in_order) return found;
   // Into number order without a sort: an entry's place is the number of entries with a lower
@@ -371,33 +575,89 @@ std::vector<std::pair<int64_t, std::string>> IniFile::NumberedEntries(const List
     before[w] = total;
     total += static_cast<uint32_t>(std::popcount(seen[w]));
   }
-  std::vector<std::pair<int64_t, std::string>> ordered(found.size());
-  for (auto& entry : found) {
-    const size_t w = static_cast<size_t>(entry.first) / 64;
-    const uint64_t lower = seen[w] & ((uint64_t{1} << (entry.first % 64)) - 1);
-    ordered[before[w] + static_cast<uint32_t>(std::popcount(lower))] = std::move(entry);
+  std::vector<Numbered> ordered(found.size());
+  for (const Numbered& entry : found) {
+    const size_t w = static_cast<size_t>(entry.number) / 64;
+    const uint64_t lower = seen[w] & ((uint64_t{1} << (entry.number % 64)) - 1);
+    ordered[before[w] + static_cast<uint32_t>(std::popcount(lower))] = entry;
   }
   return ordered;
+}
+
+size_t IniFile::LineAfter(size_t pos, size_t end) const {
+  // The first line break at or after pos ends a line (the LF of a CR LF too).
+  const char* text = text_.data();
+  while (pos < end && text[pos] != '\r' && text[pos] != '\n')
+    ++pos;
+  if (pos < end) pos += (text[pos] == '\r' && pos + 1 < end && text[pos + 1] == '\n') ? 2 : 1;
+  return std::min(pos, end);
+}
+
+void IniFile::CopyValues(const std::vector<Numbered>& found,
+                         const std::function<std::string&(const Numbered&)>& slot) const {
+  const size_t n = found.size();
+  const unsigned pieces = TasksFor(n, kEntriesPerPiece);
+  RunTasksAtOnce(pieces, [&](unsigned k) {
+    for (size_t i = n / pieces * k; i < (k + 1 == pieces ? n : n / pieces * (k + 1)); ++i)
+      slot(found[i]).assign(text_, found[i].begin, found[i].size);
+  });
 }
 
 std::vector<std::string> IniFile::ReadList(const ListKeys& keys) const {
   const int64_t count = ReadCount(keys.section, keys.count_key);
   std::vector<std::string> entries(static_cast<size_t>(std::max<int64_t>(count, 0)),
                                    kMissingListEntry);
-  for (auto& [number, value] : NumberedEntries(keys, count))
-    entries[static_cast<size_t>(number - 1)] = std::move(value);
+  CopyValues(NumberedEntries(keys, count), [&entries](const Numbered& entry) -> std::string& {
+    return entries[static_cast<size_t>(entry.number - 1)];
+  });
   return entries;
 }
 
 SparseList IniFile::ReadSparseList(const ListKeys& keys) const {
   const int64_t count = ReadCount(keys.section, keys.count_key);
-  std::vector<std::pair<int64_t, std::string>> found = NumberedEntries(keys, count);
+  const std::vector<Numbered> found = NumberedEntries(keys, count);
   SparseList list;
-  list.present.reserve(found.size());
-  for (auto& [number, value] : found)
-    list.present.push_back(std::move(value));
+  if (!found.empty()) list.present.resize(found.size());
+  const Numbered* first = found.data();
+  CopyValues(found, [&list, first](const Numbered& entry) -> std::string& {
+    return list.present[static_cast<size_t>(&entry - first)];
+  });
   list.missing = std::max<int64_t>(count, 0) - static_cast<int64_t>(list.present.size());
   return list;
+}
+
+SparseListView IniFile::ReadSparseListView(const ListKeys& keys) const {
+  const int64_t count = ReadCount(keys.section, keys.count_key);
+  const std::vector<Numbered> found = NumberedEntries(keys, count);
+  SparseListView list;
+  list.present.reserve(found.size());
+  for (const Numbered& entry : found)
+    list.present.emplace_back(text_.data() + entry.begin, entry.size);
+  list.missing = std::max<int64_t>(count, 0) - static_cast<int64_t>(list.present.size());
+  return list;
+}
+
+std::vector<SparseListView> IniFile::ReadSparseListViews(
+    std::initializer_list<ListKeys> lists, std::vector<std::exception_ptr>* refused) const {
+  std::vector<SparseListView> views(lists.size());
+  refused->assign(lists.size(), nullptr);
+  // Every list from the copy as it is now: a change on disk between two lists would otherwise
+  // replace the text the earlier views point into.
+  held_result_ = Refresh();
+  held_ = true;
+  struct Release {
+    bool& held;
+    ~Release() { held = false; }
+  } release{held_};
+  // With the copy held nothing changes it, so the lists are read at once.
+  RunTasksAtOnce(static_cast<unsigned>(lists.size()), [&](unsigned k) {
+    try {
+      views[k] = ReadSparseListView(lists.begin()[k]);
+    } catch (const IniCountError&) {
+      (*refused)[k] = std::current_exception();
+    }
+  });
+  return views;
 }
 
 bool IniFile::Edited(std::string_view section, std::string_view key, std::string_view value,
@@ -405,14 +665,14 @@ bool IniFile::Edited(std::string_view section, std::string_view key, std::string
   const std::string eol = LineBreakOf(text_);
   std::string entry = std::string(key) + "=" + std::string(value);
   const size_t s = FindSection(section);
+  Line line;
   if (s == kNone) {
     // A new section goes at the end of the file.
     *out = text_;
     if (!text_.empty() && text_.back() != '\n' && text_.back() != '\r') *out += eol;
     *out += "[" + std::string(section) + "]" + eol + entry + eol;
-  } else if (const size_t k = FindKey(s, key); k != kNone) {
+  } else if (FindKey(s, key, &line)) {
     // Only the value changes; the name, the blanks around the value and the line break stay.
-    const Line& line = lines_[k];
     if (std::string_view(text_).substr(line.value_begin, line.value_end - line.value_begin) ==
         value) {
       return false;
@@ -422,11 +682,11 @@ bool IniFile::Edited(std::string_view section, std::string_view key, std::string
     *out += text_.substr(line.value_end);
   } else {
     // A new key goes after the last key line of its section (after the header if it has none).
-    size_t after = s;
-    for (size_t i = s + 1; i < lines_.size() && lines_[i].kind != Line::Kind::kSection; ++i) {
-      if (lines_[i].kind == Line::Kind::kKey) after = i;
-    }
-    const Line& line = lines_[after];
+    line = sections_[s].header;
+    ForEachKey(s, [&line](const Line& key_line) {
+      line = key_line;
+      return true;
+    });
     if (line.next == line.end) {  // the last line of the file, without a line break
       *out = text_.substr(0, line.end) + eol + entry + text_.substr(line.end);
     } else {

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/faults.h"
@@ -500,6 +502,90 @@ TEST_F(IniFileTest, ListsAtTheLargestCountWithoutEntries) {
   EXPECT_EQ(full[999999], kMissingListEntry);
 }
 
+// A long list, read in pieces at once, gives what its lines say taken in the file's order: of the
+// lines of one number the first, keys in any letter case, numbers above the count or written with
+// a leading zero no entries, whatever the order of the lines. Its views hold the same entries.
+TEST_F(IniFileTest, LongListsReadAsTheirLinesSay) {
+  struct Case {
+    const char* name;
+    int32_t count;
+    int lines;
+    int32_t largest;  // numbers are drawn from 1 to this
+  };
+  const Case cases[] = {
+      {"every number, some twice", 300000, 400000, 300000},
+      {"gaps and numbers above the count", 250000, 300000, 400000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> first(static_cast<size_t>(c.count) + 1);  // by number; "" none
+    std::string file = "[BRANDS]\r\nNumOfBrands=" + std::to_string(c.count) + "\r\n";
+    uint64_t state = 11;
+    for (int i = 0; i < c.lines; ++i) {
+      state = state * 6364136223846793005u + 1442695040888963407u;
+      const uint64_t pick = state >> 33;
+      const int32_t number = 1 + static_cast<int32_t>(pick % static_cast<uint64_t>(c.largest));
+      const std::string value = "V" + std::to_string(i);
+      const std::string written = pick % 5 == 0 ? "\"" + value + "\"" : value;
+      const bool zero = pick % 97 == 0;
+      file += (pick % 4 == 0 ? "bRAND" : "Brand") + std::string(zero ? "0" : "") +
+              std::to_string(number) + (pick % 6 == 0 ? " = " : "=") + written + "\r\n";
+      if (!zero && number <= c.count && first[static_cast<size_t>(number)].empty())
+        first[static_cast<size_t>(number)] = value;
+    }
+    file += "[TYPE1]\r\nType1=not a brand\r\n";
+    Put(file);
+    std::vector<std::string> full;
+    std::vector<std::string> present;
+    for (size_t n = 1; n < first.size(); ++n) {
+      full.push_back(first[n].empty() ? kMissingListEntry : first[n]);
+      if (!first[n].empty()) present.push_back(first[n]);
+    }
+    IniFile ini(Path());
+    EXPECT_EQ(ini.ReadList(kBrandListKeys), full);
+    const SparseList sparse = ini.ReadSparseList(kBrandListKeys);
+    EXPECT_EQ(sparse.present, present);
+    EXPECT_EQ(sparse.missing, static_cast<int64_t>(full.size() - present.size()));
+    const SparseListView view = ini.ReadSparseListView(kBrandListKeys);
+    EXPECT_EQ(std::vector<std::string>(view.present.begin(), view.present.end()), present);
+    EXPECT_EQ(view.missing, sparse.missing);
+  }
+}
+
+// Several lists read from one copy give what each read alone gives; a refused count leaves its
+// list empty with its error, and the others are read.
+TEST_F(IniFileTest, SeveralListsReadAtOnce) {
+  Put("[BRANDS]\r\nNumOfBrands=2000000\r\nBrand1=A\r\n[TYPE1]\r\nNumOfTypes=3\r\nType2=B\r\n"
+      "Type1=A\r\n[TYPE2]\r\nNumOfTypes=2\r\nType2=\"Q\"\r\n");
+  IniFile ini(Path());
+  std::vector<std::exception_ptr> refused;
+  const std::vector<SparseListView> lists =
+      ini.ReadSparseListViews({kBrandListKeys, kType1ListKeys, kType2ListKeys}, &refused);
+  ASSERT_EQ(lists.size(), 3u);
+  ASSERT_EQ(refused.size(), 3u);
+  ASSERT_TRUE(refused[0]);
+  try {
+    std::rethrow_exception(refused[0]);
+  } catch (const IniCountError& e) {
+    EXPECT_EQ(std::string(e.what()), "NumOfBrands=2000000 in section [BRANDS] of \"" + Path() +
+                                         "\" is more than the 1000000 entries a list may hold");
+  }
+  EXPECT_TRUE(lists[0].present.empty());
+  EXPECT_EQ(lists[0].missing, 0);
+  // Copied before the next call, as the views hold until then.
+  std::vector<std::vector<std::string>> copies;
+  for (const SparseListView& list : lists)
+    copies.emplace_back(list.present.begin(), list.present.end());
+  const ListKeys* keys[] = {&kType1ListKeys, &kType2ListKeys};
+  for (size_t k = 1; k < 3; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_FALSE(refused[k]);
+    const SparseList alone = ini.ReadSparseList(*keys[k - 1]);
+    EXPECT_EQ(copies[k], alone.present);
+    EXPECT_EQ(lists[k].missing, alone.missing);
+  }
+}
+
 TEST_F(IniFileTest, NamesThatWouldBreakTheFileAreRefused) {
   struct Case {
     const char* name;
@@ -517,6 +603,106 @@ TEST_F(IniFileTest, NamesThatWouldBreakTheFileAreRefused) {
     IniFile ini(Path());
     EXPECT_THROW(ini.WriteString(c.section, c.key, c.value), std::invalid_argument);
     EXPECT_EQ(Get(), "[A]\r\nk=1\r\n");
+  }
+}
+
+// A list with a key or a value that would break the file is refused whole, with the message of
+// its first such write, and the file stays as it was.
+TEST_F(IniFileTest, ListsThatWouldBreakTheFileAreRefused) {
+  const ListKeys bad_prefix{"BRANDS", "NumOfBrands", "Bra=nd"};
+  struct Case {
+    const char* name;
+    ListKeys keys;
+    std::vector<std::string> entries;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"a break in a later value",
+       kBrandListKeys,
+       {"All", "VISA", "A\r\n[X]"},
+       "IniFile: a value may not hold a line break"},
+      {"a break in the first value",
+       kBrandListKeys,
+       {"A\n", "B"},
+       "IniFile: a value may not hold a line break"},
+      {"= in the entry keys", bad_prefix, {"All", "B\n"}, "IniFile: invalid key name \"Bra=nd1\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Put("[BRANDS]\r\nNumOfBrands=1\r\nBrand1=All\r\n");
+    IniFile ini(Path());
+    try {
+      ini.WriteList(c.keys, c.entries);
+      ADD_FAILURE() << "the list was not refused";
+    } catch (const std::invalid_argument& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+    EXPECT_EQ(Get(), "[BRANDS]\r\nNumOfBrands=1\r\nBrand1=All\r\n");
+  }
+}
+
+// Lists written at once give the bytes that writing their count and entries key by key gives
+// (each write seeing the ones before): values replaced where a line of the name is, new keys
+// after the section's last key line, new sections at the end, whatever the file holds.
+TEST_F(IniFileTest, WriteListsGivesTheBytesOfWritingKeyByKey) {
+  const ListKeys count_is_an_entry{"L", "Item2", "Item"};  // the count's line is entry 2's
+  const std::vector<std::string> three = {"All", "VISA", "\"Q\""};
+  const std::vector<std::string> none;
+  struct Case {
+    const char* name;
+    std::string file;
+    std::vector<std::pair<ListKeys, std::vector<std::string>>> lists;
+  };
+  const Case cases[] = {
+      {"empty file", "", {{kBrandListKeys, three}, {kType1ListKeys, none}}},
+      {"new sections after a last line without break",
+       "[BASE]\r\nKorvessa=x",
+       {{kBrandListKeys, three}, {kType2ListKeys, three}}},
+      {"keys added after an unbroken last key line",
+       "[BRANDS]\r\nBrand1=All",
+       {{kBrandListKeys, three}, {kType1ListKeys, three}}},
+      {"shuffled keys, duplicates and other names",
+       "[A]\r\nk=1\r\n[brands]\r\nBRAND3 = old \r\n;Brand1=comment\r\nbrand2=b\r\nBrand2=dup\r\n"
+       "Brand01=zero\r\nBrand-1=neg\r\nBrand9=above\r\nBrand=none\r\nNUMOFBRANDS=7\r\n\r\n"
+       "; trailing comment\r\n[BRANDS]\r\nBrand1=second section\r\n",
+       {{kBrandListKeys, three}}},
+      {"a count larger than the entries",
+       "[TYPE1]\r\nNumOfTypes=5\r\nType5=E\r\nType1=All\r\n",
+       {{kType1ListKeys, {"All"}}, {kType2ListKeys, {"All"}}}},
+      {"lists in file order unlike the call's",
+       "[TYPE2]\nType1=x\n[BRANDS]\nBrand2=y\n[TYPE1]\n",
+       {{kBrandListKeys, three}, {kType1ListKeys, three}, {kType2ListKeys, three}}},
+      {"nothing changes", "[BRANDS]\rNumOfBrands=1\rBrand1=All\r", {{kBrandListKeys, {"All"}}}},
+      {"an empty list", "[TYPE1]\r\nNumOfTypes=2\r\nType1=a\r\n", {{kType1ListKeys, none}}},
+      {"two lists in one section",
+       "[TYPE1]\r\nType2=old\r\n",
+       {{kType1ListKeys, three}, {kType1ListKeys, {"All"}}}},
+      {"a count key that is an entry key", "[L]\r\nItem3=c\r\n", {{count_is_an_entry, three}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Put(c.file);
+    dir_.Write("by_key.ini", c.file);
+    IniFile by_key(Path("by_key.ini"));
+    for (const auto& [keys, entries] : c.lists) {
+      by_key.WriteInteger(keys.section, keys.count_key, static_cast<int32_t>(entries.size()));
+      for (size_t i = 0; i < entries.size(); ++i)
+        by_key.WriteString(keys.section, ListEntryKey(keys, static_cast<int64_t>(i) + 1),
+                           entries[i]);
+    }
+    IniFile ini(Path());
+    if (c.lists.size() == 1) {
+      ini.WriteLists({{c.lists[0].first, c.lists[0].second}});
+    } else if (c.lists.size() == 2) {
+      ini.WriteLists(
+          {{c.lists[0].first, c.lists[0].second}, {c.lists[1].first, c.lists[1].second}});
+    } else {
+      ini.WriteLists({{c.lists[0].first, c.lists[0].second},
+                      {c.lists[1].first, c.lists[1].second},
+                      {c.lists[2].first, c.lists[2].second}});
+    }
+    std::ifstream in(Path("by_key.ini"), std::ios::binary);
+    EXPECT_EQ(Get(), std::string(std::istreambuf_iterator<char>(in), {}));
   }
 }
 

@@ -4,8 +4,13 @@
 
 #include <QAbstractItemModel>
 #include <QtTest>
+#include <algorithm>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "data/text.h"
 
 namespace dravello::testing {
 namespace {
@@ -19,6 +24,26 @@ Texts Rows(const DropDownList& list) {
   for (int i = 0; i < model->rowCount(); ++i)
     rows.push_back(model->index(i, 0).data().toString().toStdString());
   return rows;
+}
+
+// n texts drawn from `words` (a few in other letter cases, with a number after some), by a small
+// fixed random sequence: long lists with copies, texts equal but for case, and shared beginnings.
+Texts Drawn(size_t n, const Texts& words, bool numbered) {
+  Texts texts;
+  texts.reserve(n);
+  uint64_t state = 7;
+  for (size_t i = 0; i < n; ++i) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    const uint64_t pick = state >> 33;
+    std::string text = words[pick % words.size()];
+    if (pick % 7 == 0) {
+      for (char& c : text)
+        c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+    }
+    if (numbered && pick % 3 != 0) text += " " + std::to_string((pick >> 8) % 50000);
+    texts.push_back(std::move(text));
+  }
+  return texts;
 }
 
 }  // namespace
@@ -102,6 +127,57 @@ class DropDownListTest : public QObject {
     QCOMPARE(list.Count(), 0);
     QCOMPARE(list.ItemIndex(), -1);
     QCOMPARE(list.model()->rowCount(), 0);
+  }
+
+  // Long lists, sorted and stored in pieces at once, hold what a stable sort of the old entries
+  // followed by the new ones gives, also when made ready apart from the list.
+  void LongListsAreSortedAsAStableSortSortsThem_data() {
+    QTest::addColumn<Texts>("before");
+    QTest::addColumn<Texts>("added");
+    const Texts brands = {"VISA",       "VISA ELECTRON",
+                          "MASTERCARD", "MASTERCARD WORLD",
+                          "AMEX",       "\xC4PFEL",
+                          "",           "??",
+                          "All",        "DINERS CLUB INTERNATIONAL"};
+    QTest::newRow("into nothing, numbered") << Texts{} << Drawn(300000, brands, true);
+    QTest::newRow("into nothing, long runs of copies") << Texts{} << Drawn(300000, brands, false);
+    Texts in_order = Drawn(300000, brands, true);
+    std::stable_sort(
+        in_order.begin(), in_order.end(),
+        [](const std::string& a, const std::string& b) { return CompareSelectorText(a, b) < 0; });
+    QTest::newRow("into nothing, already in order") << Texts{} << in_order;
+    QTest::newRow("among others") << Texts{"All", "MASTERCARD 7", "visa"}
+                                  << Drawn(200000, brands, true);
+  }
+  void LongListsAreSortedAsAStableSortSortsThem() {
+    QFETCH(Texts, before);
+    QFETCH(Texts, added);
+    DropDownList list(true);
+    for (const std::string& text : before)
+      list.Add(text);
+    list.AddEntries(added);
+
+    Texts expected = before;
+    expected.insert(expected.end(), added.begin(), added.end());
+    std::stable_sort(
+        expected.begin(), expected.end(),
+        [](const std::string& a, const std::string& b) { return CompareSelectorText(a, b) < 0; });
+    QCOMPARE(list.Entries(), expected);
+    size_t runs = 0;
+    for (size_t i = 0; i < expected.size(); ++i)
+      runs += i == 0 || expected[i] != expected[i - 1];
+    QCOMPARE(list.StoredTexts(), runs);
+    QCOMPARE(list.model()->rowCount(), static_cast<int>(expected.size()));
+    QCOMPARE(list.ItemIndex(), -1);
+
+    // Made ready apart from the list, from views of the texts, the same.
+    DropDownList prepared(true);
+    for (const std::string& text : before)
+      prepared.Add(text);
+    prepared.AddEntries(
+        DropDownList::Prepare(true, std::vector<std::string_view>(added.begin(), added.end())));
+    QCOMPARE(prepared.Entries(), expected);
+    QCOMPARE(prepared.StoredTexts(), runs);
   }
 
   // One Add returns where the entry went; the selected entry moves with the rows before it.

@@ -5,9 +5,12 @@
 #include <QSignalBlocker>
 #include <algorithm>
 #include <cstdint>
+#include <stdexcept>
+#include <string_view>
 #include <utility>
 
 #include "app/controls/ansi_text.h"
+#include "data/tasks_at_once.h"
 #include "data/text.h"
 
 namespace dravello {
@@ -41,48 +44,118 @@ bool Before(std::string_view a, std::string_view b) {
   return CompareSelectorText(a, b) < 0;
 }
 
-// Sorts texts stably by CompareSelectorText: through one buffer of their copies with a to z
-// folded to A to Z, which compare as plain bytes the same way, and their first eight folded bytes
-// as a number, which decides most comparisons without reading the texts.
-void SortForList(std::vector<std::string>* texts) {
+// Long lists are sorted and stored in pieces of this many entries at once.
+constexpr size_t kEntriesPerTask = 64 * 1024;
+
+// True when every text sorts after the one before it or equal to it: a list written in the
+// selector's order needs no sort. In pieces at once.
+template <typename Text>
+bool InListOrder(const std::vector<Text>& texts) {
+  const size_t n = texts.size();
+  const unsigned pieces = TasksFor(n, kEntriesPerTask);
+  std::vector<char> in_order(pieces);
+  RunTasksAtOnce(pieces, [&](unsigned k) {
+    const size_t first = std::max<size_t>(n / pieces * k, 1);
+    const size_t last = k + 1 == pieces ? n : n / pieces * (k + 1);
+    bool ok = true;
+    for (size_t i = first; ok && i < last; ++i)
+      ok = !Before(texts[i], texts[i - 1]);
+    in_order[k] = ok;
+  });
+  return std::all_of(in_order.begin(), in_order.end(), [](char ok) { return ok != 0; });
+}
+
+// The order of texts by CompareSelectorText, equal texts in their order: the index of the first,
+// the second, ... Through copies of the texts with a to z folded to A to Z, which compare as plain
+// bytes the same way, and their first eight folded bytes as a number, which decides most
+// comparisons without reading the texts. The texts are first put into buckets by their first two
+// folded bytes, then each bucket is sorted; a long list does each step in pieces at once.
+template <typename Text>
+std::vector<uint32_t> SortedOrder(const std::vector<Text>& texts) {
   struct Key {
     uint64_t head;       // the first eight folded bytes, the first one highest; zeros after the end
-    size_t begin, size;  // the folded copy in the buffer
+    const char* folded;  // the folded copy
+    size_t size;
     size_t index;
   };
-  std::string folded;
-  size_t total = 0;
-  for (const std::string& text : *texts)
-    total += text.size();
-  folded.reserve(total);
-  std::vector<Key> keys(texts->size());
-  for (size_t i = 0; i < texts->size(); ++i) {
-    const std::string& text = (*texts)[i];
-    Key& key = keys[i];
-    key.begin = folded.size();
-    key.size = text.size();
-    key.index = i;
-    key.head = 0;
-    for (size_t b = 0; b < 8; ++b) {
-      const unsigned char c = b < text.size() ? static_cast<unsigned char>(AsciiUpper(text[b])) : 0;
-      key.head = (key.head << 8) | c;
-    }
-    folded += text;
-  }
-  AsciiUpperInPlace(&folded);
-  const std::string_view all(folded);
-  // Equal texts keep their order through the index, so the faster unstable sort will do.
-  std::sort(keys.begin(), keys.end(), [all](const Key& a, const Key& b) {
+  const auto before = [](const Key& a, const Key& b) {
     if (a.head != b.head) return a.head < b.head;
-    const int order = all.substr(a.begin, a.size).compare(all.substr(b.begin, b.size));
+    const int order =
+        std::string_view(a.folded, a.size).compare(std::string_view(b.folded, b.size));
     if (order != 0) return order < 0;
     return a.index < b.index;
+  };
+  constexpr size_t kBuckets = size_t{1} << 16;
+  const auto bucket_of = [](const Key& key) { return static_cast<size_t>(key.head >> 48); };
+  const size_t n = texts.size();
+  const unsigned pieces = TasksFor(n, kEntriesPerTask);
+  const auto first_of = [n, pieces](unsigned k) { return k == pieces ? n : n / pieces * k; };
+  std::vector<std::string> folded(pieces);
+  std::vector<Key> keys(n);
+  // counts[k * kBuckets + b]: the keys of piece k in bucket b, then where they go.
+  std::vector<size_t> counts(pieces * kBuckets);
+  RunTasksAtOnce(pieces, [&](unsigned k) {
+    size_t total = 0;
+    for (size_t i = first_of(k); i < first_of(k + 1); ++i)
+      total += texts[i].size();
+    // Made apart from the others' (their strings share cache lines), then handed over.
+    std::string copy;
+    copy.reserve(total);
+    for (size_t i = first_of(k); i < first_of(k + 1); ++i)
+      copy += texts[i];
+    AsciiUpperInPlace(&copy);
+    folded[k] = std::move(copy);
+    const char* at = folded[k].data();
+    size_t* count = counts.data() + k * kBuckets;
+    for (size_t i = first_of(k); i < first_of(k + 1); ++i) {
+      Key& key = keys[i];
+      key.folded = at;
+      key.size = texts[i].size();
+      key.index = i;
+      key.head = 0;
+      for (size_t b = 0; b < 8; ++b) {
+        const unsigned char c = b < key.size ? static_cast<unsigned char>(key.folded[b]) : 0;
+        key.head = (key.head << 8) | c;
+      }
+      at += key.size;
+      ++count[bucket_of(key)];
+    }
   });
-  std::vector<std::string> sorted;
-  sorted.reserve(texts->size());
-  for (const Key& key : keys)
-    sorted.push_back(std::move((*texts)[key.index]));
-  *texts = std::move(sorted);
+  // Where each piece's keys of each bucket go: buckets in order, pieces in order within one.
+  std::vector<size_t> bucket_begin(kBuckets + 1);
+  size_t place = 0;
+  for (size_t b = 0; b < kBuckets; ++b) {
+    bucket_begin[b] = place;
+    for (unsigned k = 0; k < pieces; ++k) {
+      const size_t count = counts[k * kBuckets + b];
+      counts[k * kBuckets + b] = place;
+      place += count;
+    }
+  }
+  bucket_begin[kBuckets] = n;
+  std::vector<Key> bucketed(n);
+  RunTasksAtOnce(pieces, [&](unsigned k) {
+    size_t* next = counts.data() + k * kBuckets;
+    for (size_t i = first_of(k); i < first_of(k + 1); ++i)
+      bucketed[next[bucket_of(keys[i])]++] = keys[i];
+  });
+  std::vector<Key>().swap(keys);
+  // The buckets in pieces of about as many keys each, each bucket sorted whole.
+  std::vector<size_t> group(pieces + 1, kBuckets);
+  group[0] = 0;
+  for (size_t b = 0, k = 1; b < kBuckets && k < pieces; ++b) {
+    if (bucket_begin[b + 1] >= n / pieces * k) group[k++] = b + 1;
+  }
+  std::vector<uint32_t> order(n);
+  RunTasksAtOnce(pieces, [&](unsigned k) {
+    for (size_t b = group[k]; b < group[k + 1]; ++b) {
+      std::sort(bucketed.begin() + static_cast<std::ptrdiff_t>(bucket_begin[b]),
+                bucketed.begin() + static_cast<std::ptrdiff_t>(bucket_begin[b + 1]), before);
+    }
+    for (size_t i = bucket_begin[group[k]]; i < bucket_begin[group[k + 1]]; ++i)
+      order[i] = static_cast<uint32_t>(bucketed[i].index);
+  });
+  return order;
 }
 
 }  // namespace
@@ -164,15 +237,70 @@ int DropDownList::Insert(std::string_view text, int times) {
   return index;
 }
 
-void DropDownList::AddEntries(std::vector<std::string> texts) {
-  if (texts.empty()) return;
-  if (sorted_ && !std::is_sorted(texts.begin(), texts.end(), Before)) SortForList(&texts);
+namespace {
+
+// A text for the list: moved from a string of its own, copied from a view.
+std::string Taken(std::string& text) {
+  return std::move(text);
+}
+std::string Taken(std::string_view text) {
+  return std::string(text);
+}
+
+}  // namespace
+
+template <typename Item>
+std::vector<DropDownList::Run> DropDownList::RunsOf(bool sorted, std::vector<Item>& texts) {
+  // The texts in the list's order: order[k] is the index of the k-th, none for their own.
+  std::vector<uint32_t> order;
+  if (sorted && !InListOrder(texts)) order = SortedOrder(texts);
+  auto text = [&texts, &order](size_t k) -> Item& { return texts[order.empty() ? k : order[k]]; };
+  // The runs are made in pieces at once: which texts start a run and how many runs each piece
+  // starts, then the runs.
+  const size_t n = texts.size();
+  const unsigned pieces = TasksFor(n, kEntriesPerTask);
+  const auto first_of = [n, pieces](unsigned k) { return k == pieces ? n : n / pieces * k; };
+  std::vector<char> starts(n);
+  std::vector<size_t> runs_before(pieces + 1);
+  RunTasksAtOnce(pieces, [&](unsigned k) {
+    size_t count = 0;
+    for (size_t i = first_of(k); i < first_of(k + 1); ++i) {
+      starts[i] = i == 0 || text(i) != text(i - 1);
+      count += starts[i];
+    }
+    runs_before[k + 1] = count;
+  });
+  for (unsigned k = 0; k < pieces; ++k)
+    runs_before[k + 1] += runs_before[k];
+  std::vector<Run> runs(runs_before[pieces]);
+  RunTasksAtOnce(pieces, [&](unsigned k) {
+    size_t r = runs_before[k];
+    for (size_t i = first_of(k); i < first_of(k + 1); ++i) {
+      if (!starts[i]) continue;
+      if (r > 0) runs[r - 1].end = static_cast<int>(i);  // the run before ends here
+      runs[r++].text = Taken(text(i));
+    }
+  });
+  if (!runs.empty()) runs.back().end = static_cast<int>(n);
+  return runs;
+}
+
+void DropDownList::AddRuns(std::vector<Run> added) {
+  if (added.empty()) return;
+  if (runs_.empty()) {  // nothing to merge with, nothing selected
+    const QSignalBlocker blocker(this);
+    model_->BeginReset();
+    runs_ = std::move(added);
+    model_->EndReset();
+    setCurrentIndex(-1);
+    return;
+  }
   const int selected = currentIndex();
   const size_t selected_run = selected >= 0 ? RunOf(selected) : runs_.size();
 
-  // The old runs and the new texts merged; an old entry stays before a new one that sorts equal.
+  // The old runs and the new ones merged; an old entry stays before a new one that sorts equal.
   std::vector<Run> merged;
-  merged.reserve(runs_.size() + texts.size());
+  merged.reserve(runs_.size() + added.size());
   int new_selected = -1;
   auto push = [&merged](std::string&& text, int count) {
     const int end = (merged.empty() ? 0 : merged.back().end) + count;
@@ -183,10 +311,15 @@ void DropDownList::AddEntries(std::vector<std::string> texts) {
     }
   };
   size_t t = 0;
+  int added_begin = 0;
+  auto push_added = [&] {
+    push(std::move(added[t].text), added[t].end - added_begin);
+    added_begin = added[t++].end;
+  };
   int begin = 0;
   for (size_t r = 0; r < runs_.size(); ++r) {
-    while (sorted_ && t < texts.size() && Before(texts[t], runs_[r].text))
-      push(std::move(texts[t++]), 1);
+    while (sorted_ && t < added.size() && Before(added[t].text, runs_[r].text))
+      push_added();
     if (r == selected_run) {
       new_selected = (merged.empty() ? 0 : merged.back().end) + (selected - begin);
     }
@@ -194,14 +327,36 @@ void DropDownList::AddEntries(std::vector<std::string> texts) {
     begin = runs_[r].end;
     push(std::move(runs_[r].text), count);
   }
-  for (; t < texts.size(); ++t)
-    push(std::move(texts[t]), 1);
+  while (t < added.size())
+    push_added();
 
   const QSignalBlocker blocker(this);
   model_->BeginReset();
   runs_ = std::move(merged);
   model_->EndReset();
   setCurrentIndex(new_selected);
+}
+
+DropDownList::Filling DropDownList::Prepare(bool sorted, std::vector<std::string_view> texts) {
+  Filling filling;
+  filling.sorted_ = sorted;
+  filling.runs_ = RunsOf(sorted, texts);
+  return filling;
+}
+
+void DropDownList::AddEntries(Filling filling) {
+  if (filling.runs_.empty()) return;
+  if (filling.sorted_ != sorted_)
+    throw std::logic_error("DropDownList: a filling of the other order");
+  AddRuns(std::move(filling.runs_));
+}
+
+void DropDownList::AddEntries(std::vector<std::string> texts) {
+  AddRuns(RunsOf(sorted_, texts));
+}
+
+void DropDownList::AddEntries(std::vector<std::string_view> texts) {
+  AddRuns(RunsOf(sorted_, texts));
 }
 
 int DropDownList::Find(std::string_view text) const {

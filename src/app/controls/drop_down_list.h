@@ -20,6 +20,12 @@ class DropDownModel;
 class DropDownList : public QComboBox {
   Q_OBJECT
 
+  // Neighbouring entries of one text: they end before index `end` of the list.
+  struct Run {
+    std::string text;
+    int end = 0;
+  };
+
  public:
   DropDownList(bool sorted, QWidget* parent = nullptr);
   ~DropDownList() override;
@@ -35,6 +41,24 @@ class DropDownList : public QComboBox {
   // Adds every text, as one call of Add for each in turn would, in time O(n log n) for all of
   // them. Keeps the selected entry.
   void AddEntries(std::vector<std::string> texts);
+  // The same for texts kept elsewhere, each copied once into the list.
+  void AddEntries(std::vector<std::string_view> texts);
+
+  // Entries made ready for a list apart from it: in the order a list sorted or not puts them,
+  // stored as it stores them. Prepare may run on any thread, so that several lists are made
+  // ready at once; AddEntries(Filling) then adds them as AddEntries of their texts would, to a
+  // list of the same order (std::logic_error otherwise).
+  class Filling {
+   public:
+    Filling() = default;
+
+   private:
+    friend class DropDownList;
+    bool sorted_ = false;
+    std::vector<Run> runs_;
+  };
+  static Filling Prepare(bool sorted, std::vector<std::string_view> texts);
+  void AddEntries(Filling filling);
 
   int Count() const { return runs_.empty() ? 0 : runs_.back().end; }
   // Entry i, 0 <= i < Count().
@@ -59,16 +83,15 @@ class DropDownList : public QComboBox {
   size_t StoredTexts() const { return runs_.size(); }
 
  private:
-  // Neighbouring entries of one text: they end before index `end` of the list.
-  struct Run {
-    std::string text;
-    int end = 0;
-  };
-
   // The run holding entry i.
   size_t RunOf(int i) const;
   // Adds times > 0 entries of text; returns the index of the first.
   int Insert(std::string_view text, int times);
+  // The runs of texts of their own (moved) or kept elsewhere (copied), in the list's order.
+  template <typename Item>
+  static std::vector<Run> RunsOf(bool sorted, std::vector<Item>& texts);
+  // Adds the entries of runs in the list's order, as AddEntries does.
+  void AddRuns(std::vector<Run> added);
 
   bool sorted_;
   std::vector<Run> runs_;

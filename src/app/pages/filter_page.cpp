@@ -6,6 +6,7 @@
 #include <QPalette>
 #include <QPushButton>
 #include <array>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -23,6 +24,7 @@
 #include "config/ini_file.h"
 #include "data/filter.h"
 #include "data/tables/iso_countries.h"
+#include "data/tasks_at_once.h"
 #include "data/type_lists.h"
 
 namespace dravello {
@@ -46,20 +48,27 @@ DropDownList* MakeSelector(QWidget* parent, const SelectorPlace& place) {
   return list;
 }
 
-// Adds the entries of a list of the configuration file to `list`. A count above kMaxListCount adds
-// none and leaves its message in *refused.
-void ReadList(const IniFile& ini, const ListKeys& keys, DropDownList& list,
-              std::vector<QString>* refused) {
-  SparseList entries;
-  try {
-    entries = ini.ReadSparseList(keys);
-  } catch (const IniCountError&) {
-    refused->push_back(ErrorText(std::current_exception()));
-    return;
+// Adds the entries of the configuration file's brand and type lists to their selectors, each
+// entry copied once from the file's text, the three lists made ready at once. A count above
+// kMaxListCount adds none to its selector and leaves its message in *refused, in list order.
+void ReadLists(const IniFile& ini, const std::array<DropDownList*, 3>& lists,
+               std::vector<QString>* refused) {
+  std::vector<std::exception_ptr> errors;
+  std::vector<SparseListView> entries =
+      ini.ReadSparseListViews({kBrandListKeys, kType1ListKeys, kType2ListKeys}, &errors);
+  std::array<DropDownList::Filling, 3> fillings;
+  RunTasksAtOnce(3, [&](unsigned k) {
+    fillings[k] = DropDownList::Prepare(lists[k]->IsSorted(), std::move(entries[k].present));
+  });
+  for (size_t k = 0; k < lists.size(); ++k) {
+    if (errors[k]) {
+      refused->push_back(ErrorText(errors[k]));
+      continue;
+    }
+    // The list sorts its entries, so the missing ones may come in one go.
+    lists[k]->AddEntries(std::move(fillings[k]));
+    lists[k]->Add(kMissingListEntry, static_cast<int>(entries[k].missing));
   }
-  // The list sorts its entries, so the missing ones may come in one go.
-  list.AddEntries(std::move(entries.present));
-  list.Add(kMissingListEntry, static_cast<int>(entries.missing));
 }
 
 void WriteList(IniFile& ini, const ListKeys& keys, const DropDownList& list) {
@@ -292,9 +301,7 @@ std::vector<QString> FilterPage::FillSelectors(IniFile& ini, bool first_run) {
     WriteList(ini, kType1ListKeys, *C_Type1());
     WriteList(ini, kType2ListKeys, *C_Type2());
   } else {
-    ReadList(ini, kBrandListKeys, *C_CardName(), &refused);
-    ReadList(ini, kType1ListKeys, *C_Type1(), &refused);
-    ReadList(ini, kType2ListKeys, *C_Type2(), &refused);
+    ReadLists(ini, {C_CardName(), C_Type1(), C_Type2()}, &refused);
   }
   for (DropDownList* list : selectors_)
     list->SelectText(kAllEntry);
