@@ -42,7 +42,8 @@ test-asan: deps
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 bench: build
-	@echo "Benchmarks are in $(BUILD)/bench; see bench/README.md"
+	@bash scripts/install-deps.sh --bench
+	@echo "The benchmarks and generators are in $(BUILD)/bin; see bench/README.md"
 
 package: build windows-build
 	cd $(BUILD) && cpack

@@ -20,6 +20,9 @@ packages=(
 windows=0
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang libclang-rt-14-dev)
+elif [ "${1:-}" = "--bench" ]; then
+  # The peers and the meters of the benchmark scripts (bench/README.md).
+  packages+=(gawk mawk time hyperfine)
 elif [ "${1:-}" = "--windows" ]; then
   # The Windows build (make windows): the cross compiler, wine to run its tests, zip for the
   # package, and the sources of GoogleTest and libcsv, which Debian ships for Linux only.
