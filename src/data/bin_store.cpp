@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -22,7 +23,9 @@ constexpr size_t kBlockPadding = 16;
 
 }  // namespace
 
-BinStore::BinStore() : slots_(kSlotCount, 0) {}
+BinStore::BinStore() : slots_(kSlotCount * sizeof(uint32_t)) {
+  slots_.Prefault();
+}
 
 char* BinStore::NewBlock(size_t n) {
   const size_t shift = std::min<size_t>(blocks_.size(), 7);
@@ -74,7 +77,7 @@ void BinStore::CommitRecord(int32_t v, const std::array<uint8_t, BinRecord::kFie
 
   lowest_slot_ = std::min(lowest_slot_, v);
   highest_slot_ = std::max(highest_slot_, v);
-  uint32_t& slot = slots_[static_cast<size_t>(v)];
+  uint32_t& slot = slots_.get()[static_cast<size_t>(v)];
   BinRecord* record;
   if (slot != 0) {
     record = &records_[slot - 1];  // the later line wins; the old texts stay unused in their block
@@ -138,7 +141,7 @@ void BinStore::FillBulkRecord(size_t index, const char* text, std::string_view b
 }
 
 bool BinStore::ClaimSlot(int32_t v, size_t index) {
-  std::atomic_ref<uint32_t> slot(slots_[static_cast<size_t>(v)]);
+  std::atomic_ref<uint32_t> slot(slots_.get()[static_cast<size_t>(v)]);
   const uint32_t mine = static_cast<uint32_t>(index + 1);
   uint32_t seen = slot.load(std::memory_order_relaxed);
   while (seen < mine) {
@@ -147,19 +150,50 @@ bool BinStore::ClaimSlot(int32_t v, size_t index) {
   return false;
 }
 
+void BinStore::StageBulkRecord(size_t index, uint64_t offset, int32_t v, std::string_view bin) {
+  // Until it is settled the entry's text pointer holds the texts' place and the BIN value.
+  static_assert(sizeof(const char*) == sizeof(uint64_t));
+  BinRecord& record = records_[index];
+  const uint64_t staged = (offset >> 2) | (uint64_t{static_cast<uint32_t>(v)} << 32);
+  std::memcpy(&record.text_, &staged, sizeof staged);
+  record.bin_length_ = static_cast<uint8_t>(bin.size());
+  char inline_bin[BinRecord::kInlineBin] = {};
+  std::memcpy(inline_bin, bin.data(), std::min(bin.size(), BinRecord::kInlineBin));
+  std::memcpy(record.bin_, inline_bin, sizeof inline_bin);
+}
+
+int32_t BinStore::SettleBulkRecord(size_t index, const char* base) {
+  BinRecord& record = records_[index];
+  uint64_t staged;
+  std::memcpy(&staged, &record.text_, sizeof staged);
+  record.text_ = base + ((staged & 0xffffffffu) << 2);
+  return static_cast<int32_t>(staged >> 32);
+}
+
+void BinStore::EndBulkRecords(size_t end, int32_t lowest_slot, int32_t highest_slot) {
+  if (end < records_.size()) records_.resize(end);
+  lowest_slot_ = std::min(lowest_slot_, lowest_slot);
+  highest_slot_ = std::max(highest_slot_, highest_slot);
+}
+
 void BinStore::AdoptTextBlock(std::unique_ptr<char[]> block) {
   blocks_.push_back(std::move(block));
+}
+
+void BinStore::AdoptTextBlock(ZeroedBlock block) {
+  zeroed_blocks_.push_back(std::move(block));
 }
 
 void BinStore::FreeAllRecords() {
   // Slots outside the stretch that was filled are empty already.
   if (lowest_slot_ <= highest_slot_) {
-    std::fill(slots_.begin() + lowest_slot_, slots_.begin() + highest_slot_ + 1, 0);
+    std::fill(slots_.get() + lowest_slot_, slots_.get() + highest_slot_ + 1, 0);
   }
   lowest_slot_ = kSlotCount;
   highest_slot_ = 0;
   decltype(records_)().swap(records_);
   std::vector<std::unique_ptr<char[]>>().swap(blocks_);
+  std::vector<ZeroedBlock>().swap(zeroed_blocks_);
   block_next_ = nullptr;
   block_left_ = 0;
   last_text_ = nullptr;
