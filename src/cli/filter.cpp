@@ -26,7 +26,7 @@ FilterOptions parsed;  // what the command line gave
 }  // namespace
 
 int Filter(const FilterOptions& options, std::FILE* out, std::FILE* err) {
-  const DatabasePtr db = LoadDatabase(options.db, err);
+  const DatabasePtr db = LoadDatabaseAndBrandIndex(options.db, err);
   if (!db) return kExitLoadError;
 
   const FilterMatcher matcher(options.criteria);

@@ -151,6 +151,8 @@ class BinStore {
 
   // Number of occupied slots.
   size_t RecordCount() const { return record_count_; }
+  // Number of record entries, those that replaced records no slot refers to any more included.
+  size_t RecordEntries() const { return records_.size(); }
 
  private:
   char* NewBlock(size_t n);

@@ -781,13 +781,13 @@ bool ParsePieceText(const FileWindow& window, size_t begin, size_t end, size_t c
   return room_left;
 }
 
-// Reads piece c (the file's bytes [c * chunk_bytes, (c + 1) * chunk_bytes), moved to line
-// starts as PieceStarts::After moves them) and parses it. A NUL ends the piece's text there;
-// the search for the piece's end stops at one too. Returns false when the file ended early or the
-// room is used up.
 // Bytes read past a piece for the line that crosses its end; more when that line is longer.
 constexpr size_t kLookAhead = size_t{1} << 10;
 
+// Reads piece c (the file's bytes [c * chunk_bytes, (c + 1) * chunk_bytes), moved to line
+// starts as PieceStarts::After moves them) and parses it. A NUL ends the piece's text there;
+// the search for the piece's end stops at one too. Returns false when the file ended early or the
+// room or the entries are used up.
 bool ReadAndParsePiece(int fd, const std::string& file_name, size_t size, size_t chunk_bytes,
                        size_t c, TextRoom* room, EntryRoom* entries, SharedTexts* shared,
                        PassThread* thread, BinStore* store, PassPiece* piece) {
@@ -860,7 +860,8 @@ std::optional<size_t> LoadRecordsInOnePass(const std::string& file_name, BinStor
   // cache while it is parsed.
   const size_t chunk_bytes =
       std::max<size_t>(options.chunk_bytes != 0 ? options.chunk_bytes : size_t{64} << 10, 1);
-  const size_t count = size == 0 ? 0 : (size - 1) / chunk_bytes + 1;
+  // An empty file has one piece, with no line.
+  const size_t count = size == 0 ? 1 : (size - 1) / chunk_bytes + 1;
   std::vector<PassPiece> pieces(count);
   const unsigned n = static_cast<unsigned>(std::clamp<size_t>(count, 1, threads));
   // Each thread's buffers are made here: a thread that allocates nothing starts and ends faster.
@@ -879,7 +880,11 @@ std::optional<size_t> LoadRecordsInOnePass(const std::string& file_name, BinStor
       (size <= kSmallFile ? size / 2 + 1 : size / 24) + slack * EntryRoom::kChunk;
   const size_t room_bytes =
       (size <= kSmallFile ? size * 8 : size + size / 2) + slack * TextRoom::kChunk;
-  if (room_bytes / SharedTexts::kAlign >= 0xffffffffu) return std::nullopt;
+  // Texts are named by 32-bit offsets, records by 32-bit indexes.
+  if (room_bytes / SharedTexts::kAlign >= 0xffffffffu ||
+      store.RecordEntries() + entry_count >= 0xffffffffu) {
+    return std::nullopt;
+  }
   TextRoom room(room_bytes);
   // About one line in four of a real file has texts of its own, in lines of 70 bytes or more.
   SharedTexts shared(room.base(), size / 256);
@@ -889,80 +894,53 @@ std::optional<size_t> LoadRecordsInOnePass(const std::string& file_name, BinStor
   // Pieces after the first that holds a NUL or a bad line are not needed: they are not read.
   std::atomic<size_t> last_needed{count};
   std::atomic<bool> gave_up{false};  // the file ended early, or the room is used up
+  std::exception_ptr error;          // the first error of a piece
+  std::atomic<bool> error_set{false};
   std::atomic<size_t> next{0};
-  // The threads start work once every thread is made (task 0 runs on this thread after that):
-  // memory the first ones touch would otherwise hold up the making of the others.
-  std::atomic<bool> all_made{false};
-  try {
-    RunOnThreads(n, [&](unsigned k) {
-      if (k == 0) {
-        all_made.store(true);
-        all_made.notify_all();
-      } else {
-        all_made.wait(false);
-      }
-      shared.TouchPart(k, n);
-      PassThread& thread = state[k];
-      for (size_t c = next.fetch_add(1, std::memory_order_relaxed); c < count;
-           c = next.fetch_add(1, std::memory_order_relaxed)) {
-        if (c > last_needed.load(std::memory_order_relaxed) ||
-            gave_up.load(std::memory_order_relaxed)) {
-          continue;
-        }
-        PassPiece& piece = pieces[c];
-        if (!ReadAndParsePiece(fd.get(), file_name, size, chunk_bytes, c, &room, &entries, &shared,
-                               &thread, &store, &piece)) {
-          gave_up.store(true, std::memory_order_relaxed);
-          continue;
-        }
-        if (piece.ends_text || piece.bad_line >= 0) {
-          size_t seen = last_needed.load(std::memory_order_relaxed);
-          while (c < seen && !last_needed.compare_exchange_weak(seen, c)) {
-          }
-        }
-      }
-    });
-  } catch (...) {
-    store.EndBulkRecords(first_entry, BinStore::kSlotCount, 0);
-    throw;
-  }
-  // The file changed its size while it was read: the caller reads it once more.
-  if (gave_up.load() || platform::StatusOf(fd.get(), &info) != 0 ||
-      static_cast<size_t>(info.size) != size) {
-    store.EndBulkRecords(first_entry, BinStore::kSlotCount, 0);
-    return std::nullopt;
-  }
+  std::atomic<size_t> pieces_done{0};
 
-  // The pieces up to the first that ends the text or holds a bad line are stored, in order.
-  const size_t stored = std::min(last_needed.load() + 1, count);
+  // What the pass adds up to, worked out by the thread that ends it: the pieces up to the first
+  // that ends the text or holds a bad line are stored, in order; their segments, sorted by entry,
+  // each with its rank.
   size_t line_count = 0;
   size_t record_count = 0;
   int64_t bad_line = -1;
   int32_t lowest = BinStore::kSlotCount;
   int32_t highest = 0;
-  std::vector<uint64_t> first_rank(stored);  // each piece's first record's rank
-  for (size_t c = 0; c < stored; ++c) {
-    const PassPiece& piece = pieces[c];
-    first_rank[c] = 1 + record_count;  // rank 0: the records before the load
-    record_count += piece.records;
-    if (piece.records != 0) {
-      lowest = std::min(lowest, piece.lowest);
-      highest = std::max(highest, piece.highest);
-    }
-    if (piece.bad_line >= 0) bad_line = static_cast<int64_t>(line_count) + piece.bad_line;
-    line_count += piece.lines;
-  }
-  // The stored pieces' segments in the order of their entries, each with its rank.
   std::vector<Segment> segments;
-  for (const PassThread& thread : state) {
-    for (const Segment& s : thread.segments) {
-      if (s.piece < stored) segments.push_back(s);
+  std::vector<size_t> filled;  // per segment: records stored in slots that were empty
+  bool claim = false;          // the pass is complete and its records are stored
+  const auto add_up = [&] {
+    // The file changed its size while it was read: the caller reads it once more.
+    if (gave_up.load() || platform::StatusOf(fd.get(), &info) != 0 ||
+        static_cast<size_t>(info.size) != size) {
+      return;
     }
-  }
-  for (Segment& s : segments)
-    s.rank = first_rank[s.piece] + s.first_in_piece;
-  std::sort(segments.begin(), segments.end(),
-            [](const Segment& a, const Segment& b) { return a.first_entry < b.first_entry; });
+    const size_t stored = std::min(last_needed.load() + 1, count);
+    std::vector<uint64_t> first_rank(stored);  // each piece's first record's rank
+    for (size_t c = 0; c < stored; ++c) {
+      const PassPiece& piece = pieces[c];
+      first_rank[c] = 1 + record_count;  // rank 0: the records before the load
+      record_count += piece.records;
+      if (piece.records != 0) {
+        lowest = std::min(lowest, piece.lowest);
+        highest = std::max(highest, piece.highest);
+      }
+      if (piece.bad_line >= 0) bad_line = static_cast<int64_t>(line_count) + piece.bad_line;
+      line_count += piece.lines;
+    }
+    for (const PassThread& thread : state) {
+      for (const Segment& s : thread.segments) {
+        if (s.piece < stored) segments.push_back(s);
+      }
+    }
+    for (Segment& s : segments)
+      s.rank = first_rank[s.piece] + s.first_in_piece;
+    std::sort(segments.begin(), segments.end(),
+              [](const Segment& a, const Segment& b) { return a.first_entry < b.first_entry; });
+    filled.assign(segments.size(), 0);
+    claim = true;
+  };
   const auto rank_of = [&](size_t entry) -> uint64_t {
     if (entry < first_entry) return 0;
     const auto after =
@@ -971,22 +949,79 @@ std::optional<size_t> LoadRecordsInOnePass(const std::string& file_name, BinStor
     const Segment& s = *(after - 1);
     return s.rank + (entry - s.first_entry);
   };
+  const auto fail = [&](std::exception_ptr e) {
+    if (!error_set.exchange(true)) error = e;
+    gave_up.store(true, std::memory_order_relaxed);
+  };
 
-  std::vector<size_t> filled(segments.size(), 0);
-  if (record_count != 0) {
-    char* const base = room.base();
-    store.AdoptTextBlock(room.Release());
-    ForEachPiece(segments.size(), n, [&](size_t k) {
-      const Segment& s = segments[k];
-      size_t claimed = 0;
-      for (size_t i = 0; i < s.count; ++i) {
-        const size_t entry = s.first_entry + i;
-        const int32_t v = store.SettleBulkRecord(entry, base);
-        if (store.ClaimSlotInOrder(v, entry, s.rank + i, rank_of)) ++claimed;
+  // The threads start work once every thread is made (task 0 runs on this thread after that):
+  // memory the first ones touch would otherwise hold up the making of the others. Each thread
+  // parses pieces while there are any, then waits for the last piece to end, and then claims
+  // the slots of segments while there are any. A task that runs only after task 0 (its thread
+  // could not be made) finds no piece left, and the pass ends without it.
+  std::atomic<bool> all_made{false};
+  std::atomic<bool> added_up{false};
+  std::atomic<size_t> next_segment{0};
+  char* const base = room.base();
+  RunOnThreads(n, [&](unsigned k) {
+    if (k == 0) {
+      all_made.store(true);
+      all_made.notify_all();
+    } else {
+      all_made.wait(false);
+    }
+    shared.TouchPart(k, n);
+    PassThread& thread = state[k];
+    for (size_t c = next.fetch_add(1, std::memory_order_relaxed); c < count;
+         c = next.fetch_add(1, std::memory_order_relaxed)) {
+      if (c <= last_needed.load(std::memory_order_relaxed) &&
+          !gave_up.load(std::memory_order_relaxed)) {
+        PassPiece& piece = pieces[c];
+        try {
+          if (!ReadAndParsePiece(fd.get(), file_name, size, chunk_bytes, c, &room, &entries,
+                                 &shared, &thread, &store, &piece)) {
+            gave_up.store(true, std::memory_order_relaxed);
+          } else if (piece.ends_text || piece.bad_line >= 0) {
+            size_t seen = last_needed.load(std::memory_order_relaxed);
+            while (c < seen && !last_needed.compare_exchange_weak(seen, c)) {
+            }
+          }
+        } catch (...) {
+          fail(std::current_exception());
+        }
       }
-      filled[k] = claimed;
-    });
+      if (pieces_done.fetch_add(1, std::memory_order_acq_rel) + 1 == count) {
+        try {
+          add_up();
+        } catch (...) {
+          claim = false;
+          fail(std::current_exception());
+        }
+        added_up.store(true, std::memory_order_release);
+        added_up.notify_all();
+      }
+    }
+    added_up.wait(false, std::memory_order_acquire);
+    if (!claim) return;
+    for (size_t i = next_segment.fetch_add(1, std::memory_order_relaxed); i < segments.size();
+         i = next_segment.fetch_add(1, std::memory_order_relaxed)) {
+      const Segment& s = segments[i];
+      size_t claimed = 0;
+      for (size_t r = 0; r < s.count; ++r) {
+        const size_t entry = s.first_entry + r;
+        const int32_t v = store.SettleBulkRecord(entry, base);
+        if (store.ClaimSlotInOrder(v, entry, s.rank + r, rank_of)) ++claimed;
+      }
+      filled[i] = claimed;
+    }
+  });
+  if (!claim) {
+    store.EndBulkRecords(first_entry, BinStore::kSlotCount, 0);
+    if (error) std::rethrow_exception(error);
+    return std::nullopt;
   }
+
+  if (record_count != 0) store.AdoptTextBlock(room.Release());
   store.EndBulkRecords(record_count == 0 ? first_entry : entries.UsedEnd(), lowest, highest);
   size_t filled_total = 0;
   for (const size_t f : filled)
