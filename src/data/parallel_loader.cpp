@@ -4,11 +4,13 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <string_view>
@@ -837,6 +839,27 @@ bool ReadAndParsePiece(int fd, const std::string& file_name, size_t size, size_t
   return ParsePieceText(window, begin, end, c, room, entries, shared, thread, store, piece);
 }
 
+// A one-time signal between threads: Wait returns once Raise has been called.
+class Signal {
+ public:
+  void Raise() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      raised_ = true;
+    }
+    raised_cv_.notify_all();
+  }
+  void Wait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    raised_cv_.wait(lock, [this] { return raised_; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable raised_cv_;
+  bool raised_ = false;
+};
+
 // The records of the file at file_name as LoadBinFile stores them, read and parsed piece by
 // piece in one pass on every thread, without keeping the text; nothing when the file is no
 // regular file of at least min_parallel_bytes, changes while it is read, or needs more room than
@@ -959,16 +982,15 @@ std::optional<size_t> LoadRecordsInOnePass(const std::string& file_name, BinStor
   // parses pieces while there are any, then waits for the last piece to end, and then claims
   // the slots of segments while there are any. A task that runs only after task 0 (its thread
   // could not be made) finds no piece left, and the pass ends without it.
-  std::atomic<bool> all_made{false};
-  std::atomic<bool> added_up{false};
+  Signal all_made;
+  Signal added_up;
   std::atomic<size_t> next_segment{0};
   char* const base = room.base();
   RunOnThreads(n, [&](unsigned k) {
     if (k == 0) {
-      all_made.store(true);
-      all_made.notify_all();
+      all_made.Raise();
     } else {
-      all_made.wait(false);
+      all_made.Wait();
     }
     shared.TouchPart(k, n);
     PassThread& thread = state[k];
@@ -997,11 +1019,10 @@ std::optional<size_t> LoadRecordsInOnePass(const std::string& file_name, BinStor
           claim = false;
           fail(std::current_exception());
         }
-        added_up.store(true, std::memory_order_release);
-        added_up.notify_all();
+        added_up.Raise();
       }
     }
-    added_up.wait(false, std::memory_order_acquire);
+    added_up.Wait();
     if (!claim) return;
     for (size_t i = next_segment.fetch_add(1, std::memory_order_relaxed); i < segments.size();
          i = next_segment.fetch_add(1, std::memory_order_relaxed)) {
