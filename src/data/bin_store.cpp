@@ -150,18 +150,6 @@ bool BinStore::ClaimSlot(int32_t v, size_t index) {
   return false;
 }
 
-void BinStore::StageBulkRecord(size_t index, uint64_t offset, int32_t v, std::string_view bin) {
-  // Until it is settled the entry's text pointer holds the texts' place and the BIN value.
-  static_assert(sizeof(const char*) == sizeof(uint64_t));
-  BinRecord& record = records_[index];
-  const uint64_t staged = (offset >> 2) | (uint64_t{static_cast<uint32_t>(v)} << 32);
-  std::memcpy(&record.text_, &staged, sizeof staged);
-  record.bin_length_ = static_cast<uint8_t>(bin.size());
-  char inline_bin[BinRecord::kInlineBin] = {};
-  std::memcpy(inline_bin, bin.data(), std::min(bin.size(), BinRecord::kInlineBin));
-  std::memcpy(record.bin_, inline_bin, sizeof inline_bin);
-}
-
 int32_t BinStore::SettleBulkRecord(size_t index, const char* base) {
   BinRecord& record = records_[index];
   uint64_t staged;

@@ -2,10 +2,12 @@
 #ifndef DRAVELLO_DATA_BIN_STORE_H_
 #define DRAVELLO_DATA_BIN_STORE_H_
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -176,6 +178,19 @@ class BinStore {
   int32_t lowest_bin_ = kLowestBinOfNewStore;
   int32_t highest_bin_ = kHighestBinOfEmptyStore;
 };
+
+inline void BinStore::StageBulkRecord(size_t index, uint64_t offset, int32_t v,
+                                      std::string_view bin) {
+  // Until it is settled the entry's text pointer holds the texts' place and the BIN value.
+  static_assert(sizeof(const char*) == sizeof(uint64_t));
+  BinRecord& record = records_[index];
+  const uint64_t staged = (offset >> 2) | (uint64_t{static_cast<uint32_t>(v)} << 32);
+  std::memcpy(&record.text_, &staged, sizeof staged);
+  record.bin_length_ = static_cast<uint8_t>(bin.size());
+  char inline_bin[BinRecord::kInlineBin] = {};
+  std::memcpy(inline_bin, bin.data(), std::min(bin.size(), BinRecord::kInlineBin));
+  std::memcpy(record.bin_, inline_bin, sizeof inline_bin);
+}
 
 template <typename RankOf>
 bool BinStore::ClaimSlotInOrder(int32_t v, size_t index, uint64_t rank, RankOf&& rank_of) {
