@@ -168,10 +168,6 @@ void BinStore::AdoptTextBlock(std::unique_ptr<char[]> block) {
   blocks_.push_back(std::move(block));
 }
 
-void BinStore::AdoptTextBlock(ZeroedBlock block) {
-  zeroed_blocks_.push_back(std::move(block));
-}
-
 void BinStore::FreeAllRecords() {
   // Slots outside the stretch that was filled are empty already.
   if (lowest_slot_ <= highest_slot_) {
@@ -181,7 +177,6 @@ void BinStore::FreeAllRecords() {
   highest_slot_ = 0;
   decltype(records_)().swap(records_);
   std::vector<std::unique_ptr<char[]>>().swap(blocks_);
-  std::vector<ZeroedBlock>().swap(zeroed_blocks_);
   block_next_ = nullptr;
   block_left_ = 0;
   last_text_ = nullptr;

@@ -149,7 +149,6 @@ class BinStore {
   void EndBulkRecords(size_t end, int32_t lowest_slot, int32_t highest_slot);
   // Takes ownership of a block of record texts.
   void AdoptTextBlock(std::unique_ptr<char[]> block);
-  void AdoptTextBlock(ZeroedBlock block);
 
   // Number of occupied slots.
   size_t RecordCount() const { return record_count_; }
@@ -168,7 +167,6 @@ class BinStore {
   // (emplace_back(BinRecord())) or written whole by FillBulkRecord.
   std::vector<BinRecord, UninitializedAllocator<BinRecord>> records_;
   std::vector<std::unique_ptr<char[]>> blocks_;
-  std::vector<ZeroedBlock> zeroed_blocks_;  // blocks of bulk loads
   char* block_next_ = nullptr;
   size_t block_left_ = 0;
   const char* last_text_ = nullptr;  // the texts of the record stored last

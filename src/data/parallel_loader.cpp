@@ -604,9 +604,17 @@ class TextRoom {
   static constexpr size_t kChunk = size_t{64} << 10;
   static constexpr size_t kPadding = 64;  // readable bytes after the block's last text
 
-  explicit TextRoom(size_t bytes) : block_(bytes + kPadding), size_(bytes) {}
+  // The block starts on a 2 MB boundary for huge pages; it is not zeroed, and only what is
+  // written is ever touched.
+  explicit TextRoom(size_t bytes)
+      : block_(std::make_unique_for_overwrite<char[]>(bytes + kPadding + kHugePage)),
+        base_(reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(block_.get()) + kHugePage - 1) &
+                                      ~(kHugePage - 1))),
+        size_(bytes) {
+    AdviseHugePages(base_, bytes);
+  }
 
-  char* base() const { return block_.data(); }
+  char* base() const { return base_; }
   size_t size() const { return size_; }
   // A new chunk of at least n bytes at a multiple of SharedTexts::kAlign, its end at *limit; null
   // when the block is used up.
@@ -615,13 +623,15 @@ class TextRoom {
         (std::max(n, kChunk) + SharedTexts::kAlign - 1) & ~(SharedTexts::kAlign - 1);
     const size_t at = used_.fetch_add(bytes, std::memory_order_relaxed);
     if (at > size_ || size_ - at < bytes) return nullptr;
-    *limit = block_.data() + at + bytes;
-    return block_.data() + at;
+    *limit = base_ + at + bytes;
+    return base_ + at;
   }
-  ZeroedBlock Release() { return std::move(block_); }
+  std::unique_ptr<char[]> Release() { return std::move(block_); }
 
  private:
-  ZeroedBlock block_;
+  static constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+  std::unique_ptr<char[]> block_;
+  char* base_;
   size_t size_;
   std::atomic<size_t> used_{0};
 };
