@@ -653,7 +653,7 @@ class EntryRoom {
  public:
   static constexpr size_t kChunk = 4096;
 
-  EntryRoom(size_t first, size_t count) : first_(first), end_(first + count), next_(first) {}
+  EntryRoom(size_t first, size_t count) : end_(first + count), next_(first) {}
   // A chunk of kChunk entries, its first at *at and its end at *limit; false when none is left.
   bool TakeChunk(size_t* at, size_t* limit) {
     const size_t taken = next_.fetch_add(kChunk, std::memory_order_relaxed);
@@ -666,7 +666,6 @@ class EntryRoom {
   size_t UsedEnd() const { return std::min(next_.load(), end_); }
 
  private:
-  size_t first_;
   size_t end_;
   std::atomic<size_t> next_;
 };
@@ -873,8 +872,8 @@ class Signal {
 // The records of the file at file_name as LoadBinFile stores them, read and parsed piece by
 // piece in one pass on every thread, without keeping the text; nothing when the file is no
 // regular file of at least min_parallel_bytes, changes while it is read, or needs more room than
-// is sized from its size (lines much shorter than a real file's, with texts that all differ); the
-// caller then loads it otherwise, into the store as it was. Returns the number of lines.
+// is sized from its size (lines much shorter than a real file's); the caller then loads it
+// otherwise, into the store as it was. Returns the number of lines.
 //
 // The threads take the pieces in order, and fill the store's entries as they go: no pass counts
 // the records first. Which of two records for one BIN is the later, and which records lie before
@@ -919,7 +918,8 @@ std::optional<size_t> LoadRecordsInOnePass(const std::string& file_name, BinStor
     return std::nullopt;
   }
   TextRoom room(room_bytes);
-  // About one line in four of a real file has texts of its own, in lines of 70 bytes or more.
+  // In the files measured one line in two to five has texts of its own, in lines of 70 bytes or
+  // more; a set fuller than this still works, sharing less.
   SharedTexts shared(room.base(), size / 256);
   const size_t first_entry = store.AppendBulkRecords(entry_count, BinStore::kSlotCount, 0);
   EntryRoom entries(first_entry, entry_count);
