@@ -3,10 +3,13 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "cli/output.h"
 #include "data/bin_loader.h"
+#include "data/brand_index.h"
 #include "data/errors.h"
 #include "data/parallel_loader.h"
 
@@ -44,6 +47,24 @@ DatabasePtr LoadDatabase(const std::string& path, std::FILE* err) {
     PrintError(err, e.what());
   }
   return nullptr;
+}
+
+DatabasePtr LoadDatabaseAndBrandIndex(const std::string& path, std::FILE* err) {
+  std::thread builder;
+  try {
+    builder = std::thread([] {
+      try {
+        BuildBrandIndex();
+      } catch (...) {
+        // Raised again where the index is first used.
+      }
+    });
+  } catch (const std::system_error&) {
+    // Built when first used, then.
+  }
+  DatabasePtr db = LoadDatabase(path, err);
+  if (builder.joinable()) builder.join();
+  return db;
 }
 
 bool FinishOutput(OutputBuffer* output, std::string_view destination, std::FILE* err) {

@@ -57,6 +57,10 @@ using DatabasePtr = std::unique_ptr<BinDatabase, DatabaseDeleter>;
 // nullptr after writing the loader's message to err.
 DatabasePtr LoadDatabase(const std::string& path, std::FILE* err);
 
+// LoadDatabase, with the built-in brand index (BuildBrandIndex) built beside the load, for the
+// commands that write result lines.
+DatabasePtr LoadDatabaseAndBrandIndex(const std::string& path, std::FILE* err);
+
 // What a failed write to the standard output names as its destination.
 inline constexpr std::string_view kStandardOutput = "standard output";
 

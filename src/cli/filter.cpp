@@ -18,15 +18,19 @@ namespace dravello::cli {
 namespace {
 
 // BIN values per chunk of a filter scan, and the output a thread collects before it writes.
-constexpr int64_t kFilterChunkBins = 16384;
+constexpr int64_t kFilterChunkBins = 8192;
 constexpr size_t kOutputBytes = size_t{512} << 10;
 
 FilterOptions parsed;  // what the command line gave
 
+// No criterion tests the Bin, the one field records that share their texts may differ in.
+static_assert(std::none_of(kFilterCriteria.begin(), kFilterCriteria.end(),
+                           [](const FilterCriterion& c) { return c.field == BinRecord::kBin; }));
+
 }  // namespace
 
 int Filter(const FilterOptions& options, std::FILE* out, std::FILE* err) {
-  const DatabasePtr db = LoadDatabase(options.db, err);
+  const DatabasePtr db = LoadDatabaseAndBrandIndex(options.db, err);
   if (!db) return kExitLoadError;
 
   const FilterMatcher matcher(options.criteria);
@@ -55,9 +59,17 @@ int Filter(const FilterOptions& options, std::FILE* out, std::FILE* err) {
       [&](unsigned k, ChunkOutput& output, ChunkTurn& turn) {
         std::string& lines = output[0];
         const int64_t end = std::min(begins[k] + kFilterChunkBins - 1, last);
+        // Neighbouring records often share their texts, and then the test's answer.
+        const BinRecord* tested = nullptr;
+        bool matched = false;
         for (int64_t b = begins[k]; b <= end; ++b) {
           const BinRecord* record = store.RecordAt(b);
-          if (record == nullptr || !matcher.Matches(*record)) continue;
+          if (record == nullptr) continue;
+          if (tested == nullptr || !record->SharesTextsWith(*tested)) {
+            matched = matcher.Matches(*record);
+            tested = record;
+          }
+          if (!matched) continue;
           AppendRecordLine(*record, brands, &lines);
           lines.push_back('\n');
           if (lines.size() >= kOutputBytes) turn.Flush();

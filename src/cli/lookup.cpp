@@ -32,7 +32,7 @@ CLI::Option* not_found_option = nullptr;
 }  // namespace
 
 int Lookup(const LookupOptions& options, std::FILE* out, std::FILE* err) {
-  const DatabasePtr db = LoadDatabase(options.db, err);
+  const DatabasePtr db = LoadDatabaseAndBrandIndex(options.db, err);
   if (!db) return kExitLoadError;
 
   // The input is read piece by piece as the lookup goes on. With a not-found file it is read

@@ -57,6 +57,11 @@ class BinRecord {
   std::string_view Type2() const { return Get(kType2); }
   std::string_view Column11() const { return Get(kColumn11); }
 
+  // True when the two records share their texts, and so have the same fields, Bin aside: a
+  // test of those fields gives both the same answer. (Records with the same texts need not share
+  // them.)
+  bool SharesTextsWith(const BinRecord& other) const { return text_ == other.text_; }
+
   // All eleven fields at once, indexed by Field; cheaper than eleven Get calls.
   std::array<std::string_view, kFieldCount> Fields() const {
     std::array<std::string_view, kFieldCount> out;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -22,7 +23,9 @@ constexpr size_t kBlockPadding = 16;
 
 }  // namespace
 
-BinStore::BinStore() : slots_(kSlotCount, 0) {}
+BinStore::BinStore() : slots_(kSlotCount * sizeof(uint32_t)) {
+  slots_.Prefault();
+}
 
 char* BinStore::NewBlock(size_t n) {
   const size_t shift = std::min<size_t>(blocks_.size(), 7);
@@ -74,7 +77,7 @@ void BinStore::CommitRecord(int32_t v, const std::array<uint8_t, BinRecord::kFie
 
   lowest_slot_ = std::min(lowest_slot_, v);
   highest_slot_ = std::max(highest_slot_, v);
-  uint32_t& slot = slots_[static_cast<size_t>(v)];
+  uint32_t& slot = slots_.get()[static_cast<size_t>(v)];
   BinRecord* record;
   if (slot != 0) {
     record = &records_[slot - 1];  // the later line wins; the old texts stay unused in their block
@@ -138,13 +141,27 @@ void BinStore::FillBulkRecord(size_t index, const char* text, std::string_view b
 }
 
 bool BinStore::ClaimSlot(int32_t v, size_t index) {
-  std::atomic_ref<uint32_t> slot(slots_[static_cast<size_t>(v)]);
+  std::atomic_ref<uint32_t> slot(slots_.get()[static_cast<size_t>(v)]);
   const uint32_t mine = static_cast<uint32_t>(index + 1);
   uint32_t seen = slot.load(std::memory_order_relaxed);
   while (seen < mine) {
     if (slot.compare_exchange_weak(seen, mine, std::memory_order_relaxed)) return seen == 0;
   }
   return false;
+}
+
+int32_t BinStore::SettleBulkRecord(size_t index, const char* base) {
+  BinRecord& record = records_[index];
+  uint64_t staged;
+  std::memcpy(&staged, &record.text_, sizeof staged);
+  record.text_ = base + ((staged & 0xffffffffu) << 2);
+  return static_cast<int32_t>(staged >> 32);
+}
+
+void BinStore::EndBulkRecords(size_t end, int32_t lowest_slot, int32_t highest_slot) {
+  if (end < records_.size()) records_.resize(end);
+  lowest_slot_ = std::min(lowest_slot_, lowest_slot);
+  highest_slot_ = std::max(highest_slot_, highest_slot);
 }
 
 void BinStore::AdoptTextBlock(std::unique_ptr<char[]> block) {
@@ -154,7 +171,7 @@ void BinStore::AdoptTextBlock(std::unique_ptr<char[]> block) {
 void BinStore::FreeAllRecords() {
   // Slots outside the stretch that was filled are empty already.
   if (lowest_slot_ <= highest_slot_) {
-    std::fill(slots_.begin() + lowest_slot_, slots_.begin() + highest_slot_ + 1, 0);
+    std::fill(slots_.get() + lowest_slot_, slots_.get() + highest_slot_ + 1, 0);
   }
   lowest_slot_ = kSlotCount;
   highest_slot_ = 0;

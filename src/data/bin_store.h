@@ -2,9 +2,12 @@
 #ifndef DRAVELLO_DATA_BIN_STORE_H_
 #define DRAVELLO_DATA_BIN_STORE_H_
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -12,6 +15,7 @@
 #include <vector>
 
 #include "data/bin_record.h"
+#include "data/zeroed_buffer.h"
 
 namespace dravello {
 
@@ -31,6 +35,16 @@ struct UninitializedAllocator : std::allocator<T> {
   void construct(U* p, Args&&... args) {
     if constexpr (sizeof...(Args) != 0)
       ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+  // Arrays of 2 MB or more start on a 2 MB boundary, so that huge pages can back all of them.
+  static constexpr size_t kHugePage = size_t{2} << 20;
+  T* allocate(size_t n) {
+    if (n * sizeof(T) < kHugePage) return std::allocator<T>::allocate(n);
+    return static_cast<T*>(::operator new (n * sizeof(T), std::align_val_t{kHugePage}));
+  }
+  void deallocate(T* p, size_t n) {
+    if (n * sizeof(T) < kHugePage) return std::allocator<T>::deallocate(p, n);
+    ::operator delete (p, n * sizeof(T), std::align_val_t{kHugePage});
   }
 };
 
@@ -63,14 +77,14 @@ class BinStore {
   // empty. One table access. The pointer stays valid until the store changes.
   const BinRecord* RecordAt(int64_t v) const {
     if (v < 0 || v >= kSlotCount) return nullptr;
-    const uint32_t index = slots_[static_cast<size_t>(v)];
+    const uint32_t index = slots_.get()[static_cast<size_t>(v)];
     return index == 0 ? nullptr : &records_[index - 1];
   }
 
   // Asks the processor to fetch what RecordAt(v) reads first, for loops that look up many
   // scattered BINs. A hint; does nothing for v outside 0 to 999,999.
   void PrefetchSlot(int64_t v) const {
-    if (v >= 0 && v < kSlotCount) __builtin_prefetch(slots_.data() + v);
+    if (v >= 0 && v < kSlotCount) __builtin_prefetch(slots_.get() + v);
   }
 
   // Stores a record at v, 1 <= v <= 999,999, from the field texts, each cut to its first 255
@@ -115,11 +129,31 @@ class BinStore {
   void FillBulkRecord(size_t index, const char* text, std::string_view bin);
   bool ClaimSlot(int32_t v, size_t index);
   void FinishBulk(size_t filled) { record_count_ += filled; }
+
+  // Bulk loading in one pass, by a loader that learns the order of its records only after it has
+  // parsed them all, and then claims their slots. StageBulkRecord sets an entry of
+  // AppendBulkRecords to the record of BIN value v, 1 <= v <= 999,999, whose texts (as for
+  // FillBulkRecord) lie `offset` bytes into a block of texts, offset a multiple of 4 below 16 GB,
+  // and whose Bin text is bin; SettleBulkRecord then points a staged entry at its texts in that
+  // block, now at base, and returns its v. ClaimSlotInOrder is ClaimSlot for entries whose order
+  // is not that of their indexes: of several entries for one slot the one of the highest rank
+  // wins in any order of calls, where rank_of(i) gives the rank of an entry i a slot holds (called
+  // only for such entries; the entries before the load rank lowest) and `rank` is index's. All
+  // three may run on several threads at once for distinct entries. EndBulkRecords drops the
+  // entries from `end` on (no slot may refer to them) and widens the stretch of slots that
+  // FreeAllRecords clears to lowest_slot..highest_slot.
+  void StageBulkRecord(size_t index, uint64_t offset, int32_t v, std::string_view bin);
+  int32_t SettleBulkRecord(size_t index, const char* base);
+  template <typename RankOf>
+  bool ClaimSlotInOrder(int32_t v, size_t index, uint64_t rank, RankOf&& rank_of);
+  void EndBulkRecords(size_t end, int32_t lowest_slot, int32_t highest_slot);
   // Takes ownership of a block of record texts.
   void AdoptTextBlock(std::unique_ptr<char[]> block);
 
   // Number of occupied slots.
   size_t RecordCount() const { return record_count_; }
+  // Number of record entries, those that replaced records no slot refers to any more included.
+  size_t RecordEntries() const { return records_.size(); }
 
  private:
   char* NewBlock(size_t n);
@@ -127,7 +161,8 @@ class BinStore {
   // only when its text is in the room too), unless they equal the last record's, which are shared.
   const char* TakeRoomText(const std::array<uint8_t, BinRecord::kFieldCount>& lengths);
 
-  std::vector<uint32_t> slots_;  // 0: empty; else index + 1 into records_
+  // kSlotCount slots, 0: empty, else index + 1 into records_.
+  ZeroedBuffer<uint32_t> slots_;
   // A replaced record's entry is reused by its successor. Entries are made with a value
   // (emplace_back(BinRecord())) or written whole by FillBulkRecord.
   std::vector<BinRecord, UninitializedAllocator<BinRecord>> records_;
@@ -141,6 +176,30 @@ class BinStore {
   int32_t lowest_bin_ = kLowestBinOfNewStore;
   int32_t highest_bin_ = kHighestBinOfEmptyStore;
 };
+
+inline void BinStore::StageBulkRecord(size_t index, uint64_t offset, int32_t v,
+                                      std::string_view bin) {
+  // Until it is settled the entry's text pointer holds the texts' place and the BIN value.
+  static_assert(sizeof(const char*) == sizeof(uint64_t));
+  BinRecord& record = records_[index];
+  const uint64_t staged = (offset >> 2) | (uint64_t{static_cast<uint32_t>(v)} << 32);
+  std::memcpy(&record.text_, &staged, sizeof staged);
+  record.bin_length_ = static_cast<uint8_t>(bin.size());
+  char inline_bin[BinRecord::kInlineBin] = {};
+  std::memcpy(inline_bin, bin.data(), std::min(bin.size(), BinRecord::kInlineBin));
+  std::memcpy(record.bin_, inline_bin, sizeof inline_bin);
+}
+
+template <typename RankOf>
+bool BinStore::ClaimSlotInOrder(int32_t v, size_t index, uint64_t rank, RankOf&& rank_of) {
+  std::atomic_ref<uint32_t> slot(slots_.get()[static_cast<size_t>(v)]);
+  const uint32_t mine = static_cast<uint32_t>(index + 1);
+  uint32_t seen = slot.load(std::memory_order_relaxed);
+  for (;;) {
+    if (seen != 0 && rank_of(size_t{seen} - 1) > rank) return false;
+    if (slot.compare_exchange_weak(seen, mine, std::memory_order_relaxed)) return seen == 0;
+  }
+}
 
 }  // namespace dravello
 

@@ -4,11 +4,13 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <string_view>
@@ -22,6 +24,7 @@
 #include "data/internal/platform.h"
 #include "data/internal/run_on_threads.h"
 #include "data/text.h"
+#include "data/zeroed_buffer.h"
 
 namespace dravello {
 
@@ -60,6 +63,9 @@ void TouchPages(char* p, size_t n) {
 class SharedTexts {
  public:
   static constexpr size_t kAlign = 4;  // texts start at multiples of this in the block
+  // Probes before a text is taken as new: a set fuller than it was sized for stays fast, sharing
+  // less.
+  static constexpr size_t kMaxProbes = 64;
 
   // For up to `records` calls of Share (more are not shared) with texts in the block at base.
   SharedTexts(const char* base, size_t records) : base_(base) {
@@ -67,20 +73,13 @@ class SharedTexts {
     while (size < records * 2)
       size *= 2;
     mask_ = size - 1;
-    // Fresh zeroed pages from the system, made present only where an entry is written.
-    entries_.reset(static_cast<uint32_t*>(std::calloc(size, sizeof(uint32_t))));
-    if (!entries_) throw std::bad_alloc();
+    entries_ = ZeroedBuffer<uint32_t>(size * sizeof(uint32_t));
   }
 
   // Makes part `part` of `parts` of the set's pages present by writing them. An entry is read
   // before it is written, and a page first read and then written costs a flush of every thread's
   // address cache; the threads touch the set's parts side by side first.
-  void TouchPart(size_t part, size_t parts) {
-    const size_t n = (mask_ + 1) * sizeof(uint32_t);
-    char* const p = reinterpret_cast<char*>(entries_.get());
-    TouchPages(p + n / parts * part,
-               (part + 1 == parts ? n : n / parts * (part + 1)) - n / parts * part);
-  }
+  void TouchPart(size_t part, size_t parts) { entries_.TouchPart(part, parts); }
 
   // The texts equal to the `bytes` bytes of record texts at text (at a multiple of kAlign in the
   // block, never changed afterwards): those of an earlier call, or text itself, now in the set.
@@ -89,7 +88,7 @@ class SharedTexts {
     if (offset >= 0xffffffffu) return text;  // beyond what an entry can name: not shared
     const uint32_t mine = static_cast<uint32_t>(offset + 1);
     size_t i = Hash(text, bytes) & mask_;
-    for (size_t probes = 0; probes <= mask_; ++probes, i = (i + 1) & mask_) {
+    for (size_t probes = 0; probes <= mask_ && probes < kMaxProbes; ++probes, i = (i + 1) & mask_) {
       std::atomic_ref<uint32_t> entry(entries_[i]);
       uint32_t seen = entry.load(std::memory_order_acquire);
       if (seen == 0) {
@@ -101,14 +100,10 @@ class SharedTexts {
       const char* other = base_ + size_t{seen - 1} * kAlign;
       if (SameRecordTexts(text, other, bytes)) return other;
     }
-    return text;  // the set is full
+    return text;  // the set is full here
   }
 
  private:
-  struct Free {
-    void operator()(uint32_t* p) const { std::free(p); }
-  };
-
   static uint64_t Hash(const char* p, size_t n) {
     uint64_t h = 0x9e3779b97f4a7c15ull ^ n;
     size_t i = 0;
@@ -129,7 +124,7 @@ class SharedTexts {
 
   const char* base_;
   size_t mask_;
-  std::unique_ptr<uint32_t[], Free> entries_;
+  ZeroedBuffer<uint32_t> entries_;
 };
 
 // Runs work(c, k) for every piece c in [0, count) on up to `threads` threads, k being the
@@ -545,14 +540,12 @@ void LoadBinFileParallel(const std::string& file_name, PlainDisplayList& list, B
 
 namespace {
 
-// Reads [begin, end) of the file into buffer, padded for the splitter. Returns false when the
-// file ended early (it shrank while it was read); throws FileOpenError for a failed read.
-bool ReadStretch(int fd, const std::string& file_name, size_t begin, size_t end,
-                 std::vector<char>* buffer) {
-  buffer->resize(end - begin + PlainDisplayListAccess::kPadding);
+// Reads [begin, end) of the file to out. Returns false when the file ended early (it shrank while
+// it was read); throws FileOpenError for a failed read.
+bool ReadRange(int fd, const std::string& file_name, size_t begin, size_t end, char* out) {
   size_t at = 0;
   while (at < end - begin) {
-    const ptrdiff_t n = platform::ReadAt(fd, buffer->data() + at, end - begin - at, begin + at);
+    const ptrdiff_t n = platform::ReadAt(fd, out + at, end - begin - at, begin + at);
     if (n < 0) {
       if (errno == EINTR) continue;
       throw FileOpenError(file_name, std::strerror(errno));
@@ -563,36 +556,329 @@ bool ReadStretch(int fd, const std::string& file_name, size_t begin, size_t end,
   return true;
 }
 
-// Where the line that follows offset `from` - 1 starts (just after the first break at or after
-// from - 1), or size when none follows; as PieceStarts::After, read from the file. A NUL before
-// that break ends the text: *nul is then set and its offset returned.
-size_t NextLineStart(int fd, const std::string& file_name, size_t from, size_t size, bool* nul) {
-  constexpr size_t kProbe = size_t{4} << 10;
-  std::vector<char> probe;
-  for (size_t at = from - 1; at < size; at += kProbe) {
-    const size_t end = std::min(size, at + kProbe + 1);  // one byte more: LF after a last CR
-    if (!ReadStretch(fd, file_name, at, end, &probe)) return size;
-    const size_t n = std::min(end - at, kProbe);
-    for (size_t i = 0; i < n; ++i) {
-      const char c = probe[i];
-      if (c == '\0') {
-        *nul = true;
-        return at + i;
-      }
-      if (c != '\r' && c != '\n') continue;
-      const size_t r = at + i;
-      if (c == '\r' && r + 1 < size && i + 1 < end - at && probe[i + 1] == '\n') return r + 2;
-      return r + 1;
-    }
+// A thread's view of a stretch of the file, reused piece after piece: the bytes from file offset
+// first() to end(), with the list's padding after them for the splitter.
+class FileWindow {
+ public:
+  // Reads [begin, end) of the file. Returns false when the file ended early; throws as ReadRange.
+  bool Read(int fd, const std::string& file_name, size_t begin, size_t end) {
+    first_ = begin;
+    size_ = 0;
+    return ReadOnTo(fd, file_name, end);
   }
-  return size;
+  // Makes room for `bytes` bytes, keeping what was read.
+  void Reserve(size_t bytes) {
+    if (bytes + PlainDisplayListAccess::kPadding <= capacity_) return;
+    const size_t capacity = std::max(bytes + PlainDisplayListAccess::kPadding, capacity_ * 2);
+    auto bigger = std::make_unique_for_overwrite<char[]>(capacity);
+    if (size_ != 0) std::memcpy(bigger.get(), bytes_.get(), size_);
+    bytes_ = std::move(bigger);
+    capacity_ = capacity;
+  }
+  // Reads on from end() to file offset end, keeping what was read.
+  bool ReadOnTo(int fd, const std::string& file_name, size_t end) {
+    const size_t need = end - first_;
+    Reserve(need);
+    if (!ReadRange(fd, file_name, first_ + size_, end, bytes_.get() + size_)) return false;
+    size_ = need;
+    return true;
+  }
+  size_t first() const { return first_; }
+  size_t end() const { return first_ + size_; }
+  // The byte at file offset `offset`, first() <= offset < end() (or up to the padding's end).
+  const char* At(size_t offset) const { return bytes_.get() + (offset - first_); }
+
+ private:
+  std::unique_ptr<char[]> bytes_;
+  size_t capacity_ = 0;
+  size_t first_ = 0;
+  size_t size_ = 0;
+};
+
+// The room of a one-pass load's record texts: one block sized from the file, handed to the
+// threads a chunk at a time. The texts of records that are alike are written once, so a real
+// file uses a small part of it, and pages never written are never touched.
+class TextRoom {
+ public:
+  static constexpr size_t kChunk = size_t{64} << 10;
+  static constexpr size_t kPadding = 64;  // readable bytes after the block's last text
+
+  // The block starts on a 2 MB boundary for huge pages; it is not zeroed, and only what is
+  // written is ever touched.
+  explicit TextRoom(size_t bytes)
+      : block_(std::make_unique_for_overwrite<char[]>(bytes + kPadding + kHugePage)),
+        base_(reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(block_.get()) + kHugePage - 1) &
+                                      ~(kHugePage - 1))),
+        size_(bytes) {
+    AdviseHugePages(base_, bytes);
+  }
+
+  char* base() const { return base_; }
+  size_t size() const { return size_; }
+  // A new chunk of at least n bytes at a multiple of SharedTexts::kAlign, its end at *limit; null
+  // when the block is used up.
+  char* TakeChunk(size_t n, char** limit) {
+    const size_t bytes =
+        (std::max(n, kChunk) + SharedTexts::kAlign - 1) & ~(SharedTexts::kAlign - 1);
+    const size_t at = used_.fetch_add(bytes, std::memory_order_relaxed);
+    if (at > size_ || size_ - at < bytes) return nullptr;
+    *limit = base_ + at + bytes;
+    return base_ + at;
+  }
+  std::unique_ptr<char[]> Release() { return std::move(block_); }
+
+ private:
+  static constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+  std::unique_ptr<char[]> block_;
+  char* base_;
+  size_t size_;
+  std::atomic<size_t> used_{0};
+};
+
+// A stretch of a one-pass load's entries in the store that one thread filled with records of
+// one piece, in order: `count` entries from first_entry on, the first being the piece's record
+// number first_in_piece (counted from 0).
+struct Segment {
+  size_t piece;
+  size_t first_entry;
+  size_t count;
+  size_t first_in_piece;
+  uint64_t rank = 0;  // once the pass is done: the first entry's place among the loaded records
+};
+
+// The store's entries of a one-pass load: a stretch appended before the pass, sized from the
+// file, handed to the threads a chunk at a time.
+class EntryRoom {
+ public:
+  static constexpr size_t kChunk = 4096;
+
+  EntryRoom(size_t first, size_t count) : end_(first + count), next_(first) {}
+  // A chunk of kChunk entries, its first at *at and its end at *limit; false when none is left.
+  bool TakeChunk(size_t* at, size_t* limit) {
+    const size_t taken = next_.fetch_add(kChunk, std::memory_order_relaxed);
+    if (taken >= end_ || end_ - taken < kChunk) return false;
+    *at = taken;
+    *limit = taken + kChunk;
+    return true;
+  }
+  // Where the entries handed out end.
+  size_t UsedEnd() const { return std::min(next_.load(), end_); }
+
+ private:
+  size_t end_;
+  std::atomic<size_t> next_;
+};
+
+// What one thread of a one-pass load keeps from piece to piece, on cache lines of its own.
+struct alignas(128) PassThread {
+  FileWindow window;
+  char* out = nullptr;  // the thread's chunk of the text room: next byte and end
+  char* limit = nullptr;
+  size_t entry = 0;  // the thread's chunk of the entries: next entry and end
+  size_t entry_limit = 0;
+  std::vector<Segment> segments;  // the stretches of entries it filled
+};
+
+// One piece of a one-pass load: a stretch of about chunk_bytes of the file, from the first line
+// that starts in it to the end of the line that crosses its end.
+struct PassPiece {
+  size_t lines = 0;
+  // Records before the first line whose BIN lies outside 1 to 999,999, that line's index in the
+  // piece (or -1), and the lowest and highest BIN of those records.
+  size_t records = 0;
+  int64_t bad_line = -1;
+  int32_t lowest = BinStore::kSlotCount;
+  int32_t highest = 0;
+  bool ends_text = false;  // a NUL in the piece ends the text
+};
+
+// The first CR or LF (or, with stop_at_nul, NUL) in [from, to) of the window, or to.
+size_t FindBreak(const FileWindow& window, size_t from, size_t to, bool stop_at_nul) {
+  const char* p = window.At(from);
+  for (size_t at = from; at < to; ++at, ++p) {
+    const char c = *p;
+    if (c == '\n' || c == '\r' || (stop_at_nul && c == '\0')) return at;
+  }
+  return to;
 }
 
-// The records of the file at file_name as LoadBinFile stores them, read in pieces without keeping
-// the text; nothing when the file is no regular file of at least min_parallel_bytes or changes
-// while it is read (the caller then loads it whole). Returns the number of lines.
-std::optional<size_t> LoadRecordsInPieces(const std::string& file_name, BinStore& store,
-                                          const ParallelLoadOptions& options, unsigned threads) {
+// Parses the record lines of the piece's text, piece c at [begin, end) of the window, into the
+// thread's chunks of entries, their texts in its chunks of room, each shared with the same texts
+// written before through shared. Stops storing at the first bad line. Returns false when the room
+// or the entries are used up.
+bool ParsePieceText(const FileWindow& window, size_t begin, size_t end, size_t c, TextRoom* room,
+                    EntryRoom* entries, SharedTexts* shared, PassThread* thread, BinStore* store,
+                    PassPiece* piece) {
+  // Counted here and stored at the end: neighbouring pieces, parsed at the same time on other
+  // threads, share cache lines.
+  PassPiece p = *piece;
+  const char* const text = window.At(window.first());
+  Piece lines;
+  lines.begin = begin - window.first();
+  lines.end = end - window.first();
+  const char* last_text = nullptr;  // the texts of the record before, and the rest of its line
+  std::string_view last_rest;
+  bool room_left = true;
+  size_t segment = static_cast<size_t>(-1);  // the piece's last segment in thread->segments
+  ForEachPieceLine(text, lines, [&](size_t line_begin, size_t line_end) {
+    const size_t index = p.lines++;
+    if (p.bad_line >= 0 || !room_left) return;
+    const std::string_view line(text + line_begin, line_end - line_begin);
+    const int64_t value = RecordLineValue(line);
+    if (value == 0) return;
+    if (value < 1 || value >= BinStore::kSlotCount) {
+      p.bad_line = static_cast<int64_t>(index);
+      return;
+    }
+    if (thread->entry == thread->entry_limit) {
+      if (!entries->TakeChunk(&thread->entry, &thread->entry_limit)) {
+        thread->entry = thread->entry_limit = 0;
+        room_left = false;
+        return;
+      }
+      segment = static_cast<size_t>(-1);
+    }
+    if (segment == static_cast<size_t>(-1)) {
+      segment = thread->segments.size();
+      thread->segments.push_back({c, thread->entry, 0, p.records});
+    }
+    char bin[6];
+    size_t bin_length;
+    const LineParts parts = SplitLine(line);
+    const char* record_text = last_text;
+    if (last_text != nullptr && parts.rest == last_rest) {
+      // The same rest as the record before: the same texts, and only the BIN text to take.
+      bin_length = std::min<size_t>(parts.head.size(), 6);
+      for (size_t k = 0; k < bin_length; ++k)
+        bin[k] = AsciiUpper(parts.head[k]);
+    } else {
+      const size_t need = kRecordTextsHeader + line.size() + kRecordTextSlack;
+      if (static_cast<size_t>(thread->limit - thread->out) < need) {
+        thread->out = room->TakeChunk(need, &thread->limit);
+        if (thread->out == nullptr) {
+          thread->limit = nullptr;
+          room_left = false;
+          return;
+        }
+      }
+      char* const out = thread->out;
+      // The window has the list's padding, or more text, after every line.
+      Lengths lengths;
+      const size_t used = WriteRecordTexts(line, true, out + kRecordTextsHeader, &lengths, bin);
+      bin_length = lengths[BinRecord::kBin];
+      lengths[BinRecord::kBin] = 0;
+      std::memcpy(out, lengths.data(), kRecordTextsHeader);
+      const size_t bytes = kRecordTextsHeader + used;
+      // Neighbouring records often have the same texts: the one before is checked first.
+      if (!SameRecordTexts(out, last_text, bytes)) {
+        record_text = shared->Share(out, bytes);
+        if (record_text == out) {
+          thread->out += (bytes + SharedTexts::kAlign - 1) & ~(SharedTexts::kAlign - 1);
+        }
+        last_text = record_text;
+      }
+      last_rest = parts.rest;
+    }
+    const int32_t v = static_cast<int32_t>(value);
+    store->StageBulkRecord(thread->entry++, static_cast<uint64_t>(record_text - room->base()), v,
+                           std::string_view(bin, bin_length));
+    ++thread->segments[segment].count;
+    ++p.records;
+    p.lowest = std::min(p.lowest, v);
+    p.highest = std::max(p.highest, v);
+  });
+  *piece = p;
+  return room_left;
+}
+
+// Bytes read past a piece for the line that crosses its end; more when that line is longer.
+constexpr size_t kLookAhead = size_t{1} << 10;
+
+// Reads piece c (the file's bytes [c * chunk_bytes, (c + 1) * chunk_bytes), moved to line
+// starts as PieceStarts::After moves them) and parses it. A NUL ends the piece's text there;
+// the search for the piece's end stops at one too. Returns false when the file ended early or the
+// room or the entries are used up.
+bool ReadAndParsePiece(int fd, const std::string& file_name, size_t size, size_t chunk_bytes,
+                       size_t c, TextRoom* room, EntryRoom* entries, SharedTexts* shared,
+                       PassThread* thread, BinStore* store, PassPiece* piece) {
+  const size_t nominal_begin = c * chunk_bytes;
+  const size_t nominal_end = std::min(size, nominal_begin + chunk_bytes);
+  FileWindow& window = thread->window;
+  const size_t first = nominal_begin == 0 ? 0 : nominal_begin - 1;
+  if (!window.Read(fd, file_name, first, std::min(size, nominal_end + kLookAhead))) return false;
+
+  // Where the piece begins: just after the first break at or after nominal_begin - 1. Without
+  // one before nominal_end - 1, the piece ends where it would begin: it is empty.
+  size_t begin = 0;
+  if (nominal_begin != 0) {
+    const size_t r = FindBreak(window, first, nominal_end - 1, false);
+    if (r >= nominal_end - 1) return true;
+    begin = r + 1;
+    if (*window.At(r) == '\r' && r + 1 < size && *window.At(r + 1) == '\n') ++begin;
+  }
+  // Where it ends: where the next piece begins, or at the first NUL before that.
+  size_t end = size;
+  if (nominal_end != size) {
+    size_t from = nominal_end - 1;
+    for (;;) {
+      const size_t r = FindBreak(window, from, window.end(), true);
+      if (r < window.end()) {
+        if (*window.At(r) == '\0') {
+          end = r;
+          piece->ends_text = true;
+        } else if (*window.At(r) == '\r' && r + 1 < size) {
+          if (r + 1 == window.end() && !window.ReadOnTo(fd, file_name, r + 2)) return false;
+          end = *window.At(r + 1) == '\n' ? r + 2 : r + 1;
+        } else {
+          end = r + 1;
+        }
+        break;
+      }
+      if (window.end() == size) break;
+      from = window.end();
+      const size_t more = std::max(kLookAhead, window.end() - window.first());
+      if (!window.ReadOnTo(fd, file_name, std::min(size, window.end() + more))) return false;
+    }
+  }
+  if (const void* nul = std::memchr(window.At(begin), '\0', end - begin)) {
+    end = begin + static_cast<size_t>(static_cast<const char*>(nul) - window.At(begin));
+    piece->ends_text = true;
+  }
+  return ParsePieceText(window, begin, end, c, room, entries, shared, thread, store, piece);
+}
+
+// A one-time signal between threads: Wait returns once Raise has been called.
+class Signal {
+ public:
+  void Raise() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      raised_ = true;
+    }
+    raised_cv_.notify_all();
+  }
+  void Wait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    raised_cv_.wait(lock, [this] { return raised_; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable raised_cv_;
+  bool raised_ = false;
+};
+
+// The records of the file at file_name as LoadBinFile stores them, read and parsed piece by
+// piece in one pass on every thread, without keeping the text; nothing when the file is no
+// regular file of at least min_parallel_bytes, changes while it is read, or needs more room than
+// is sized from its size (lines much shorter than a real file's); the caller then loads it
+// otherwise, into the store as it was. Returns the number of lines.
+//
+// The threads take the pieces in order, and fill the store's entries as they go: no pass counts
+// the records first. Which of two records for one BIN is the later, and which records lie before
+// the first bad line or NUL, is known once every piece is parsed; only then are the slots claimed.
+std::optional<size_t> LoadRecordsInOnePass(const std::string& file_name, BinStore& store,
+                                           const ParallelLoadOptions& options, unsigned threads) {
   Fd fd(platform::OpenForReading(file_name));
   platform::FileStatus info;
   if (fd.get() < 0 || platform::StatusOf(fd.get(), &info) != 0 || !info.is_regular ||
@@ -601,102 +887,179 @@ std::optional<size_t> LoadRecordsInPieces(const std::string& file_name, BinStore
   }
   const size_t size = static_cast<size_t>(info.size);
 
-  // Pieces of whole lines: about chunk_bytes each, or a few hundred kilobytes, so that the
-  // threads hold little of the text at a time.
-  const size_t chunk_bytes = options.chunk_bytes != 0 ? options.chunk_bytes : size_t{256} << 10;
-  // A NUL met on the way ends the text, and the pieces, there.
-  std::vector<Piece> pieces;
-  bool nul_met = false;
-  for (size_t begin = 0; begin < size && !nul_met;) {
-    const size_t wanted = begin + std::max<size_t>(chunk_bytes, 1);
-    const size_t end =
-        wanted >= size ? size : NextLineStart(fd.get(), file_name, wanted, size, &nul_met);
-    Piece& piece = pieces.emplace_back();
-    piece.begin = begin;
-    piece.end = end;
-    begin = end;
+  // Pieces of about chunk_bytes each, or 64 KB: a piece read by one call stays in the processor's
+  // cache while it is parsed.
+  const size_t chunk_bytes =
+      std::max<size_t>(options.chunk_bytes != 0 ? options.chunk_bytes : size_t{64} << 10, 1);
+  // An empty file has one piece, with no line.
+  const size_t count = size == 0 ? 1 : (size - 1) / chunk_bytes + 1;
+  std::vector<PassPiece> pieces(count);
+  const unsigned n = static_cast<unsigned>(std::clamp<size_t>(count, 1, threads));
+  // Each thread's buffers are made here: a thread that allocates nothing starts and ends faster.
+  std::vector<PassThread> state(n);
+  for (PassThread& thread : state) {
+    thread.window.Reserve(chunk_bytes + kLookAhead + 1);
+    thread.segments.reserve(count / n + 64);
   }
 
-  // First pass: each piece's lines, records and first bad line, and where a NUL ends the text.
-  std::vector<size_t> nul(pieces.size(), std::string::npos);
-  std::vector<char> short_read(pieces.size(), 0);
-  std::vector<std::vector<char>> buffers(threads);  // one per thread, reused piece after piece
-  // The first piece known to hold a NUL: the pieces after it are not read.
-  std::atomic<size_t> nul_piece{pieces.size()};
-  ForEachPieceOnThread(pieces.size(), threads, [&](size_t c, unsigned k) {
-    if (c > nul_piece.load(std::memory_order_relaxed)) return;
-    std::vector<char>& buffer = buffers[k];
-    Piece& piece = pieces[c];
-    if (!ReadStretch(fd.get(), file_name, piece.begin, piece.end, &buffer)) {
-      short_read[c] = 1;
-      return;
-    }
-    Piece local;
-    local.end = piece.end - piece.begin;
-    const void* at = std::memchr(buffer.data(), '\0', local.end);
-    if (at != nullptr) {
-      local.end = static_cast<size_t>(static_cast<const char*>(at) - buffer.data());
-      nul[c] = local.end;
-      size_t seen = nul_piece.load(std::memory_order_relaxed);
-      while (c < seen && !nul_piece.compare_exchange_weak(seen, c)) {
-      }
-    }
-    ScanPiece(buffer.data(), &local);
-    piece.lines = local.lines;
-    piece.records = local.records;
-    piece.changes = local.changes;
-    piece.bad_line = local.bad_line;
-    piece.lowest = local.lowest;
-    piece.highest = local.highest;
-  });
-  if (std::find(short_read.begin(), short_read.end(), 1) != short_read.end()) return std::nullopt;
-  // A NUL ends the text: the piece that holds the first one ends there, later ones go.
-  for (size_t c = 0; c < pieces.size(); ++c) {
-    if (nul[c] == std::string::npos) continue;
-    pieces[c].end = pieces[c].begin + nul[c];
-    pieces.resize(c + 1);
-    break;
-  }
-
-  const PieceTotals totals = SumPieces(pieces);
-  const size_t line_count = totals.line_count;
-  const size_t record_count = totals.record_count;
-  const size_t stored_pieces = totals.stored_pieces;
-  const int64_t bad_line = totals.bad_line;
-
-  // Second pass: the records, their texts in each piece's room.
-  const size_t first_index = store.AppendBulkRecords(record_count, totals.lowest, totals.highest);
-  char* const texts = RoomForTexts(pieces, totals, &store);
-  std::optional<SharedTexts> shared;
-  if (texts != nullptr) {
-    shared.emplace(texts, totals.changes);
-    ForEachPiece(threads, threads, [&](size_t k) { shared->TouchPart(k, threads); });
-  }
-  std::vector<char> changed(stored_pieces, 0);
-  ForEachPieceOnThread(stored_pieces, threads, [&](size_t c, unsigned k) {
-    Piece& piece = pieces[c];
-    if (piece.records == 0) return;
-    std::vector<char>& buffer = buffers[k];
-    if (!ReadStretch(fd.get(), file_name, piece.begin, piece.end, &buffer)) {
-      changed[c] = 1;
-      return;
-    }
-    Piece local;
-    local.end = piece.end - piece.begin;
-    local.lines = piece.lines;
-    local.bad_line = piece.bad_line;
-    StorePiece(buffer.data(), &local, nullptr, 0, true, first_index + totals.first_record[c],
-               texts + RoomOf(piece, c, totals), &*shared, &store);
-    piece.filled = local.filled;
-  });
-  // The file changed its size while it was read: the caller reads it once more as a whole, into
-  // the emptied store.
-  if (platform::StatusOf(fd.get(), &info) != 0 || static_cast<size_t>(info.size) != size ||
-      std::find(changed.begin(), changed.end(), 1) != changed.end()) {
-    store.FreeAllRecords();
+  // Room from the file's size. A record line takes two bytes or more, a break included, and its
+  // texts at most its bytes and a header. Small files get room for the worst case; larger ones
+  // for lines of 24 bytes or more, or texts that are mostly alike, as in any real file.
+  constexpr size_t kSmallFile = size_t{4} << 20;
+  const size_t slack = size_t{n + 1} * 2;
+  const size_t entry_count =
+      (size <= kSmallFile ? size / 2 + 1 : size / 24) + slack * EntryRoom::kChunk;
+  const size_t room_bytes =
+      (size <= kSmallFile ? size * 8 : size + size / 2) + slack * TextRoom::kChunk;
+  // Texts are named by 32-bit offsets, records by 32-bit indexes.
+  if (room_bytes / SharedTexts::kAlign >= 0xffffffffu ||
+      store.RecordEntries() + entry_count >= 0xffffffffu) {
     return std::nullopt;
   }
-  FinishPieces(pieces, totals, &store);
+  TextRoom room(room_bytes);
+  // In the files measured one line in two to five has texts of its own, in lines of 70 bytes or
+  // more; a set fuller than this still works, sharing less.
+  SharedTexts shared(room.base(), size / 256);
+  const size_t first_entry = store.AppendBulkRecords(entry_count, BinStore::kSlotCount, 0);
+  EntryRoom entries(first_entry, entry_count);
+
+  // Pieces after the first that holds a NUL or a bad line are not needed: they are not read.
+  std::atomic<size_t> last_needed{count};
+  std::atomic<bool> gave_up{false};  // the file ended early, or the room is used up
+  std::exception_ptr error;          // the first error of a piece
+  std::atomic<bool> error_set{false};
+  std::atomic<size_t> next{0};
+  std::atomic<size_t> pieces_done{0};
+
+  // What the pass adds up to, worked out by the thread that ends it: the pieces up to the first
+  // that ends the text or holds a bad line are stored, in order; their segments, sorted by entry,
+  // each with its rank.
+  size_t line_count = 0;
+  size_t record_count = 0;
+  int64_t bad_line = -1;
+  int32_t lowest = BinStore::kSlotCount;
+  int32_t highest = 0;
+  std::vector<Segment> segments;
+  std::vector<size_t> filled;  // per segment: records stored in slots that were empty
+  bool claim = false;          // the pass is complete and its records are stored
+  const auto add_up = [&] {
+    // The file changed its size while it was read: the caller reads it once more.
+    if (gave_up.load() || platform::StatusOf(fd.get(), &info) != 0 ||
+        static_cast<size_t>(info.size) != size) {
+      return;
+    }
+    const size_t stored = std::min(last_needed.load() + 1, count);
+    std::vector<uint64_t> first_rank(stored);  // each piece's first record's rank
+    for (size_t c = 0; c < stored; ++c) {
+      const PassPiece& piece = pieces[c];
+      first_rank[c] = 1 + record_count;  // rank 0: the records before the load
+      record_count += piece.records;
+      if (piece.records != 0) {
+        lowest = std::min(lowest, piece.lowest);
+        highest = std::max(highest, piece.highest);
+      }
+      if (piece.bad_line >= 0) bad_line = static_cast<int64_t>(line_count) + piece.bad_line;
+      line_count += piece.lines;
+    }
+    for (const PassThread& thread : state) {
+      for (const Segment& s : thread.segments) {
+        if (s.piece < stored) segments.push_back(s);
+      }
+    }
+    for (Segment& s : segments)
+      s.rank = first_rank[s.piece] + s.first_in_piece;
+    std::sort(segments.begin(), segments.end(),
+              [](const Segment& a, const Segment& b) { return a.first_entry < b.first_entry; });
+    filled.assign(segments.size(), 0);
+    claim = true;
+  };
+  const auto rank_of = [&](size_t entry) -> uint64_t {
+    if (entry < first_entry) return 0;
+    const auto after =
+        std::upper_bound(segments.begin(), segments.end(), entry,
+                         [](size_t e, const Segment& s) { return e < s.first_entry; });
+    const Segment& s = *(after - 1);
+    return s.rank + (entry - s.first_entry);
+  };
+  const auto fail = [&](std::exception_ptr e) {
+    if (!error_set.exchange(true)) error = e;
+    gave_up.store(true, std::memory_order_relaxed);
+  };
+
+  // The threads start work once every thread is made (task 0 runs on this thread after that):
+  // memory the first ones touch would otherwise hold up the making of the others. Each thread
+  // parses pieces while there are any, then waits for the last piece to end, and then claims
+  // the slots of segments while there are any. A task that runs only after task 0 (its thread
+  // could not be made) finds no piece left, and the pass ends without it.
+  Signal all_made;
+  Signal added_up;
+  std::atomic<size_t> next_segment{0};
+  char* const base = room.base();
+  RunOnThreads(n, [&](unsigned k) {
+    if (k == 0) {
+      all_made.Raise();
+    } else {
+      all_made.Wait();
+    }
+    shared.TouchPart(k, n);
+    PassThread& thread = state[k];
+    for (size_t c = next.fetch_add(1, std::memory_order_relaxed); c < count;
+         c = next.fetch_add(1, std::memory_order_relaxed)) {
+      if (c <= last_needed.load(std::memory_order_relaxed) &&
+          !gave_up.load(std::memory_order_relaxed)) {
+        PassPiece& piece = pieces[c];
+        try {
+          if (!ReadAndParsePiece(fd.get(), file_name, size, chunk_bytes, c, &room, &entries,
+                                 &shared, &thread, &store, &piece)) {
+            gave_up.store(true, std::memory_order_relaxed);
+          } else if (piece.ends_text || piece.bad_line >= 0) {
+            size_t seen = last_needed.load(std::memory_order_relaxed);
+            while (c < seen && !last_needed.compare_exchange_weak(seen, c)) {
+            }
+          }
+        } catch (...) {
+          fail(std::current_exception());
+        }
+      }
+      if (pieces_done.fetch_add(1, std::memory_order_acq_rel) + 1 == count) {
+        try {
+          add_up();
+        } catch (...) {
+          claim = false;
+          fail(std::current_exception());
+        }
+        added_up.Raise();
+      }
+    }
+    added_up.Wait();
+    if (!claim) return;
+    for (size_t i = next_segment.fetch_add(1, std::memory_order_relaxed); i < segments.size();
+         i = next_segment.fetch_add(1, std::memory_order_relaxed)) {
+      const Segment& s = segments[i];
+      size_t claimed = 0;
+      for (size_t r = 0; r < s.count; ++r) {
+        const size_t entry = s.first_entry + r;
+        const int32_t v = store.SettleBulkRecord(entry, base);
+        if (store.ClaimSlotInOrder(v, entry, s.rank + r, rank_of)) ++claimed;
+      }
+      filled[i] = claimed;
+    }
+  });
+  if (!claim) {
+    store.EndBulkRecords(first_entry, BinStore::kSlotCount, 0);
+    if (error) std::rethrow_exception(error);
+    return std::nullopt;
+  }
+
+  if (record_count != 0) store.AdoptTextBlock(room.Release());
+  store.EndBulkRecords(record_count == 0 ? first_entry : entries.UsedEnd(), lowest, highest);
+  size_t filled_total = 0;
+  for (const size_t f : filled)
+    filled_total += f;
+  store.FinishBulk(filled_total);
+  const bool none = record_count == 0;
+  store.SetLowestBin(none ? kLowestBinWhileLoading : lowest);
+  store.SetHighestBin(none ? kHighestBinOfEmptyStore : highest);
   if (bad_line >= 0) throw RangeError(bad_line + 1);
   return line_count;
 }
@@ -708,12 +1071,13 @@ size_t LoadBinRecordsParallel(const std::string& file_name, BinStore& store,
   const unsigned threads = std::max(1u, options.threads);
   if (threads > 1) {
     if (const std::optional<size_t> lines =
-            LoadRecordsInPieces(file_name, store, options, threads)) {
+            LoadRecordsInOnePass(file_name, store, options, threads)) {
       return *lines;
     }
   }
+  // The text whole, then: the list is dropped once the records are stored.
   PlainDisplayList list;
-  LoadBinFile(file_name, list, store);
+  LoadBinFileParallel(file_name, list, store, options);
   return list.Count();
 }
 

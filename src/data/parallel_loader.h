@@ -33,9 +33,10 @@ void LoadBinFileParallel(const std::string& file_name, PlainDisplayList& list, B
 
 // Stores the records of the file at file_name as LoadBinFile(file_name, list, store) does, with
 // the same records, bounds and errors, but keeps no line list: the text is read and parsed piece
-// by piece on options.threads threads and only the records stay. A file that changes size while
-// it is read is read again as a whole, into the emptied store. Returns the number of lines the
-// list would hold.
+// by piece, once, on options.threads threads and only the records stay. A file that changes size
+// while it is read, or whose records need more room than its size gives (lines much shorter than
+// a real file's), is read again as a whole, into the store as the load found it. Returns the
+// number of lines the list would hold.
 size_t LoadBinRecordsParallel(const std::string& file_name, BinStore& store,
                               const ParallelLoadOptions& options);
 

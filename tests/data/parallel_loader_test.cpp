@@ -307,6 +307,27 @@ TEST_F(ParallelLoaderTest, LargeFileWithDefaultPieces) {
   }
 }
 
+// The records-only load sizes its room from the file's size, for lines of a real file's length;
+// a larger file of much shorter lines, with texts that all differ or not, needs more and is loaded
+// another way, into the store as the load found it.
+TEST_F(ParallelLoaderTest, LargeFilesOfShortLinesLoadAsSerially) {
+  struct Case {
+    const char* what;
+    bool distinct_texts;
+  };
+  for (const Case c : {Case{"texts alike", false}, Case{"texts all differ", true}}) {
+    SCOPED_TRACE(c.what);
+    std::string text;
+    for (uint64_t i = 0; text.size() < (size_t{5} << 20); ++i) {
+      text += std::to_string(1 + i % 999'999) + ';';
+      text += c.distinct_texts ? std::to_string(i) : "A";
+      text += i % 3 == 0 ? "\r\n" : "\n";
+    }
+    ExpectSameAsSerial(text, {0}, {"412921;OLD", "000100;KEPT"});
+    if (HasFatalFailure()) return;
+  }
+}
+
 TEST_F(ParallelLoaderTest, OpenErrorsMatchTheSerialLoader) {
   const std::string missing = (dir_.path() / "missing.csv").string();
   const std::string directory = dir_.path().string();

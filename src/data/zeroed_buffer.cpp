@@ -1,0 +1,45 @@
+#include "data/zeroed_buffer.h"
+
+#include <cstdlib>
+#include <new>
+
+#include "data/internal/prefault.h"
+
+namespace dravello {
+
+namespace {
+
+constexpr size_t kHugePage = size_t{2} << 20;
+constexpr size_t kPage = 4096;
+
+}  // namespace
+
+void ZeroedBlock::Free::operator()(void* p) const {
+  std::free(p);
+}
+
+ZeroedBlock::ZeroedBlock(size_t bytes) : size_(bytes) {
+  if (bytes == 0) return;
+  // Large blocks come straight from the system, zeroed, their pages present only once touched;
+  // one huge page more lets the array start on a boundary.
+  const bool large = bytes >= kHugePage;
+  const size_t whole = large ? (bytes + kHugePage - 1) & ~(kHugePage - 1) : bytes;
+  raw_.reset(std::calloc(large ? whole + kHugePage : bytes, 1));
+  if (!raw_) throw std::bad_alloc();
+  const uintptr_t at = reinterpret_cast<uintptr_t>(raw_.get());
+  data_ = reinterpret_cast<char*>(large ? (at + kHugePage - 1) & ~(kHugePage - 1) : at);
+  if (large) AdviseHugePages(data_, whole);
+}
+
+void ZeroedBlock::Prefault() {
+  PrefaultForWrite(data_, size_);
+}
+
+void ZeroedBlock::TouchPart(size_t part, size_t parts) {
+  const size_t begin = size_ / parts * part;
+  const size_t end = part + 1 == parts ? size_ : size_ / parts * (part + 1);
+  for (size_t i = (begin + kPage - 1) / kPage * kPage; i < end; i += kPage)
+    data_[i] = 0;
+}
+
+}  // namespace dravello
