@@ -610,7 +610,7 @@ class TextRoom {
         base_(reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(block_.get()) + kHugePage - 1) &
                                       ~(kHugePage - 1))),
         size_(bytes) {
-    AdviseHugePages(base_, bytes);
+    platform::AdviseHugePages(base_, bytes);
   }
 
   char* base() const { return base_; }

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "data/internal/prefault.h"
+#include "data/internal/platform.h"
 
 namespace dravello {
 
@@ -28,11 +28,11 @@ ZeroedBlock::ZeroedBlock(size_t bytes) : size_(bytes) {
   if (!raw_) throw std::bad_alloc();
   const uintptr_t at = reinterpret_cast<uintptr_t>(raw_.get());
   data_ = reinterpret_cast<char*>(large ? (at + kHugePage - 1) & ~(kHugePage - 1) : at);
-  if (large) AdviseHugePages(data_, whole);
+  if (large) platform::AdviseHugePages(data_, whole);
 }
 
 void ZeroedBlock::Prefault() {
-  PrefaultForWrite(data_, size_);
+  platform::PrefaultForWrite(data_, size_);
 }
 
 void ZeroedBlock::TouchPart(size_t part, size_t parts) {
