@@ -91,11 +91,20 @@ inline ProgramResult RunProgram(const std::string& program, const std::vector<st
   startup.hStdOutput = out;
   startup.hStdError = err;
   PROCESS_INFORMATION process{};
-  const BOOL started = CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0,
-                                      nullptr, nullptr, &startup, &process);
+  // Under wine a start fails now and then while the wine server is busy with other tests'
+  // processes; a few more tries tell that apart from a program that cannot start.
+  BOOL started = FALSE;
+  DWORD start_error = 0;
+  for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+    if (attempt > 0) Sleep(200 * attempt);
+    started = CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                             nullptr, &startup, &process);
+    if (!started) start_error = GetLastError();
+  }
   close_files();
   if (!started) {
     result.status = 126;
+    result.err = "CreateProcess failed: error " + std::to_string(start_error);
     return result;
   }
   WaitForSingleObject(process.hProcess, INFINITE);
