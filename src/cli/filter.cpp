@@ -20,6 +20,9 @@ namespace {
 // BIN values per chunk of a filter scan, and the output a thread collects before it writes.
 constexpr int64_t kFilterChunkBins = 8192;
 constexpr size_t kOutputBytes = size_t{512} << 10;
+// The room an output text is given at the start: what it holds before it writes, and a little
+// more for the lines that pass that bound (a longer line grows the text).
+constexpr size_t kOutputRoom = kOutputBytes + (size_t{16} << 10);
 
 FilterOptions parsed;  // what the command line gave
 
@@ -58,6 +61,9 @@ int Filter(const FilterOptions& options, std::FILE* out, std::FILE* err) {
       },
       [&](unsigned k, ChunkOutput& output, ChunkTurn& turn) {
         std::string& lines = output[0];
+        // The room for a chunk's output is taken once, as large as a chunk holds before it writes:
+        // grown step by step, it would be copied onto fresh pages again and again.
+        lines.reserve(kOutputRoom);
         const int64_t end = std::min(begins[k] + kFilterChunkBins - 1, last);
         // Neighbouring records often share their texts, and then the test's answer.
         const BinRecord* tested = nullptr;

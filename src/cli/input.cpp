@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "cli/output.h"
 #include "data/display_list.h"
@@ -88,16 +89,21 @@ bool InputReader::ReadMore(size_t n) {
     held_.erase(0, pos_);
     pos_ = 0;
   }
-  const size_t old = held_.size();
-  held_.resize(old + n);
+  return ReadOnto(&held_, n);
+}
+
+bool InputReader::ReadOnto(std::string* text, size_t n) {
+  if (ended_) return false;
+  const size_t old = text->size();
+  text->resize(old + n);
   errno = 0;
-  const size_t got = std::fread(held_.data() + old, 1, n, file_);
+  const size_t got = std::fread(text->data() + old, 1, n, file_);
   size_t keep = got;
-  if (const void* nul = std::memchr(held_.data() + old, '\0', got)) {
-    keep = static_cast<size_t>(static_cast<const char*>(nul) - (held_.data() + old));
+  if (const void* nul = std::memchr(text->data() + old, '\0', got)) {
+    keep = static_cast<size_t>(static_cast<const char*>(nul) - (text->data() + old));
     ended_ = true;
   }
-  held_.resize(old + keep);
+  text->resize(old + keep);
   if (got < n) {
     ended_ = true;
     if (std::ferror(file_)) error_ = errno != 0 ? errno : EIO;
@@ -119,6 +125,7 @@ void InputReader::ReadAll() {
 
 bool InputReader::Next(size_t bytes, std::string* chunk) {
   bytes = std::max<size_t>(bytes, 1);
+  if (!ended_ && held_.size() - pos_ < bytes) return ReadInto(bytes, chunk);
   size_t searched = bytes;  // from pos_: where the search for the ending line feed goes on
   size_t end;
   for (;;) {
@@ -141,6 +148,30 @@ bool InputReader::Next(size_t bytes, std::string* chunk) {
   chunk->assign(held_.data() + pos_, end);
   pos_ += end;
   return true;
+}
+
+bool InputReader::ReadInto(size_t bytes, std::string* chunk) {
+  // The start of a line left from the last read, then the input read straight into *chunk: the
+  // bytes are copied once, and *chunk keeps its room from piece to piece.
+  chunk->assign(held_.data() + pos_, held_.size() - pos_);
+  held_.clear();
+  pos_ = 0;
+  size_t searched = 0;  // no line feed before it
+  for (;;) {
+    const size_t old = chunk->size();
+    // A long line is read in growing steps, so that it costs time in proportion to its length.
+    const bool more = ReadOnto(chunk, std::max(bytes, old));
+    const std::string_view read(chunk->data() + searched, chunk->size() - searched);
+    const size_t lf = read.rfind('\n');
+    if (lf != std::string_view::npos) {
+      const size_t end = searched + lf + 1;
+      held_.assign(chunk->data() + end, chunk->size() - end);
+      chunk->resize(end);
+      return true;
+    }
+    searched = chunk->size();
+    if (!more) return !chunk->empty();
+  }
 }
 
 bool InputReader::Failed(std::FILE* err) const {

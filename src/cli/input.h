@@ -42,6 +42,11 @@ class InputReader {
  private:
   // Reads up to n more bytes onto the end of held_; false at the end of the input.
   bool ReadMore(size_t n);
+  // Reads up to n more bytes onto the end of *text; false at the end of the input.
+  bool ReadOnto(std::string* text, size_t n);
+  // Next when less than `bytes` is held: reads on into *chunk itself and keeps in held_ only the
+  // start of the line that crosses the end of what was read.
+  bool ReadInto(size_t bytes, std::string* chunk);
 
   std::string name_;
   std::FILE* file_ = nullptr;

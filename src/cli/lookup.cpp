@@ -25,6 +25,9 @@ namespace {
 // Input bytes per chunk of a lookup, and the output a thread collects before it writes.
 constexpr size_t kLookupChunkBytes = size_t{64} << 10;
 constexpr size_t kOutputBytes = size_t{512} << 10;
+// The room an output text is given at the start: what it holds before it writes, and a little
+// more for the lines that pass that bound (a longer line grows the text).
+constexpr size_t kOutputRoom = kOutputBytes + (size_t{16} << 10);
 
 LookupOptions parsed;  // what the command line gave
 CLI::Option* not_found_option = nullptr;
@@ -65,6 +68,10 @@ int Lookup(const LookupOptions& options, std::FILE* out, std::FILE* err) {
         const std::string_view chunk = chunks[k];  // not changed until the next take
         std::string& found_lines = output[0];
         std::string& lines_not_found = output[1];
+        // The room for a chunk's output is taken once, as large as a chunk holds before it writes:
+        // grown step by step, it would be copied onto fresh pages again and again.
+        found_lines.reserve(kOutputRoom);
+        if (keep_not_found) lines_not_found.reserve(kOutputRoom);
         // Lines are matched in small batches whose memory is fetched in steps ahead of use:
         // the slots of the batch's BINs, then their records, then the records' texts and brand
         // groups. Slots, records and texts lie scattered over the store, and waiting for each in

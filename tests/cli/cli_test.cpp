@@ -515,6 +515,42 @@ TEST_F(FixtureTest, LookupKeepsOrderInALongInput) {
   EXPECT_TRUE(ReadAll(PathOf("nf.txt")) == expected_not_found) << "not-found lines differ";
 }
 
+// Without a not-found file the input is read piece by piece as the lookup goes: lines longer than
+// a piece, a last line without a break and a NUL deep in a piece come out as when read whole.
+TEST_F(FixtureTest, StreamedLookupOfLinesLongerThanAPiece) {
+  const std::string long_line(200000, 'x');  // a not-found line longer than a piece
+  struct Case {
+    std::string name;
+    std::string input;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"long lines between found ones",
+       "4936001234567890\n" + long_line + "\n601100\n" + long_line + "\r\n352800\n",
+       k493600 + "\n" + k601100 + "\n" + k352800 + "\n"},
+      {"a found line longer than a piece", "601100" + std::string(150000, 'z') + "\n352800\n",
+       k601100 + "\n" + k352800 + "\n"},
+      {"a long last line without a break", "601100\n" + std::string(100000, 'y'), k601100 + "\n"},
+      {"a found last line without a break after a long one", long_line + "\n601100",
+       k601100 + "\n"},
+      {"a found last line longer than a piece without a break",
+       "352800\n" + std::string(70000, 'x') + "\n601100" + std::string(150000, 'z'),
+       k352800 + "\n" + k601100 + "\n"},
+      {"a NUL after a long line", long_line + "\n601100\n" + std::string(1, '\0') + "352800\n",
+       k601100 + "\n"},
+      {"CR breaks only", "601100\r" + long_line + "\r352800\r", k601100 + "\n" + k352800 + "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string input_path = WriteFile("input.txt", c.input);
+    for (const std::string& from : {input_path, std::string("-")}) {
+      const Result r = RunFrom({"lookup", "--db", db_, from}, input_path);
+      EXPECT_EQ(r.status, 0) << from << ": " << r.err;
+      EXPECT_TRUE(r.out == c.expected) << "found lines differ, input " << from;
+    }
+  }
+}
+
 TEST_F(FixtureTest, LookupFileErrors) {
   const std::string folder = PathOf("folder");
   ASSERT_TRUE(std::filesystem::create_directory(folder));

@@ -3,15 +3,25 @@
 #define DRAVELLO_DATA_INTERNAL_RUN_ON_THREADS_H_
 
 #include <exception>
+#include <functional>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 namespace dravello {
 
+// Runs task(k) for every k in [1, n) on threads that the process keeps from run to run (made when
+// first needed, never ended), each task on a thread of its own, and task(0) on the calling thread;
+// tasks whose thread cannot be made run on the calling thread after task(0). Returns false at
+// once, having run nothing, while another call is running (from another thread, or from one of
+// its tasks): the caller then makes threads of its own. task must not throw.
+bool RunOnKeptThreads(unsigned n, const std::function<void(unsigned)>& task);
+
 // Runs task(k) for every k in [0, n), each on a thread of its own, task(0) on the calling thread;
 // a thread that cannot be started leaves its task to the calling thread. The first exception
-// thrown by a task reaches the caller after every task has ended.
+// thrown by a task reaches the caller after every task has ended. The threads are the process's
+// kept ones (RunOnKeptThreads) unless those are busy, so that work run one step after another
+// does not make its threads anew.
 template <typename Task>
 void RunOnThreads(unsigned n, Task&& task) {
   std::vector<std::exception_ptr> errors(n);
@@ -22,21 +32,23 @@ void RunOnThreads(unsigned n, Task&& task) {
       errors[k] = std::current_exception();
     }
   };
-  std::vector<std::thread> threads;
-  threads.reserve(n);
-  std::vector<unsigned> left;
-  for (unsigned k = 1; k < n; ++k) {
-    try {
-      threads.emplace_back(run, k);
-    } catch (const std::system_error&) {
-      left.push_back(k);
+  if (n <= 1 || !RunOnKeptThreads(n, run)) {
+    std::vector<std::thread> threads;
+    threads.reserve(n);
+    std::vector<unsigned> left;
+    for (unsigned k = 1; k < n; ++k) {
+      try {
+        threads.emplace_back(run, k);
+      } catch (const std::system_error&) {
+        left.push_back(k);
+      }
     }
+    if (n != 0) run(0);
+    for (const unsigned k : left)
+      run(k);
+    for (std::thread& t : threads)
+      t.join();
   }
-  run(0);
-  for (const unsigned k : left)
-    run(k);
-  for (std::thread& t : threads)
-    t.join();
   for (const std::exception_ptr& error : errors) {
     if (error) std::rethrow_exception(error);
   }

@@ -1,0 +1,80 @@
+#include "data/internal/run_on_threads.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+namespace dravello {
+namespace {
+
+// The process's kept threads. Thread i runs task i + 1 of each run that has that many tasks and
+// otherwise waits for the next run. The waits are on a mutex and condition variables (atomic
+// waits miss wake-ups under some Windows emulations).
+class KeptThreads {
+ public:
+  bool Run(unsigned n, const std::function<void(unsigned)>& task) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (busy_) return false;
+    busy_ = true;
+    while (made_ + 1 < n) {
+      try {
+        std::thread(&KeptThreads::Serve, this, made_).detach();
+      } catch (const std::system_error&) {
+        break;
+      }
+      ++made_;
+    }
+    const unsigned kept = std::min(n - 1, made_);  // tasks 1 to kept run on kept threads
+    task_ = &task;
+    tasks_ = kept + 1;
+    running_ = kept;
+    ++run_;
+    lock.unlock();
+    started_.notify_all();
+    task(0);
+    for (unsigned k = kept + 1; k < n; ++k)
+      task(k);
+    lock.lock();
+    ended_.wait(lock, [this] { return running_ == 0; });
+    task_ = nullptr;
+    busy_ = false;
+    return true;
+  }
+
+ private:
+  void Serve(unsigned i) {
+    uint64_t seen = 0;
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      started_.wait(lock, [&] { return run_ != seen; });
+      seen = run_;
+      if (i + 1 >= tasks_) continue;  // not needed in this run
+      const std::function<void(unsigned)>& task = *task_;
+      lock.unlock();
+      task(i + 1);
+      lock.lock();
+      if (--running_ == 0) ended_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;  // guards everything below
+  std::condition_variable started_;
+  std::condition_variable ended_;
+  bool busy_ = false;
+  unsigned made_ = 0;  // kept threads
+  uint64_t run_ = 0;   // runs started
+  const std::function<void(unsigned)>* task_ = nullptr;
+  unsigned tasks_ = 0;    // the tasks of the run on kept threads, task 0 included
+  unsigned running_ = 0;  // tasks of the run on kept threads not yet ended
+};
+
+}  // namespace
+
+bool RunOnKeptThreads(unsigned n, const std::function<void(unsigned)>& task) {
+  // Never destroyed: its threads wait on it until the process ends.
+  static KeptThreads* const threads = new KeptThreads;
+  return threads->Run(n, task);
+}
+
+}  // namespace dravello
