@@ -201,6 +201,27 @@ LineParts SplitLine(std::string_view line) {
   return {line.substr(b, head), line.substr(b + head, e - b - head)};
 }
 
+// Writes the texts of a record line at out (room for the header, the line and the slack, at a
+// multiple of SharedTexts::kAlign) and returns the texts the record is to point at: last_text
+// when they equal the record's before, else the same texts stored earlier, else out itself.
+// *taken is what the texts then occupy at out (0 unless they are out's); bin gets the BIN text
+// and *bin_length its length.
+const char* WriteSharedTexts(std::string_view line, char* out, const char* last_text,
+                             SharedTexts* shared, char* bin, size_t* bin_length, size_t* taken) {
+  Lengths lengths;
+  const size_t used = WriteRecordTexts(line, true, out + kRecordTextsHeader, &lengths, bin);
+  *bin_length = lengths[BinRecord::kBin];
+  lengths[BinRecord::kBin] = 0;
+  std::memcpy(out, lengths.data(), kRecordTextsHeader);
+  const size_t bytes = kRecordTextsHeader + used;
+  *taken = 0;
+  // Neighbouring records often have the same texts: the one before is checked first.
+  if (SameRecordTexts(out, last_text, bytes)) return last_text;
+  const char* texts = shared->Share(out, bytes);
+  if (texts == out) *taken = (bytes + SharedTexts::kAlign - 1) & ~(SharedTexts::kAlign - 1);
+  return texts;
+}
+
 // Counts the piece's lines and record lines and finds its first bad line; counts the records
 // whose texts may differ from the record's before them in the piece.
 void ScanPiece(const char* text, Piece* piece) {
@@ -264,20 +285,10 @@ void StorePiece(const char* text, Piece* piece, uint64_t* entries, uint64_t firs
         bin[k] = AsciiUpper(parts.head[k]);
     } else {
       // Every line of a piece has the list's padding, or more text, after it.
-      Lengths lengths;
-      const size_t used = WriteRecordTexts(line, true, out + kRecordTextsHeader, &lengths, bin);
-      bin_length = lengths[BinRecord::kBin];
-      lengths[BinRecord::kBin] = 0;
-      std::memcpy(out, lengths.data(), kRecordTextsHeader);
-      const size_t bytes = kRecordTextsHeader + used;
-      // Neighbouring records often have the same texts: the one before is checked first.
-      if (!SameRecordTexts(out, last_text, bytes)) {
-        record_text = shared->Share(out, bytes);
-        if (record_text == out) {
-          out += (bytes + SharedTexts::kAlign - 1) & ~(SharedTexts::kAlign - 1);
-        }
-        last_text = record_text;
-      }
+      size_t taken;
+      record_text = WriteSharedTexts(line, out, last_text, shared, bin, &bin_length, &taken);
+      out += taken;
+      last_text = record_text;
       last_rest = parts.rest;
     }
     store->FillBulkRecord(index, record_text, std::string_view(bin, bin_length));
@@ -761,22 +772,12 @@ bool ParsePieceText(const FileWindow& window, size_t begin, size_t end, size_t c
           return;
         }
       }
-      char* const out = thread->out;
       // The window has the list's padding, or more text, after every line.
-      Lengths lengths;
-      const size_t used = WriteRecordTexts(line, true, out + kRecordTextsHeader, &lengths, bin);
-      bin_length = lengths[BinRecord::kBin];
-      lengths[BinRecord::kBin] = 0;
-      std::memcpy(out, lengths.data(), kRecordTextsHeader);
-      const size_t bytes = kRecordTextsHeader + used;
-      // Neighbouring records often have the same texts: the one before is checked first.
-      if (!SameRecordTexts(out, last_text, bytes)) {
-        record_text = shared->Share(out, bytes);
-        if (record_text == out) {
-          thread->out += (bytes + SharedTexts::kAlign - 1) & ~(SharedTexts::kAlign - 1);
-        }
-        last_text = record_text;
-      }
+      size_t taken;
+      record_text =
+          WriteSharedTexts(line, thread->out, last_text, shared, bin, &bin_length, &taken);
+      thread->out += taken;
+      last_text = record_text;
       last_rest = parts.rest;
     }
     const int32_t v = static_cast<int32_t>(value);
