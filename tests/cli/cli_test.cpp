@@ -56,6 +56,19 @@ void WriteAll(const std::string& path, const std::string& bytes) {
 }
 
 // Lines joined with the given break, each line followed by it.
+// What a filter run lists: the lines SearchFilter finds one after the other, each with LF.
+std::string SearchFilterLines(const dravello::BinStore& store, const dravello::BrandIndex& brands,
+                              const dravello::FilterCriteria& criteria) {
+  std::string lines;
+  int64_t position = store.LowestBin();
+  for (;;) {
+    const std::string line =
+        dravello::SearchFilter(store, brands, &position, store.HighestBin(), criteria);
+    if (line.empty()) return lines;
+    lines += line + "\n";
+  }
+}
+
 std::string Join(const std::vector<std::string>& lines, const std::string& lf = "\n") {
   std::string text;
   for (const std::string& line : lines)
@@ -979,14 +992,7 @@ TEST_F(DemoDatabaseTest, FilterAgreesWithSearchFilter) {
       if (criteria_args[i] == "--type2") criteria.type2 = value;
       if (criteria_args[i] == "--country") criteria.country = value;
     }
-    std::string expected;
-    int64_t position = store.LowestBin();
-    for (;;) {
-      const std::string line =
-          dravello::SearchFilter(store, brands, &position, store.HighestBin(), criteria);
-      if (line.empty()) break;
-      expected += line + "\n";
-    }
+    const std::string expected = SearchFilterLines(store, brands, criteria);
     std::vector<std::string> args = {"filter", "--db", demo};
     args.insert(args.end(), criteria_args.begin(), criteria_args.end());
     const Result r = Run(args);
@@ -1096,14 +1102,7 @@ TEST_F(CliTest, StreamedOutputEqualsASimpleReferenceOnRandomInputs) {
     for (const char* country : {"All", "UNITED STATES", ""}) {
       dravello::FilterCriteria criteria;
       criteria.country = country;
-      std::string expected;
-      int64_t position = store.LowestBin();
-      for (;;) {
-        const std::string line =
-            dravello::SearchFilter(store, brands, &position, store.HighestBin(), criteria);
-        if (line.empty()) break;
-        expected += line + "\n";
-      }
+      const std::string expected = SearchFilterLines(store, brands, criteria);
       const Result f = Run({"filter", "--db", db_path, "--country", country});
       EXPECT_EQ(f.status, 0) << f.err;
       EXPECT_TRUE(f.out == expected) << "filter lines differ for country " << country;
