@@ -32,44 +32,12 @@
 #include "app/pages/filter_page.h"
 #include "app/platform/services.h"
 #include "data/display_list.h"
+#include "window_bench_support.h"
 
 namespace {
 
-class QuietServices : public dravello::Services {
- public:
-  void ShowMessage(QWidget*, const QString& text) override {
-    std::fprintf(stderr, "message: %s\n", qPrintable(text));
-  }
-  void ShowError(QWidget*, const QString& text) override {
-    std::fprintf(stderr, "error: %s\n", qPrintable(text));
-  }
-  std::optional<QString> ChooseSaveFile(QWidget*, const dravello::SaveFileRequest&) override {
-    return save_answer;
-  }
-  std::optional<QString> ChooseOpenFile(QWidget*, const dravello::OpenFileRequest&) override {
-    return open_answer;
-  }
-  void OpenUrl(const QString&) override {}
-  void Exit(int code) override { std::exit(code); }
-
-  std::optional<QString> open_answer;
-  std::optional<QString> save_answer;
-};
-
-// Kilobytes of a /proc/self/status field (VmRSS, VmHWM).
-long StatusKb(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string key;
-  while (status >> key) {
-    if (key == std::string(field) + ":") {
-      long kb = 0;
-      status >> kb;
-      return kb;
-    }
-    status.ignore(1 << 16, '\n');
-  }
-  return -1;
-}
+using dravello::bench::QuietServices;
+using dravello::bench::StatusKb;
 
 void ResetPeakMemory() {
   std::ofstream("/proc/self/clear_refs") << "5";

@@ -30,40 +30,12 @@
 #include "app/main_window.h"
 #include "app/pages/filter_page.h"
 #include "app/platform/services.h"
+#include "window_bench_support.h"
 
 namespace {
 
-class QuietServices : public dravello::Services {
- public:
-  void ShowMessage(QWidget*, const QString& text) override {
-    std::fprintf(stderr, "message: %s\n", qPrintable(text));
-  }
-  void ShowError(QWidget*, const QString& text) override {
-    std::fprintf(stderr, "error: %s\n", qPrintable(text));
-  }
-  std::optional<QString> ChooseSaveFile(QWidget*, const dravello::SaveFileRequest&) override {
-    return std::nullopt;
-  }
-  std::optional<QString> ChooseOpenFile(QWidget*, const dravello::OpenFileRequest&) override {
-    return std::nullopt;
-  }
-  void OpenUrl(const QString&) override {}
-  void Exit(int code) override { std::exit(code); }
-};
-
-long StatusKb(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string key;
-  while (status >> key) {
-    if (key == std::string(field) + ":") {
-      long kb = 0;
-      status >> kb;
-      return kb;
-    }
-    status.ignore(1 << 16, '\n');
-  }
-  return -1;
-}
+using dravello::bench::QuietServices;
+using dravello::bench::StatusKb;
 
 double CpuSeconds() {
   rusage usage{};
