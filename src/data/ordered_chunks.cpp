@@ -23,7 +23,7 @@ class OrderedChunks {
   }
 
   void Run() {
-    RunOnThreads(threads_, [this](unsigned k) { Loop(k); });
+    RunWithHelpers(threads_, [this](unsigned k) { Loop(k); });
     if (error_) std::rethrow_exception(error_);
   }
 

@@ -128,12 +128,13 @@ class SharedTexts {
 };
 
 // Runs work(c, k) for every piece c in [0, count) on up to `threads` threads, k being the
-// thread's number (0 to threads - 1), each thread taking the next piece not yet taken.
+// thread's number (0 to threads - 1), each thread taking the next piece not yet taken; a thread
+// that starts only once every piece is done takes none (RunWithHelpers).
 template <typename Work>
 void ForEachPieceOnThread(size_t count, unsigned threads, Work&& work) {
   std::atomic<size_t> next{0};
   const unsigned n = static_cast<unsigned>(std::min<size_t>(threads, count));
-  RunOnThreads(n, [&](unsigned k) {
+  RunWithHelpers(n, [&](unsigned k) {
     for (size_t c = next.fetch_add(1, std::memory_order_relaxed); c < count;
          c = next.fetch_add(1, std::memory_order_relaxed)) {
       work(c, k);
@@ -201,6 +202,56 @@ LineParts SplitLine(std::string_view line) {
   return {line.substr(b, head), line.substr(b + head, e - b - head)};
 }
 
+// The rests (see LineParts) of the last few records of a piece whose texts were new to it, and
+// those texts, the latest used first: the lines of one issuer's run often take turns at a few
+// card types, so a line's rest is most often one of these. The rests point into the piece's text.
+class RecentRests {
+ public:
+  static constexpr size_t kSize = 4;
+
+  // The texts of a record of the piece whose line had this rest, now the latest used; null if
+  // none of the kept ones had it.
+  const char* Find(std::string_view rest) {
+    for (size_t i = 0; i < count_; ++i) {
+      if (rests_[i] != rest) continue;
+      const char* texts = texts_[i];
+      for (; i > 0; --i) {
+        rests_[i] = rests_[i - 1];
+        texts_[i] = texts_[i - 1];
+      }
+      rests_[0] = rest;
+      texts_[0] = texts;
+      return texts;
+    }
+    return nullptr;
+  }
+  // Keeps rest and its texts as the latest used, in place of the one used longest ago.
+  void Add(std::string_view rest, const char* texts) {
+    count_ = std::min(count_ + 1, kSize);
+    for (size_t i = count_ - 1; i > 0; --i) {
+      rests_[i] = rests_[i - 1];
+      texts_[i] = texts_[i - 1];
+    }
+    rests_[0] = rest;
+    texts_[0] = texts;
+  }
+  // The texts latest used, or null.
+  const char* Latest() const { return count_ == 0 ? nullptr : texts_[0]; }
+
+ private:
+  std::array<std::string_view, kSize> rests_;
+  std::array<const char*, kSize> texts_{};
+  size_t count_ = 0;
+};
+
+// The BIN text of a line cut by SplitLine: at most its first six characters, in capitals.
+size_t HeadBinText(const LineParts& parts, char* bin) {
+  const size_t length = std::min<size_t>(parts.head.size(), 6);
+  for (size_t k = 0; k < length; ++k)
+    bin[k] = AsciiUpper(parts.head[k]);
+  return length;
+}
+
 // Writes the texts of a record line at out (room for the header, the line and the slack, at a
 // multiple of SharedTexts::kAlign) and returns the texts the record is to point at: last_text
 // when they equal the record's before, else the same texts stored earlier, else out itself.
@@ -264,8 +315,7 @@ void StorePiece(const char* text, Piece* piece, uint64_t* entries, uint64_t firs
   size_t i = 0;
   size_t previous_end = p.begin - first_gap;
   char* out = room;
-  const char* last_text = nullptr;  // the texts of the record before, and the rest of its line
-  std::string_view last_rest;
+  RecentRests recent;
   size_t index = first_record;
   ForEachPieceLine(text, p, [&](size_t begin, size_t end) {
     if (entries != nullptr) entries[i] = (uint64_t{begin} << 2) | (begin - previous_end);
@@ -276,20 +326,17 @@ void StorePiece(const char* text, Piece* piece, uint64_t* entries, uint64_t firs
     if (value == 0) return;
     char bin[6];
     size_t bin_length;
-    const char* record_text = last_text;
     const LineParts parts = SplitLine(line);
-    if (last_text != nullptr && parts.rest == last_rest) {
-      // The same rest as the record before: the same texts, and only the BIN text to take.
-      bin_length = std::min<size_t>(parts.head.size(), 6);
-      for (size_t k = 0; k < bin_length; ++k)
-        bin[k] = AsciiUpper(parts.head[k]);
+    const char* record_text = recent.Find(parts.rest);
+    if (record_text != nullptr) {
+      // A rest seen a few records before: the same texts, and only the BIN text to take.
+      bin_length = HeadBinText(parts, bin);
     } else {
       // Every line of a piece has the list's padding, or more text, after it.
       size_t taken;
-      record_text = WriteSharedTexts(line, out, last_text, shared, bin, &bin_length, &taken);
+      record_text = WriteSharedTexts(line, out, recent.Latest(), shared, bin, &bin_length, &taken);
       out += taken;
-      last_text = record_text;
-      last_rest = parts.rest;
+      recent.Add(parts.rest, record_text);
     }
     store->FillBulkRecord(index, record_text, std::string_view(bin, bin_length));
     if (store->ClaimSlot(static_cast<int32_t>(value), index)) ++p.filled;
@@ -727,8 +774,7 @@ bool ParsePieceText(const FileWindow& window, size_t begin, size_t end, size_t c
   Piece lines;
   lines.begin = begin - window.first();
   lines.end = end - window.first();
-  const char* last_text = nullptr;  // the texts of the record before, and the rest of its line
-  std::string_view last_rest;
+  RecentRests recent;
   bool room_left = true;
   size_t segment = static_cast<size_t>(-1);  // the piece's last segment in thread->segments
   ForEachPieceLine(text, lines, [&](size_t line_begin, size_t line_end) {
@@ -756,12 +802,10 @@ bool ParsePieceText(const FileWindow& window, size_t begin, size_t end, size_t c
     char bin[6];
     size_t bin_length;
     const LineParts parts = SplitLine(line);
-    const char* record_text = last_text;
-    if (last_text != nullptr && parts.rest == last_rest) {
-      // The same rest as the record before: the same texts, and only the BIN text to take.
-      bin_length = std::min<size_t>(parts.head.size(), 6);
-      for (size_t k = 0; k < bin_length; ++k)
-        bin[k] = AsciiUpper(parts.head[k]);
+    const char* record_text = recent.Find(parts.rest);
+    if (record_text != nullptr) {
+      // A rest seen a few records before: the same texts, and only the BIN text to take.
+      bin_length = HeadBinText(parts, bin);
     } else {
       const size_t need = kRecordTextsHeader + line.size() + kRecordTextSlack;
       if (static_cast<size_t>(thread->limit - thread->out) < need) {
@@ -775,10 +819,9 @@ bool ParsePieceText(const FileWindow& window, size_t begin, size_t end, size_t c
       // The window has the list's padding, or more text, after every line.
       size_t taken;
       record_text =
-          WriteSharedTexts(line, thread->out, last_text, shared, bin, &bin_length, &taken);
+          WriteSharedTexts(line, thread->out, recent.Latest(), shared, bin, &bin_length, &taken);
       thread->out += taken;
-      last_text = record_text;
-      last_rest = parts.rest;
+      recent.Add(parts.rest, record_text);
     }
     const int32_t v = static_cast<int32_t>(value);
     store->StageBulkRecord(thread->entry++, static_cast<uint64_t>(record_text - room->base()), v,
@@ -990,13 +1033,14 @@ std::optional<size_t> LoadRecordsInOnePass(const std::string& file_name, BinStor
   // The threads start work once every thread is made (task 0 runs on this thread after that):
   // memory the first ones touch would otherwise hold up the making of the others. Each thread
   // parses pieces while there are any, then waits for the last piece to end, and then claims
-  // the slots of segments while there are any. A task that runs only after task 0 (its thread
-  // could not be made) finds no piece left, and the pass ends without it.
+  // the slots of segments while there are any. A thread that starts late finds no piece left,
+  // and one that starts only after task 0 has ended does not run (RunWithHelpers): the pass
+  // ends without them.
   Signal all_made;
   Signal added_up;
   std::atomic<size_t> next_segment{0};
   char* const base = room.base();
-  RunOnThreads(n, [&](unsigned k) {
+  RunWithHelpers(n, [&](unsigned k) {
     if (k == 0) {
       all_made.Raise();
     } else {

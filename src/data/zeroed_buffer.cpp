@@ -10,7 +10,6 @@ namespace dravello {
 namespace {
 
 constexpr size_t kHugePage = size_t{2} << 20;
-constexpr size_t kPage = 4096;
 
 }  // namespace
 
@@ -33,13 +32,6 @@ ZeroedBlock::ZeroedBlock(size_t bytes) : size_(bytes) {
 
 void ZeroedBlock::Prefault() {
   platform::PrefaultForWrite(data_, size_);
-}
-
-void ZeroedBlock::TouchPart(size_t part, size_t parts) {
-  const size_t begin = size_ / parts * part;
-  const size_t end = part + 1 == parts ? size_ : size_ / parts * (part + 1);
-  for (size_t i = (begin + kPage - 1) / kPage * kPage; i < end; i += kPage)
-    data_[i] = 0;
 }
 
 }  // namespace dravello

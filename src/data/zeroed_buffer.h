@@ -2,6 +2,7 @@
 #ifndef DRAVELLO_DATA_ZEROED_BUFFER_H_
 #define DRAVELLO_DATA_ZEROED_BUFFER_H_
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -21,9 +22,6 @@ class ZeroedBlock {
   size_t size() const { return size_; }
   // Makes every page present now, written (a hint).
   void Prefault();
-  // Makes part `part` of `parts` of the pages present by writing to them, so that several
-  // threads take the page faults side by side.
-  void TouchPart(size_t part, size_t parts);
 
  private:
   struct Free {
@@ -45,7 +43,17 @@ class ZeroedBuffer {
   T& operator[](size_t i) const { return get()[i]; }
   size_t size() const { return block_.size() / sizeof(T); }
   void Prefault() { block_.Prefault(); }
-  void TouchPart(size_t part, size_t parts) { block_.TouchPart(part, parts); }
+  // Makes part `part` of `parts` of the pages present by writing to them, so that several
+  // threads take the page faults side by side. Each write leaves its element as it was, so other
+  // threads may use the buffer (through std::atomic_ref) meanwhile. T: an integer type.
+  void TouchPart(size_t part, size_t parts) {
+    constexpr size_t kPerPage = 4096 / sizeof(T);
+    const size_t n = size();
+    const size_t begin = n / parts * part;
+    const size_t end = part + 1 == parts ? n : n / parts * (part + 1);
+    for (size_t i = (begin + kPerPage - 1) / kPerPage * kPerPage; i < end; i += kPerPage)
+      std::atomic_ref<T>(get()[i]).fetch_or(T{0}, std::memory_order_relaxed);
+  }
 
  private:
   ZeroedBlock block_;

@@ -9,11 +9,12 @@ namespace dravello {
 namespace {
 
 // The process's kept threads. Thread i runs task i + 1 of each run that has that many tasks and
-// otherwise waits for the next run. The waits are on a mutex and condition variables (atomic
-// waits miss wake-ups under some Windows emulations).
+// otherwise waits for the next run. In a run of helpers, a thread that wakes only after task 0
+// has ended skips its task, and the run does not wait for it. The waits are on a mutex and
+// condition variables (atomic waits miss wake-ups under some Windows emulations).
 class KeptThreads {
  public:
-  bool Run(unsigned n, const std::function<void(unsigned)>& task) {
+  bool Run(unsigned n, const std::function<void(unsigned)>& task, bool helpers) {
     std::unique_lock<std::mutex> lock(mutex_);
     if (busy_) return false;
     busy_ = true;
@@ -28,15 +29,21 @@ class KeptThreads {
     const unsigned kept = std::min(n - 1, made_);  // tasks 1 to kept run on kept threads
     task_ = &task;
     tasks_ = kept + 1;
-    running_ = kept;
+    to_start_ = kept;
+    running_ = 0;
+    closed_ = false;
     ++run_;
     lock.unlock();
     started_.notify_all();
     task(0);
-    for (unsigned k = kept + 1; k < n; ++k)
-      task(k);
+    if (!helpers) {
+      for (unsigned k = kept + 1; k < n; ++k)
+        task(k);
+    }
     lock.lock();
-    ended_.wait(lock, [this] { return running_ == 0; });
+    if (helpers) closed_ = true;  // tasks not yet started are not run
+    ended_.wait(lock, [this] { return running_ == 0 && (closed_ || to_start_ == 0); });
+    closed_ = true;
     task_ = nullptr;
     busy_ = false;
     return true;
@@ -49,8 +56,10 @@ class KeptThreads {
     for (;;) {
       started_.wait(lock, [&] { return run_ != seen; });
       seen = run_;
-      if (i + 1 >= tasks_) continue;  // not needed in this run
+      if (i + 1 >= tasks_ || closed_) continue;  // not needed in this run, or woken too late
       const std::function<void(unsigned)>& task = *task_;
+      --to_start_;
+      ++running_;
       lock.unlock();
       task(i + 1);
       lock.lock();
@@ -65,16 +74,26 @@ class KeptThreads {
   unsigned made_ = 0;  // kept threads
   uint64_t run_ = 0;   // runs started
   const std::function<void(unsigned)>* task_ = nullptr;
-  unsigned tasks_ = 0;    // the tasks of the run on kept threads, task 0 included
-  unsigned running_ = 0;  // tasks of the run on kept threads not yet ended
+  unsigned tasks_ = 0;     // the tasks of the run on kept threads, task 0 included
+  unsigned to_start_ = 0;  // tasks of the run on kept threads not yet started
+  unsigned running_ = 0;   // tasks of the run on kept threads started and not yet ended
+  bool closed_ = true;     // no task of the run starts any more
 };
+
+KeptThreads& TheKeptThreads() {
+  // Never destroyed: its threads wait on it until the process ends.
+  static KeptThreads* const threads = new KeptThreads;
+  return *threads;
+}
 
 }  // namespace
 
 bool RunOnKeptThreads(unsigned n, const std::function<void(unsigned)>& task) {
-  // Never destroyed: its threads wait on it until the process ends.
-  static KeptThreads* const threads = new KeptThreads;
-  return threads->Run(n, task);
+  return TheKeptThreads().Run(n, task, false);
+}
+
+bool RunHelpersOnKeptThreads(unsigned n, const std::function<void(unsigned)>& task) {
+  return TheKeptThreads().Run(n, task, true);
 }
 
 }  // namespace dravello

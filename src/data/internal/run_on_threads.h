@@ -2,6 +2,7 @@
 #ifndef DRAVELLO_DATA_INTERNAL_RUN_ON_THREADS_H_
 #define DRAVELLO_DATA_INTERNAL_RUN_ON_THREADS_H_
 
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <system_error>
@@ -17,22 +18,26 @@ namespace dravello {
 // its tasks): the caller then makes threads of its own. task must not throw.
 bool RunOnKeptThreads(unsigned n, const std::function<void(unsigned)>& task);
 
-// Runs task(k) for every k in [0, n), each on a thread of its own, task(0) on the calling thread;
-// a thread that cannot be started leaves its task to the calling thread. The first exception
-// thrown by a task reaches the caller after every task has ended. The threads are the process's
-// kept ones (RunOnKeptThreads) unless those are busy, so that work run one step after another
-// does not make its threads anew.
+// RunOnKeptThreads for tasks 1 to n - 1 that only help task 0: a task whose thread has not
+// started it when task(0) returns is not run, and the call does not wait for that thread.
+bool RunHelpersOnKeptThreads(unsigned n, const std::function<void(unsigned)>& task);
+
+namespace internal_threads {
+
 template <typename Task>
-void RunOnThreads(unsigned n, Task&& task) {
+void Run(unsigned n, Task&& task, bool helpers) {
   std::vector<std::exception_ptr> errors(n);
-  auto run = [&task, &errors](unsigned k) {
+  std::atomic<bool> closed{false};  // helpers on threads of their own: task 0 has ended
+  auto run = [&task, &errors, &closed, helpers](unsigned k) {
+    if (helpers && k != 0 && closed.load(std::memory_order_acquire)) return;
     try {
       task(k);
     } catch (...) {
       errors[k] = std::current_exception();
     }
   };
-  if (n <= 1 || !RunOnKeptThreads(n, run)) {
+  const bool kept = n > 1 && (helpers ? RunHelpersOnKeptThreads(n, run) : RunOnKeptThreads(n, run));
+  if (!kept) {
     std::vector<std::thread> threads;
     threads.reserve(n);
     std::vector<unsigned> left;
@@ -44,14 +49,39 @@ void RunOnThreads(unsigned n, Task&& task) {
       }
     }
     if (n != 0) run(0);
-    for (const unsigned k : left)
-      run(k);
+    closed.store(true, std::memory_order_release);
+    if (!helpers) {
+      for (const unsigned k : left)
+        run(k);
+    }
     for (std::thread& t : threads)
       t.join();
   }
   for (const std::exception_ptr& error : errors) {
     if (error) std::rethrow_exception(error);
   }
+}
+
+}  // namespace internal_threads
+
+// Runs task(k) for every k in [0, n), each on a thread of its own, task(0) on the calling thread;
+// a thread that cannot be started leaves its task to the calling thread. The first exception
+// thrown by a task reaches the caller after every task has ended. The threads are the process's
+// kept ones (RunOnKeptThreads) unless those are busy, so that work run one step after another
+// does not make its threads anew.
+template <typename Task>
+void RunOnThreads(unsigned n, Task&& task) {
+  internal_threads::Run(n, task, false);
+}
+
+// RunOnThreads for tasks 1 to n - 1 that only help task 0, which can do all the work alone: they
+// take their work from what is left (pieces, chunks) until nothing is, and may find none. A
+// helper whose thread has not started it by the time task(0) returns is not run, and the call
+// does not wait for it, so a thread that the system is slow to start or wake holds nothing up.
+// The first exception thrown by a task that ran reaches the caller.
+template <typename Task>
+void RunWithHelpers(unsigned n, Task&& task) {
+  internal_threads::Run(n, task, true);
 }
 
 }  // namespace dravello
