@@ -186,7 +186,11 @@ inline void BinStore::StageBulkRecord(size_t index, uint64_t offset, int32_t v,
   std::memcpy(&record.text_, &staged, sizeof staged);
   record.bin_length_ = static_cast<uint8_t>(bin.size());
   char inline_bin[BinRecord::kInlineBin] = {};
-  std::memcpy(inline_bin, bin.data(), std::min(bin.size(), BinRecord::kInlineBin));
+  if (bin.size() == 6) {
+    std::memcpy(inline_bin, bin.data(), 6);  // the usual Bin, copied without a call
+  } else {
+    std::memcpy(inline_bin, bin.data(), std::min(bin.size(), BinRecord::kInlineBin));
+  }
   std::memcpy(record.bin_, inline_bin, sizeof inline_bin);
 }
 

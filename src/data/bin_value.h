@@ -3,6 +3,7 @@
 #define DRAVELLO_DATA_BIN_VALUE_H_
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace dravello {
@@ -16,14 +17,22 @@ int64_t ReadBinValue(std::string_view text);
 // The value of the six bytes at p when all six are decimal digits, as ReadBinValue reads them;
 // -1 otherwise. The fast path for the usual BIN text.
 inline int64_t SixDigitValue(const char* p) {
-  int64_t value = 0;
-  bool digits = true;
-  for (int i = 0; i < 6; ++i) {
-    const unsigned d = static_cast<unsigned char>(p[i]) - unsigned{'0'};
-    digits &= d < 10;
-    value = value * 10 + d;
-  }
-  return digits ? value : -1;
+  // The six bytes as one word, the first in the lowest byte, read and checked all at once.
+  uint32_t low;
+  uint16_t high;
+  std::memcpy(&low, p, 4);
+  std::memcpy(&high, p + 4, 2);
+  const uint64_t w = low | uint64_t{high} << 32;
+  constexpr uint64_t kZeros = 0x303030303030ull;  // six '0'
+  constexpr uint64_t kHigh = 0xF0F0F0F0F0F0ull;
+  // Each byte 0x30 to 0x3F, and still so with 6 added: '0' to '9'. No sum crosses into the next
+  // byte once the first test holds.
+  if ((w & kHigh) != kZeros || ((w + 0x060606060606ull) & kHigh) != kZeros) return -1;
+  const uint64_t d = w - kZeros;  // the digits, one a byte
+  // Pairs of digits in bytes 0, 2 and 4, then the first two pairs in the low 16 bits.
+  const uint64_t pairs = (d * 10 + (d >> 8)) & 0x00FF00FF00FFull;
+  const uint64_t first_four = (pairs * 100 + (pairs >> 16)) & 0xFFFF;
+  return static_cast<int64_t>(first_four * 100 + (pairs >> 32));
 }
 
 }  // namespace dravello

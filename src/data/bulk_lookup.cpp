@@ -31,6 +31,11 @@ int64_t LookupKeyValue(std::string_view key) {
 }
 
 int64_t BulkLineValue(std::string_view line) {
+  // The usual line starts with six digits: nothing to trim before them, and they are the key.
+  if (line.size() >= kKeyLength) {
+    const int64_t value = SixDigitValue(line.data());
+    if (value >= 0) return value;
+  }
   char key[kKeyLength];
   const size_t n = KeyOf(line, key);
   if (n == 0) return kNoKey;

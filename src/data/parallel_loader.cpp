@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "data/bin_loader.h"
+#include "data/bin_value.h"
 #include "data/errors.h"
 #include "data/internal/file_descriptor.h"
 #include "data/internal/platform.h"
@@ -244,11 +245,33 @@ class RecentRests {
   size_t count_ = 0;
 };
 
-// The BIN text of a line cut by SplitLine: at most its first six characters, in capitals.
-size_t HeadBinText(const LineParts& parts, char* bin) {
-  const size_t length = std::min<size_t>(parts.head.size(), 6);
+// A line cut by SplitLine, and its BIN value as RecordLineValue reads it (0: no record line).
+struct RecordLineParts {
+  LineParts parts;
+  int64_t value;
+  bool six_digits;  // the BIN text is six decimal digits
+};
+RecordLineParts SplitRecordLine(std::string_view line) {
+  const LineParts parts = SplitLine(line);
+  // SplitLine trims the line as RecordLineValue does, so six digits first, the usual BIN text,
+  // are the value's text and are read at once.
+  if (parts.head.size() >= 6) {
+    const int64_t value = SixDigitValue(parts.head.data());
+    if (value >= 0) return {parts, value, true};
+  }
+  return {parts, RecordLineValue(line), false};
+}
+
+// The BIN text of a record line cut by SplitRecordLine: at most its first six characters, in
+// capitals. Returns its length.
+size_t HeadBinText(const RecordLineParts& line, char* bin) {
+  if (line.six_digits) {
+    std::memcpy(bin, line.parts.head.data(), 6);
+    return 6;
+  }
+  const size_t length = std::min<size_t>(line.parts.head.size(), 6);
   for (size_t k = 0; k < length; ++k)
-    bin[k] = AsciiUpper(parts.head[k]);
+    bin[k] = AsciiUpper(line.parts.head[k]);
   return length;
 }
 
@@ -322,15 +345,16 @@ void StorePiece(const char* text, Piece* piece, uint64_t* entries, uint64_t firs
     previous_end = end;
     if (i++ >= stop) return;
     const std::string_view line(text + begin, end - begin);
-    const int64_t value = RecordLineValue(line);
+    const RecordLineParts record_line = SplitRecordLine(line);
+    const int64_t value = record_line.value;
     if (value == 0) return;
     char bin[6];
     size_t bin_length;
-    const LineParts parts = SplitLine(line);
+    const LineParts& parts = record_line.parts;
     const char* record_text = recent.Find(parts.rest);
     if (record_text != nullptr) {
       // A rest seen a few records before: the same texts, and only the BIN text to take.
-      bin_length = HeadBinText(parts, bin);
+      bin_length = HeadBinText(record_line, bin);
     } else {
       // Every line of a piece has the list's padding, or more text, after it.
       size_t taken;
@@ -781,7 +805,8 @@ bool ParsePieceText(const FileWindow& window, size_t begin, size_t end, size_t c
     const size_t index = p.lines++;
     if (p.bad_line >= 0 || !room_left) return;
     const std::string_view line(text + line_begin, line_end - line_begin);
-    const int64_t value = RecordLineValue(line);
+    const RecordLineParts record_line = SplitRecordLine(line);
+    const int64_t value = record_line.value;
     if (value == 0) return;
     if (value < 1 || value >= BinStore::kSlotCount) {
       p.bad_line = static_cast<int64_t>(index);
@@ -801,11 +826,11 @@ bool ParsePieceText(const FileWindow& window, size_t begin, size_t end, size_t c
     }
     char bin[6];
     size_t bin_length;
-    const LineParts parts = SplitLine(line);
+    const LineParts& parts = record_line.parts;
     const char* record_text = recent.Find(parts.rest);
     if (record_text != nullptr) {
       // A rest seen a few records before: the same texts, and only the BIN text to take.
-      bin_length = HeadBinText(parts, bin);
+      bin_length = HeadBinText(record_line, bin);
     } else {
       const size_t need = kRecordTextsHeader + line.size() + kRecordTextSlack;
       if (static_cast<size_t>(thread->limit - thread->out) < need) {

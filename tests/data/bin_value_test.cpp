@@ -70,5 +70,23 @@ TEST(ReadBinValueTest, NulInsideTextIsNoDigit) {
             0);
 }
 
+// The fast read of six digits agrees with the rule: every byte value at every place, among
+// digits and among other bytes.
+TEST(SixDigitValueTest, AgreesWithTheRuleForEveryByteAtEveryPlace) {
+  for (const std::string base : {"412921", "000000", "999999", "$1E240"}) {
+    for (size_t place = 0; place < 6; ++place) {
+      for (int byte = 0; byte < 256; ++byte) {
+        std::string text = base;
+        text[place] = static_cast<char>(byte);
+        bool digits = true;
+        for (const char c : text)
+          digits = digits && c >= '0' && c <= '9';
+        EXPECT_EQ(SixDigitValue(text.data()), digits ? ReadBinValue(text) : -1)
+            << base << ", byte " << byte << " at " << place;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace dravello

@@ -11,6 +11,7 @@ namespace dravello {
 namespace {
 
 using testing::StoreLines;
+using namespace std::string_literals;
 
 TEST(LookupKeyTest, UpperCasedTrimmedFirstSixCharacters) {
   struct Case {
@@ -38,6 +39,33 @@ TEST(LookupKeyValueTest, UsesTheBinValueRule) {
     EXPECT_EQ(LookupKeyValue(key), ReadBinValue(key)) << key;
   }
   EXPECT_EQ(LookupKeyValue("$7A120"), 500000);
+}
+
+// Lines that start with six digits take a short way to their value: every line reads as its key.
+TEST(BulkLineValueTest, IsTheValueOfTheLinesKey) {
+  const std::string lines[] = {"4929123456781234",
+                               "492912",
+                               "000000",
+                               "0000001",
+                               "999999\r",
+                               "49291",
+                               " 492912",
+                               "\t4929123",
+                               "49291x",
+                               "4929 12",
+                               "x1e240",
+                               "$7a120",
+                               "+49291",
+                               "-49291",
+                               "",
+                               " \t ",
+                               "123456\0"s,
+                               "\0"
+                               "123456"s};
+  for (const std::string& line : lines) {
+    const std::string key = LookupKey(line);
+    EXPECT_EQ(BulkLineValue(line), key.empty() ? kNoKey : LookupKeyValue(key)) << line;
+  }
 }
 
 class BulkLookupTest : public ::testing::Test {
