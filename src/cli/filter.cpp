@@ -60,10 +60,10 @@ int Filter(const FilterOptions& options, std::FILE* out, std::FILE* err) {
         return true;
       },
       [&](unsigned k, ChunkOutput& output, ChunkTurn& turn) {
-        std::string& lines = output[0];
         // The room for a chunk's output is taken once, as large as a chunk holds before it writes:
         // grown step by step, it would be copied onto fresh pages again and again.
-        lines.reserve(kOutputRoom);
+        output[0].reserve(kOutputRoom);
+        LinesInPlace lines(&output[0]);
         const int64_t end = std::min(begins[k] + kFilterChunkBins - 1, last);
         // Neighbouring records often share their texts, and then the test's answer.
         const BinRecord* tested = nullptr;
@@ -76,10 +76,19 @@ int Filter(const FilterOptions& options, std::FILE* out, std::FILE* err) {
             tested = record;
           }
           if (!matched) continue;
-          AppendRecordLine(*record, brands, &lines);
-          lines.push_back('\n');
-          if (lines.size() >= kOutputBytes) turn.Flush();
+          const BrandGroup& group = brands.LookupBrandGroup(record->Bin());
+          char* end;
+          while ((end = WriteRecordLine(*record, group, lines.at(), lines.limit())) == nullptr)
+            lines.Grow();
+          *end = '\n';  // in the room the line leaves after it
+          lines.WroteTo(end + 1);
+          if (lines.used() >= kOutputBytes) {
+            lines.Cut();
+            turn.Flush();
+            lines.Restart();
+          }
         }
+        lines.Cut();
       },
       [&](const ChunkOutput& output) { output_writer.Write(output[0]); });
   return FinishOutput(&output_writer, kStandardOutput, err) ? kExitOk : kExitFailure;

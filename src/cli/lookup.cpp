@@ -66,12 +66,12 @@ int Lookup(const LookupOptions& options, std::FILE* out, std::FILE* err) {
       threads, 2, [&](unsigned k) { return input.Next(kLookupChunkBytes, &chunks[k]); },
       [&](unsigned k, ChunkOutput& output, ChunkTurn& turn) {
         const std::string_view chunk = chunks[k];  // not changed until the next take
-        std::string& found_lines = output[0];
         std::string& lines_not_found = output[1];
         // The room for a chunk's output is taken once, as large as a chunk holds before it writes:
         // grown step by step, it would be copied onto fresh pages again and again.
-        found_lines.reserve(kOutputRoom);
+        output[0].reserve(kOutputRoom);
         if (keep_not_found) lines_not_found.reserve(kOutputRoom);
+        LinesInPlace found_lines(&output[0]);
         // Lines are matched in small batches whose memory is fetched in steps ahead of use:
         // the slots of the batch's BINs, then their records, then the records' texts and brand
         // groups. Slots, records and texts lie scattered over the store, and waiting for each in
@@ -95,16 +95,24 @@ int Lookup(const LookupOptions& options, std::FILE* out, std::FILE* err) {
           for (size_t i = 0; i < pending; ++i) {
             if (matches[i].outcome == BulkOutcome::kFound) {
               // A record found at a value was stored there: its Bin reads as that value.
-              AppendRecordLine(*matches[i].record, brands.GroupOfValue(values[i]), &found_lines);
-              found_lines.push_back('\n');
+              const BrandGroup& group = brands.GroupOfValue(values[i]);
+              char* end;
+              while ((end = WriteRecordLine(*matches[i].record, group, found_lines.at(),
+                                            found_lines.limit())) == nullptr) {
+                found_lines.Grow();
+              }
+              *end = '\n';  // in the room the line leaves after it
+              found_lines.WroteTo(end + 1);
             } else if (matches[i].outcome == BulkOutcome::kNotFound && keep_not_found) {
               lines_not_found.append(lines[i]);
               lines_not_found.push_back('\n');
             }
           }
           pending = 0;
-          if (found_lines.size() >= kOutputBytes || lines_not_found.size() >= kOutputBytes) {
+          if (found_lines.used() >= kOutputBytes || lines_not_found.size() >= kOutputBytes) {
+            found_lines.Cut();
             turn.Flush();
+            found_lines.Restart();
           }
         };
         ForEachLine(chunk, [&](size_t begin, size_t end) {
@@ -114,6 +122,7 @@ int Lookup(const LookupOptions& options, std::FILE* out, std::FILE* err) {
           if (++pending == kBatch) flush_batch();
         });
         flush_batch();
+        found_lines.Cut();
       },
       [&](const ChunkOutput& output) {
         found.Write(output[0]);

@@ -46,6 +46,35 @@ class OutputBuffer {
   int error_ = 0;
 };
 
+// Lines written in place at the end of a text that others read: the text grows in steps and is
+// cut back to what was written before it is read. Growing by a line at a time would fill each
+// line's room with zeros first, one call a line.
+class LinesInPlace {
+ public:
+  static constexpr size_t kStep = size_t{16} << 10;
+
+  // Writes after what text holds now.
+  explicit LinesInPlace(std::string* text) : text_(text), used_(text->size()) {}
+
+  // Where the next line goes, and the end of the room for it.
+  char* at() { return text_->data() + used_; }
+  char* limit() { return text_->data() + text_->size(); }
+  // Bytes of the text written so far.
+  size_t used() const { return used_; }
+  // Takes the bytes up to end, at() <= end <= limit(), as written.
+  void WroteTo(const char* end) { used_ = static_cast<size_t>(end - text_->data()); }
+  // Makes room for kStep bytes more after what was written.
+  void Grow() { text_->resize(used_ + kStep); }
+  // Cuts the text to what was written, for whoever reads it.
+  void Cut() { text_->resize(used_); }
+  // Goes on after what the text holds now (after it was read and emptied, say).
+  void Restart() { used_ = text_->size(); }
+
+ private:
+  std::string* text_;
+  size_t used_;
+};
+
 // Writes message and a line feed to err, for the tool's error messages.
 void PrintError(std::FILE* err, std::string_view message);
 

@@ -22,6 +22,11 @@ void AppendRecordLine(const BinRecord& record, const BrandIndex& brands, std::st
 // Bin, or GroupOfValue of its BIN value).
 void AppendRecordLine(const BinRecord& record, const BrandGroup& group, std::string* out);
 
+// Writes the result line of record (as AppendRecordLine does) at out and returns its end, when
+// the line and 16 bytes more fit before limit, which the writing may use; otherwise writes
+// nothing and returns nullptr. For loops that write many lines into room taken in large steps.
+char* WriteRecordLine(const BinRecord& record, const BrandGroup& group, char* out, char* limit);
+
 }  // namespace dravello
 
 #endif  // DRAVELLO_DATA_RESULT_LINE_H_

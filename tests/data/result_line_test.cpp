@@ -118,6 +118,21 @@ TEST(AppendRecordLineTest, FieldsOfEveryLength) {
     EXPECT_EQ(FormatRecordLine(*store.RecordAt(v)), line) << v;
     AppendRecordLine(*store.RecordAt(v), BuildBrandIndex(), &all);
     want += line;
+
+    // In place: the line and 16 bytes of room fit exactly, or one byte less and nothing is
+    // written.
+    const BinRecord& record = *store.RecordAt(v);
+    const BrandGroup& group = BuildBrandIndex().LookupBrandGroup(record.Bin());
+    std::string room(line.size() + 16, '#');
+    char* end = WriteRecordLine(record, group, room.data(), room.data() + room.size());
+    ASSERT_EQ(end, room.data() + line.size()) << v;
+    EXPECT_EQ(room.substr(0, line.size()), line) << v;
+    std::string short_room(line.size() + 15, '#');
+    EXPECT_EQ(
+        WriteRecordLine(record, group, short_room.data(), short_room.data() + short_room.size()),
+        nullptr)
+        << v;
+    EXPECT_EQ(short_room, std::string(line.size() + 15, '#')) << v;
   }
   EXPECT_EQ(all, want);
 }
