@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,6 +20,9 @@ namespace {
 
 // BIN values per chunk of a filter scan, and the output a thread collects before it writes.
 constexpr int64_t kFilterChunkBins = 8192;
+// The answers of the criteria a chunk keeps, for so many texts.
+constexpr int kAnswerBits = 10;
+constexpr size_t kAnswers = size_t{1} << kAnswerBits;
 constexpr size_t kOutputBytes = size_t{512} << 10;
 // The room an output text is given at the start: what it holds before it writes, and a little
 // more for the lines that pass that bound (a longer line grows the text).
@@ -65,17 +69,21 @@ int Filter(const FilterOptions& options, std::FILE* out, std::FILE* err) {
         output[0].reserve(kOutputRoom);
         LinesInPlace lines(&output[0]);
         const int64_t end = std::min(begins[k] + kFilterChunkBins - 1, last);
-        // Neighbouring records often share their texts, and then the test's answer.
-        const BinRecord* tested = nullptr;
-        bool matched = false;
+        // Records that share their texts share the test's answer, and a record's texts are
+        // often those of one a little before it: the answers for the texts met last are kept,
+        // in a small table by texts key.
+        struct Answer {
+          uintptr_t key = 0;
+          bool matched = false;
+        };
+        std::array<Answer, kAnswers> answers{};
         for (int64_t b = begins[k]; b <= end; ++b) {
           const BinRecord* record = store.RecordAt(b);
           if (record == nullptr) continue;
-          if (tested == nullptr || !record->SharesTextsWith(*tested)) {
-            matched = matcher.Matches(*record);
-            tested = record;
-          }
-          if (!matched) continue;
+          const uintptr_t key = record->TextsKey();
+          Answer& answer = answers[(key >> 2) * 0x9E3779B97F4A7C15ull >> (64 - kAnswerBits)];
+          if (answer.key != key) answer = {key, matcher.Matches(*record)};
+          if (!answer.matched) continue;
           const BrandGroup& group = brands.LookupBrandGroup(record->Bin());
           char* end;
           while ((end = WriteRecordLine(*record, group, lines.at(), lines.limit())) == nullptr)

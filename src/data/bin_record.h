@@ -61,6 +61,9 @@ class BinRecord {
   // test of those fields gives both the same answer. (Records with the same texts need not share
   // them.)
   bool SharesTextsWith(const BinRecord& other) const { return text_ == other.text_; }
+  // A number that records sharing their texts have in common and others have not, never 0: a
+  // key for tables of answers about the texts.
+  uintptr_t TextsKey() const { return reinterpret_cast<uintptr_t>(text_); }
 
   // All eleven fields at once, indexed by Field; cheaper than eleven Get calls.
   std::array<std::string_view, kFieldCount> Fields() const {
