@@ -257,14 +257,13 @@ size_t WriteRecordTexts(std::string_view line, bool padded, char* out,
   window.Set(trimmed.data(), trimmed.size());
   FieldSpans spans;
   SplitFields(window, &spans);
-  size_t total = 0;
-  for (size_t f = 0; f < kFieldCount; ++f) {
-    if (f == BinRecord::kBin) continue;
-    CopyFieldUpper(out + total, window, spans.begin[f], spans.length[f]);
-    total += spans.length[f];
-  }
+  const char* const end = WriteStoredTexts(out, [&](Field f, char* p) {
+    if (f == BinRecord::kBin) return p;
+    CopyFieldUpper(p, window, spans.begin[f], spans.length[f]);
+    return p + spans.length[f];
+  });
   *lengths = spans.length;
-  return total;
+  return static_cast<size_t>(end - out);
 }
 
 void LoadBinFile(const std::string& file_name, DisplayList& list, BinStore& store) {
@@ -295,15 +294,14 @@ void LoadBinFile(const std::string& file_name, DisplayList& list, BinStore& stor
 
     window.Set(trimmed.data(), trimmed.size());
     SplitFields(window, &spans);
-    size_t total = 0;
+    size_t total = kStoredSeparators;
     for (const uint8_t n : spans.length)
       total += n;
-    char* out = store.RecordTextRoom(total + kCopySlack);
-    for (size_t f = 0; f < kFieldCount; ++f) {
-      if (f == BinRecord::kBin) continue;
-      CopyFieldUpper(out, window, spans.begin[f], spans.length[f]);
-      out += spans.length[f];
-    }
+    WriteStoredTexts(store.RecordTextRoom(total + kCopySlack), [&](Field f, char* p) {
+      if (f == BinRecord::kBin) return p;
+      CopyFieldUpper(p, window, spans.begin[f], spans.length[f]);
+      return p + spans.length[f];
+    });
     store.CommitRecord(v, spans.length, std::string_view(bin_text, bin_length));
   }
 }

@@ -32,13 +32,15 @@ int64_t ParseRecordLine(std::string_view line, std::string* work, RecordFields* 
 // that is no record line, possibly outside 1 to 999,999.
 int64_t RecordLineValue(std::string_view line);
 
-// Room needed after a line's length by WriteRecordTexts.
-inline constexpr size_t kRecordTextSlack = 32;
+// Room needed after a line's length by WriteRecordTexts: the separators of the stored form
+// (which a line with few columns lacks) and 32 bytes for copies in steps.
+inline constexpr size_t kRecordTextSlack = kStoredSeparators + 32;
 
 // For a line whose BIN value lies within 1 to 999,999, writes the record's texts as the pass
-// stores them, Bin left out, back to back in record order to out (room for line.size() +
-// kRecordTextSlack bytes), their lengths to *lengths and the Bin text to bin (lengths[kBin] <= 6
-// bytes). padded: 64 bytes past the line's end may be read. Returns the bytes of text written.
+// stores them, Bin left out, in the store's form without its header (see kRecordTextsHeader) to
+// out (room for line.size() + kRecordTextSlack bytes), their lengths to *lengths and the Bin text
+// to bin (lengths[kBin] <= 6 bytes). padded: 64 bytes past the line's end may be read. Returns
+// the bytes written.
 size_t WriteRecordTexts(std::string_view line, bool padded, char* out,
                         std::array<uint8_t, BinRecord::kFieldCount>* lengths, char* bin);
 

@@ -11,8 +11,10 @@
 namespace dravello {
 
 namespace internal_record {
-// The texts of a record made without a value: every length 0, and readable padding.
-inline constexpr char kNoTexts[32] = {};
+// The texts of a record made without a value: every length 0, the separators of the stored form
+// (see kRecordTextsHeader below), and readable padding.
+inline constexpr char kNoTexts[40] = {0, 0,   0,   0,   0,   0,   0,   0,   0,  0,
+                                      0, ';', ';', ';', ';', ';', ';', ';', ';'};
 }  // namespace internal_record
 
 // Eleven single-byte text fields of at most 255 bytes each, a to z never among them. The record
@@ -40,10 +42,7 @@ class BinRecord {
 
   std::string_view Get(Field f) const {
     if (f == kBin) return BinText();
-    const char* p = text_ + kFieldCount;
-    for (int i = 0; i < f; ++i)
-      p += Length(i);
-    return std::string_view(p, Length(f));
+    return std::string_view(StoredText(f), Length(f));
   }
   std::string_view Brand() const { return Get(kBrand); }
   std::string_view Column9() const { return Get(kColumn9); }
@@ -66,27 +65,24 @@ class BinRecord {
   uintptr_t TextsKey() const { return reinterpret_cast<uintptr_t>(text_); }
 
   // All eleven fields at once, indexed by Field; cheaper than eleven Get calls.
-  std::array<std::string_view, kFieldCount> Fields() const {
-    std::array<std::string_view, kFieldCount> out;
-    const char* p = text_ + kFieldCount;
-    for (size_t i = 0; i < kFieldCount; ++i) {
-      out[i] = std::string_view(p, Length(i));
-      p += Length(i);
-    }
-    if (bin_length_ <= kInlineBin) out[kBin] = std::string_view(bin_, bin_length_);
-    return out;
-  }
+  std::array<std::string_view, kFieldCount> Fields() const;
+
+  // Column3 to Column11 joined by ";", as they end the record's result line; from Country on,
+  // when `from_country`.
+  std::string_view LineTail(bool from_country = false) const;
 
  private:
   friend class BinStore;
   // A Bin of up to this many bytes is kept in the record itself; a longer one (never from a file,
-  // whose Bin has at most six) lives in the record's texts, at its place in record order.
+  // whose Bin has at most six) lives in the record's texts, at its place in the stored form.
   static constexpr size_t kInlineBin = 7;
 
   size_t Length(size_t f) const { return static_cast<unsigned char>(text_[f]); }
+  // Where field f's text starts in the stored form.
+  const char* StoredText(Field f) const;
   std::string_view BinText() const {
     if (bin_length_ <= kInlineBin) return std::string_view(bin_, bin_length_);
-    return Fields()[kBin];
+    return std::string_view(StoredText(kBin), Length(kBin));
   }
 
   // The record's texts in the store's form (see RecordTexts below). Records whose texts are the
@@ -98,10 +94,76 @@ class BinRecord {
 static_assert(sizeof(BinRecord) == 16, "a record is a pointer and its Bin");
 
 // The store's form of a record's texts: kFieldCount length bytes indexed by Field, then the texts
-// back to back in record order. Bin's length byte is 0 and its text absent unless the Bin is too
-// long for the record itself. The store keeps 16 readable bytes after every such block, for
-// copies in 16-byte steps.
+// in kStoredOrder: Brand, Bin, and Column3 to Column11 in line order with a ";" after each but
+// the last, so that these read as the end of the record's result line. Bin's length byte is 0
+// and its text absent unless the Bin is too long for the record itself. The store keeps 16
+// readable bytes after every such block, for copies in 16-byte steps.
 inline constexpr size_t kRecordTextsHeader = BinRecord::kFieldCount;
+inline constexpr std::array<BinRecord::Field, BinRecord::kFieldCount> kStoredOrder = {
+    BinRecord::kBrand,   BinRecord::kBin,      BinRecord::kColumn3, BinRecord::kType1,
+    BinRecord::kType2,   BinRecord::kCountry,  BinRecord::kColumn7, BinRecord::kColumn8,
+    BinRecord::kColumn9, BinRecord::kColumn10, BinRecord::kColumn11};
+// The texts at kStoredOrder's places from kFirstJoined on are joined by ";": so many separators.
+inline constexpr size_t kFirstJoined = 2;
+inline constexpr size_t kStoredSeparators = BinRecord::kFieldCount - kFirstJoined - 1;
+// Bytes of a stored form whose texts have these lengths (indexed by Field), header included.
+inline size_t StoredTextsBytes(const std::array<uint8_t, BinRecord::kFieldCount>& lengths) {
+  size_t bytes = kRecordTextsHeader + kStoredSeparators;
+  for (const uint8_t n : lengths)
+    bytes += n;
+  return bytes;
+}
+// Writes the texts of a stored form at out, in kStoredOrder with its separators, and returns the
+// end: copy(f, out) writes field f's text at out and returns the end of it.
+template <typename Copy>
+char* WriteStoredTexts(char* out, Copy&& copy) {
+  for (size_t i = 0; i < BinRecord::kFieldCount; ++i) {
+    out = copy(kStoredOrder[i], out);
+    if (i >= kFirstJoined && i + 1 < BinRecord::kFieldCount) *out++ = ';';
+  }
+  return out;
+}
+
+inline const char* BinRecord::StoredText(Field f) const {
+  // Each field's place in kStoredOrder.
+  static constexpr std::array<uint8_t, kFieldCount> kPlace = [] {
+    std::array<uint8_t, kFieldCount> place{};
+    for (size_t i = 0; i < kFieldCount; ++i)
+      place[kStoredOrder[i]] = static_cast<uint8_t>(i);
+    return place;
+  }();
+  const char* p = text_ + kRecordTextsHeader;
+  const size_t place = kPlace[f];
+  for (size_t i = 0; i < place; ++i)
+    p += Length(kStoredOrder[i]) + (i >= kFirstJoined ? 1 : 0);
+  return p;
+}
+
+inline std::array<std::string_view, BinRecord::kFieldCount> BinRecord::Fields() const {
+  std::array<std::string_view, kFieldCount> out;
+  const char* p = text_ + kRecordTextsHeader;
+  for (size_t i = 0; i < kFieldCount; ++i) {
+    const Field f = kStoredOrder[i];
+    out[f] = std::string_view(p, Length(f));
+    p += Length(f) + (i >= kFirstJoined ? 1 : 0);
+  }
+  if (bin_length_ <= kInlineBin) out[kBin] = std::string_view(bin_, bin_length_);
+  return out;
+}
+
+inline std::string_view BinRecord::LineTail(bool from_country) const {
+  static_assert(kStoredOrder[kFirstJoined] == kColumn3 && kStoredOrder[5] == kCountry);
+  const char* begin = text_ + kRecordTextsHeader + Length(kBrand) + Length(kBin);
+  size_t size = kStoredSeparators;
+  for (size_t i = kFirstJoined; i < kFieldCount; ++i)
+    size += Length(kStoredOrder[i]);
+  if (from_country) {
+    const size_t skipped = Length(kColumn3) + Length(kType1) + Length(kType2) + 3;
+    begin += skipped;
+    size -= skipped;
+  }
+  return std::string_view(begin, size);
+}
 
 // The eleven texts of a record to be stored, indexed by BinRecord::Field.
 using RecordFields = std::array<std::string_view, BinRecord::kFieldCount>;

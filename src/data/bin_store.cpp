@@ -40,11 +40,9 @@ char* BinStore::NewBlock(size_t n) {
 
 const char* BinStore::TakeRoomText(const std::array<uint8_t, BinRecord::kFieldCount>& lengths) {
   char* const text = block_next_;
-  size_t bytes = kRecordTextsHeader;
-  for (size_t i = 0; i < BinRecord::kFieldCount; ++i) {
+  for (size_t i = 0; i < BinRecord::kFieldCount; ++i)
     text[i] = static_cast<char>(lengths[i]);
-    bytes += lengths[i];
-  }
+  const size_t bytes = StoredTextsBytes(lengths);
   if (SameRecordTexts(text, last_text_, bytes)) return last_text_;
   block_next_ += bytes;
   block_left_ -= bytes;
@@ -61,11 +59,10 @@ void BinStore::CommitRecord(int32_t v, const std::array<uint8_t, BinRecord::kFie
   if (bin.size() <= BinRecord::kInlineBin) {
     text = TakeRoomText(own);
   } else {
-    // A long Bin goes into the texts, at its place in record order.
-    size_t before = 0;
-    size_t after = 0;
-    for (size_t i = 0; i < BinRecord::kFieldCount; ++i)
-      (i < BinRecord::kBin ? before : after) += own[i];
+    // A long Bin goes into the texts, at its place in the stored form: after the Brand.
+    static_assert(kStoredOrder[0] == BinRecord::kBrand && kStoredOrder[1] == BinRecord::kBin);
+    const size_t before = own[BinRecord::kBrand];
+    const size_t after = StoredTextsBytes(own) - kRecordTextsHeader - before;
     const std::string written(block_next_ + kRecordTextsHeader, before + after);
     char* room = RecordTextRoom(before + bin.size() + after);
     std::memcpy(room, written.data(), before);
@@ -96,18 +93,16 @@ void BinStore::CommitRecord(int32_t v, const std::array<uint8_t, BinRecord::kFie
 void BinStore::StoreRecord(int32_t v, const RecordFields& fields) {
   if (v < 1 || v >= kSlotCount) throw RangeError();
   std::array<uint8_t, BinRecord::kFieldCount> lengths;
-  size_t total = 0;
-  for (size_t i = 0; i < BinRecord::kFieldCount; ++i) {
-    const size_t n = std::min(fields[i].size(), BinRecord::kMaxFieldLength);
-    lengths[i] = static_cast<uint8_t>(n);
-    if (i != BinRecord::kBin) total += n;
-  }
-  char* out = RecordTextRoom(total);
-  for (size_t i = 0; i < BinRecord::kFieldCount; ++i) {
-    if (i == BinRecord::kBin || lengths[i] == 0) continue;
-    std::memcpy(out, fields[i].data(), lengths[i]);
-    out += lengths[i];
-  }
+  for (size_t i = 0; i < BinRecord::kFieldCount; ++i)
+    lengths[i] = static_cast<uint8_t>(std::min(fields[i].size(), BinRecord::kMaxFieldLength));
+  std::array<uint8_t, BinRecord::kFieldCount> own = lengths;
+  own[BinRecord::kBin] = 0;
+  WriteStoredTexts(RecordTextRoom(StoredTextsBytes(own) - kRecordTextsHeader),
+                   [&](BinRecord::Field f, char* p) {
+                     if (f == BinRecord::kBin || own[f] == 0) return p;
+                     std::memcpy(p, fields[f].data(), own[f]);
+                     return p + own[f];
+                   });
   CommitRecord(v, lengths, fields[BinRecord::kBin].substr(0, lengths[BinRecord::kBin]));
 }
 

@@ -103,11 +103,13 @@ class BinStore {
   void Reserve(size_t n);
 
   // The loader's fast path. RecordTextRoom gives room for n <= kMaxRoom bytes at which the caller
-  // writes a record's texts back to back in record order, Bin left out; CommitRecord then stores
-  // the record at v with those field lengths (each <= 255, summing to at most n without Bin's)
-  // and the Bin text bin (lengths[kBin] == bin.size()), as StoreRecord does. The room is valid
-  // until the next call that changes the store. Throw as StoreRecord does.
-  static constexpr size_t kMaxRoom = BinRecord::kFieldCount * BinRecord::kMaxFieldLength + 64;
+  // writes a record's texts in the store's form without its header, Bin left out
+  // (WriteStoredTexts); CommitRecord then stores the record at v with those field lengths (each
+  // <= 255, summing to at most n - kStoredSeparators without Bin's) and the Bin text bin
+  // (lengths[kBin] == bin.size()), as StoreRecord does. The room is valid until the next call
+  // that changes the store. Throw as StoreRecord does.
+  static constexpr size_t kMaxRoom =
+      BinRecord::kFieldCount * BinRecord::kMaxFieldLength + kStoredSeparators + 64;
   char* RecordTextRoom(size_t n) {
     const size_t need = n + kRecordTextsHeader;
     return (need <= block_left_ ? block_next_ : NewBlock(need)) + kRecordTextsHeader;

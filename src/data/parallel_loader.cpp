@@ -417,11 +417,11 @@ void FinishPieces(const std::vector<Piece>& pieces, const PieceTotals& totals, B
 }
 
 // Room for the texts of the stored pieces' records, owned by the store from the start: piece c's
-// room starts at RoomOf(piece c, c, totals). The texts of a record are no longer than its line,
-// so each piece's bytes and a header per record are room enough; pages never written are never
-// touched. Null without records.
+// room starts at RoomOf(piece c, c, totals). The texts of a record are no longer than its line
+// and the stored form's separators, so each piece's bytes and a header and the separators per
+// record are room enough; pages never written are never touched. Null without records.
 constexpr size_t kRoomSlack = kRecordTextSlack + 16;
-constexpr size_t kRoomPerRecord = kRecordTextsHeader + SharedTexts::kAlign;
+constexpr size_t kRoomPerRecord = kRecordTextsHeader + kStoredSeparators + SharedTexts::kAlign;
 char* RoomForTexts(const std::vector<Piece>& pieces, const PieceTotals& totals, BinStore* store) {
   if (totals.record_count == 0) return nullptr;
   auto block = std::make_unique_for_overwrite<char[]>(pieces[totals.stored_pieces - 1].end +
@@ -972,14 +972,15 @@ std::optional<size_t> LoadRecordsInOnePass(const std::string& file_name, BinStor
   }
 
   // Room from the file's size. A record line takes two bytes or more, a break included, and its
-  // texts at most its bytes and a header. Small files get room for the worst case; larger ones
-  // for lines of 24 bytes or more, or texts that are mostly alike, as in any real file.
+  // texts at most its bytes, a header and the separators (20 bytes in all for the shortest).
+  // Small files get room for the worst case; larger ones for lines of 24 bytes or more, or texts
+  // that are mostly alike, as in any real file.
   constexpr size_t kSmallFile = size_t{4} << 20;
   const size_t slack = size_t{n + 1} * 2;
   const size_t entry_count =
       (size <= kSmallFile ? size / 2 + 1 : size / 24) + slack * EntryRoom::kChunk;
   const size_t room_bytes =
-      (size <= kSmallFile ? size * 8 : size + size / 2) + slack * TextRoom::kChunk;
+      (size <= kSmallFile ? size * 10 : size + size / 2) + slack * TextRoom::kChunk;
   // Texts are named by 32-bit offsets, records by 32-bit indexes.
   if (room_bytes / SharedTexts::kAlign >= 0xffffffffu ||
       store.RecordEntries() + entry_count >= 0xffffffffu) {

@@ -30,66 +30,52 @@ namespace {
 
 constexpr size_t kSlack = 16;  // room after a line that its copies in 16-byte steps may write
 
-// A record's fields and its group, and the size of the line they make.
+// What a record's line is made of: the Bin, the group's Brand, the group's texts where it has
+// them, and the end of the line as the record's texts hold it, joined by ";" already.
 struct LineParts {
-  std::array<std::string_view, BinRecord::kFieldCount> f;
-  bool own_column3, own_type1, own_type2;  // the record's text, the group having none
+  std::string_view bin;
+  bool whole_tail;  // the group has no texts of its own: the record's tail follows the Brand
+  std::array<std::string_view, 3> middle;  // else Column3, Type1 and Type2, each its own or not
+  std::string_view tail;                   // Column3 on, or Country on
   size_t total;
 };
 
 LineParts PartsOf(const BinRecord& record, const BrandGroup& group) {
   LineParts l;
-  l.f = record.Fields();
-  const auto& f = l.f;
-  // The group's own texts replace the record's where they are non-empty.
-  l.own_column3 = group.Column3.empty();
-  l.own_type1 = group.Type1.empty();
-  l.own_type2 = group.Type2.empty();
-  l.total = BinRecord::kFieldCount - 1 + f[BinRecord::kBin].size() + group.Brand.size() +
-            (l.own_column3 ? f[BinRecord::kColumn3].size() : group.Column3.size()) +
-            (l.own_type1 ? f[BinRecord::kType1].size() : group.Type1.size()) +
-            (l.own_type2 ? f[BinRecord::kType2].size() : group.Type2.size()) +
-            f[BinRecord::kCountry].size() + f[BinRecord::kColumn7].size() +
-            f[BinRecord::kColumn8].size() + f[BinRecord::kColumn9].size() +
-            f[BinRecord::kColumn10].size() + f[BinRecord::kColumn11].size();
+  l.bin = record.Bin();
+  l.whole_tail = group.Column3.empty() && group.Type1.empty() && group.Type2.empty();
+  l.tail = record.LineTail(!l.whole_tail);
+  l.total = l.bin.size() + 1 + group.Brand.size() + 1 + l.tail.size();
+  if (!l.whole_tail) {
+    // The group's own texts replace the record's where they are non-empty.
+    l.middle = {group.Column3.empty() ? record.Column3() : std::string_view(group.Column3),
+                group.Type1.empty() ? record.Type1() : std::string_view(group.Type1),
+                group.Type2.empty() ? record.Type2() : std::string_view(group.Type2)};
+    for (const std::string_view text : l.middle)
+      l.total += text.size() + 1;
+  }
   return l;
 }
 
 // Writes the line at p, which has room for l.total + kSlack bytes; returns its end.
 char* WriteParts(const LineParts& l, const BrandGroup& group, char* p) {
-  const auto& f = l.f;
-  auto record_text = [&p](std::string_view text) {
-    p = CopyInSteps(p, text.data(), text.size());
-    *p++ = ';';
-  };
-  p = CopyExact(p, f[BinRecord::kBin]);
+  if (l.bin.size() == 6) {
+    std::memcpy(p, l.bin.data(), 6);  // the usual Bin, copied without a call
+    p += 6;
+  } else {
+    p = CopyExact(p, l.bin);
+  }
   *p++ = ';';
   p = CopyExact(p, group.Brand);
   *p++ = ';';
-  if (l.own_column3) {
-    record_text(f[BinRecord::kColumn3]);
-  } else {
-    p = CopyExact(p, group.Column3);
-    *p++ = ';';
+  if (!l.whole_tail) {
+    for (const std::string_view text : l.middle) {
+      p = CopyExact(p, text);
+      *p++ = ';';
+    }
   }
-  if (l.own_type1) {
-    record_text(f[BinRecord::kType1]);
-  } else {
-    p = CopyExact(p, group.Type1);
-    *p++ = ';';
-  }
-  if (l.own_type2) {
-    record_text(f[BinRecord::kType2]);
-  } else {
-    p = CopyExact(p, group.Type2);
-    *p++ = ';';
-  }
-  record_text(f[BinRecord::kCountry]);
-  record_text(f[BinRecord::kColumn7]);
-  record_text(f[BinRecord::kColumn8]);
-  record_text(f[BinRecord::kColumn9]);
-  record_text(f[BinRecord::kColumn10]);
-  return CopyInSteps(p, f[BinRecord::kColumn11].data(), f[BinRecord::kColumn11].size());
+  // The tail ends the record's texts, which the store pads for copies in steps.
+  return CopyInSteps(p, l.tail.data(), l.tail.size());
 }
 
 }  // namespace

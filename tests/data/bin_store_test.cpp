@@ -36,6 +36,18 @@ void ExpectRecord(const BinRecord* record,
     EXPECT_EQ(record->Get(static_cast<BinRecord::Field>(f)), t[f]) << "field " << f;
     EXPECT_EQ(fields[f], t[f]) << "field " << f;
   }
+  // The end of the result line, as the texts hold it.
+  const std::string from_country = t[BinRecord::kCountry] + ";" + t[BinRecord::kColumn7] + ";" +
+                                   t[BinRecord::kColumn8] + ";" + t[BinRecord::kColumn9] + ";" +
+                                   t[BinRecord::kColumn10] + ";" + t[BinRecord::kColumn11];
+  EXPECT_EQ(record->LineTail(true), from_country);
+  EXPECT_EQ(record->LineTail(), t[BinRecord::kColumn3] + ";" + t[BinRecord::kType1] + ";" +
+                                    t[BinRecord::kType2] + ";" + from_country);
+}
+
+TEST(BinRecordTest, RecordMadeWithoutAValueHasEmptyFields) {
+  const BinRecord record;
+  ExpectRecord(&record, {});
 }
 
 TEST(BinStoreTest, NewStoreIsEmptyWithStartBounds) {
@@ -158,7 +170,8 @@ TEST(BinStoreTest, ResetForLoadEmptiesEverySlotAndTheRange) {
 
 TEST(BinStoreTest, RoomAndCommitStoreLikeStoreRecord) {
   BinStore store;
-  const std::string text = "VISA0042XY";  // Brand, Column9, Column7 in record order
+  // Brand, then Column3 to Column11 joined by ";": Column7 and Column9 are not empty.
+  const std::string text = "VISA;;;;XY;;0042;;";
   char* room = store.RecordTextRoom(text.size() + 16);
   std::copy(text.begin(), text.end(), room);
   std::array<uint8_t, BinRecord::kFieldCount> lengths{};
