@@ -6,9 +6,10 @@
 #
 # BUILD_DIR (default: build) must hold bin/dravello-cli, bin/gen_bin_db and bin/gen_lookup_input;
 # the script builds nothing. BEFORE_BUILD_DIR, when given, holds another build's
-# bin/dravello-cli (an older commit), timed in the same run beside this one. Each time is the best
-# of RUNS runs (default 5) with a warm cache; every output goes to /dev/null. The inputs live in a
-# temporary directory removed at the end.
+# bin/dravello-cli (an older commit), timed in the same run beside this one. The commands are
+# timed in RUNS rounds (default 5), each command once a round in turn, with a warm cache; every
+# output goes to /dev/null. Each time is shown as the mean and the best of its runs, and the goals
+# are judged on the means. The inputs live in a temporary directory removed at the end.
 #
 # Two shapes of data: "short", the generator's default (about 78 bytes a line, 45% of lines without
 # a bank, half of the card numbers found), and "long" (--long-texts: about 104 bytes a line, long
@@ -89,21 +90,21 @@ bench_shape() {
   awk_filter() { "$awk_bin" -F';' 'index($2, "VISA") && $6 == "UNITED STATES"' "$db"; }
 
   echo "Database: $db_bytes bytes; result lines of the lookup: $("$cli" lookup --db "$db" "$cards" |
-    wc -c) bytes; best of $runs runs, warm cache:"
-  best_of "cat" cat "$db"
-  best_of "wc -l" wc -l "$db"
-  best_of "stats" "$cli" stats --db "$db"
-  best_of "$join_awk hash join" awk_join
-  best_of "lookup" "$cli" lookup --db "$db" "$cards"
-  best_of "$awk_bin VISA in UNITED STATES" awk_filter
-  best_of "filter VISA, US" "$cli" filter --db "$db" --brand VISA --country "UNITED STATES"
+    wc -c) bytes; $runs rounds, each command once a round in turn, warm cache:"
+  timed "cat" 'cat "$db"'
+  timed "wc -l" 'wc -l "$db"'
+  timed "stats" '"$cli" stats --db "$db"'
+  timed "$join_awk hash join" awk_join
+  timed "lookup" '"$cli" lookup --db "$db" "$cards"'
+  timed "$awk_bin VISA in UNITED STATES" awk_filter
+  timed "filter VISA, US" '"$cli" filter --db "$db" --brand VISA --country "UNITED STATES"'
+  local old="$before/bin/dravello-cli"
   if [[ -n $before ]]; then
-    local old="$before/bin/dravello-cli"
-    best_of "before: stats" "$old" stats --db "$db"
-    best_of "before: lookup" "$old" lookup --db "$db" "$cards"
-    best_of "before: filter VISA, US" "$old" filter --db "$db" --brand VISA \
-      --country "UNITED STATES"
+    timed "before: stats" '"$old" stats --db "$db"'
+    timed "before: lookup" '"$old" lookup --db "$db" "$cards"'
+    timed "before: filter VISA, US" '"$old" filter --db "$db" --brand VISA --country "UNITED STATES"'
   fi
+  run_rounds
 
   local stats_kb lookup_kb
   stats_kb=$(peak_kb "$cli" stats --db "$db")
@@ -114,16 +115,16 @@ bench_shape() {
       "before: lookup peak RSS" "$(peak_kb "$old" lookup --db "$db" "$cards")"
   fi
 
-  echo "Goals ($shape):"
-  ratio "stats time / wc -l time" "$(div "${best[stats]}" "${best[wc -l]}")" "<=" 1.3
+  echo "Goals ($shape), on the mean times:"
+  ratio "stats time / wc -l time" "$(div "${mean[stats]}" "${mean[wc -l]}")" "<=" 1.3
   ratio "stats peak RSS / file size" "$(div "$((stats_kb * 1024))" "$db_bytes")" "<=" 1.5
   ratio "$join_awk join time / lookup time" \
-    "$(div "${best[$join_awk hash join]}" "${best[lookup]}")" ">=" 20
-  ratio "lookup time / stats time" "$(div "${best[lookup]}" "${best[stats]}")" "<=" 2
+    "$(div "${mean[$join_awk hash join]}" "${mean[lookup]}")" ">=" 20
+  ratio "lookup time / stats time" "$(div "${mean[lookup]}" "${mean[stats]}")" "<=" 2
   ratio "lookup peak RSS / file size" "$(div "$((lookup_kb * 1024))" "$db_bytes")" "<=" 0.6
   ratio "$awk_bin filter time / filter time" \
-    "$(div "${best[$awk_bin VISA in UNITED STATES]}" "${best[filter VISA, US]}")" ">=" 8
-  ratio "filter time / stats time" "$(div "${best[filter VISA, US]}" "${best[stats]}")" "<=" 1.15
+    "$(div "${mean[$awk_bin VISA in UNITED STATES]}" "${mean[filter VISA, US]}")" ">=" 8
+  ratio "filter time / stats time" "$(div "${mean[filter VISA, US]}" "${mean[stats]}")" "<=" 1.15
 }
 
 for shape in $shapes; do
