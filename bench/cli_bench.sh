@@ -91,12 +91,16 @@ bench_shape() {
 
   echo "Database: $db_bytes bytes; result lines of the lookup: $("$cli" lookup --db "$db" "$cards" |
     wc -c) bytes; $runs rounds, each command once a round in turn, warm cache:"
+  # The awks take seconds and hundreds of megabytes a run: they are timed in rounds of their
+  # own, so that what they leave behind (a cold cache, memory the system has taken back) falls on
+  # no run of the others.
+  timed "$join_awk hash join" awk_join
+  timed "$awk_bin VISA in UNITED STATES" awk_filter
+  run_rounds
   timed "cat" 'cat "$db"'
   timed "wc -l" 'wc -l "$db"'
   timed "stats" '"$cli" stats --db "$db"'
-  timed "$join_awk hash join" awk_join
   timed "lookup" '"$cli" lookup --db "$db" "$cards"'
-  timed "$awk_bin VISA in UNITED STATES" awk_filter
   timed "filter VISA, US" '"$cli" filter --db "$db" --brand VISA --country "UNITED STATES"'
   local old="$before/bin/dravello-cli"
   if [[ -n $before ]]; then
