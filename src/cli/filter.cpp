@@ -13,7 +13,6 @@
 #include "data/bin_store.h"
 #include "data/brand_index.h"
 #include "data/ordered_chunks.h"
-#include "data/result_line.h"
 
 namespace dravello::cli {
 namespace {
@@ -84,17 +83,9 @@ int Filter(const FilterOptions& options, std::FILE* out, std::FILE* err) {
           Answer& answer = answers[(key >> 2) * 0x9E3779B97F4A7C15ull >> (64 - kAnswerBits)];
           if (answer.key != key) answer = {key, matcher.Matches(*record)};
           if (!answer.matched) continue;
-          const BrandGroup& group = brands.LookupBrandGroup(record->Bin());
-          char* end;
-          while ((end = WriteRecordLine(*record, group, lines.at(), lines.limit())) == nullptr)
-            lines.Grow();
-          *end = '\n';  // in the room the line leaves after it
-          lines.WroteTo(end + 1);
-          if (lines.used() >= kOutputBytes) {
-            lines.Cut();
-            turn.Flush();
-            lines.Restart();
-          }
+          // A record in slot b was stored there: its Bin reads as b.
+          lines.AppendRecordLine(*record, brands.GroupOfValue(b));
+          if (lines.used() >= kOutputBytes) lines.Flush(&turn);
         }
         lines.Cut();
       },

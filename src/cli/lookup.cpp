@@ -17,7 +17,6 @@
 #include "data/errors.h"
 #include "data/file_writer.h"
 #include "data/ordered_chunks.h"
-#include "data/result_line.h"
 
 namespace dravello::cli {
 namespace {
@@ -95,14 +94,7 @@ int Lookup(const LookupOptions& options, std::FILE* out, std::FILE* err) {
           for (size_t i = 0; i < pending; ++i) {
             if (matches[i].outcome == BulkOutcome::kFound) {
               // A record found at a value was stored there: its Bin reads as that value.
-              const BrandGroup& group = brands.GroupOfValue(values[i]);
-              char* end;
-              while ((end = WriteRecordLine(*matches[i].record, group, found_lines.at(),
-                                            found_lines.limit())) == nullptr) {
-                found_lines.Grow();
-              }
-              *end = '\n';  // in the room the line leaves after it
-              found_lines.WroteTo(end + 1);
+              found_lines.AppendRecordLine(*matches[i].record, brands.GroupOfValue(values[i]));
             } else if (matches[i].outcome == BulkOutcome::kNotFound && keep_not_found) {
               lines_not_found.append(lines[i]);
               lines_not_found.push_back('\n');
@@ -110,9 +102,7 @@ int Lookup(const LookupOptions& options, std::FILE* out, std::FILE* err) {
           }
           pending = 0;
           if (found_lines.used() >= kOutputBytes || lines_not_found.size() >= kOutputBytes) {
-            found_lines.Cut();
-            turn.Flush();
-            found_lines.Restart();
+            found_lines.Flush(&turn);
           }
         };
         ForEachLine(chunk, [&](size_t begin, size_t end) {

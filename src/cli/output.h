@@ -6,6 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "data/bin_record.h"
+#include "data/brand_index.h"
+#include "data/ordered_chunks.h"
+#include "data/result_line.h"
+
 namespace dravello::cli {
 
 // Collects text in one buffer and hands it to a stream in large writes. Does not own the stream.
@@ -46,8 +51,8 @@ class OutputBuffer {
   int error_ = 0;
 };
 
-// Lines written in place at the end of a text that others read: the text grows in steps and is
-// cut back to what was written before it is read. Growing by a line at a time would fill each
+// Result lines written in place at the end of a chunk's output text: the text grows in steps and
+// is cut back to what was written before it is read. Growing by a line at a time would fill each
 // line's room with zeros first, one call a line.
 class LinesInPlace {
  public:
@@ -56,19 +61,27 @@ class LinesInPlace {
   // Writes after what text holds now.
   explicit LinesInPlace(std::string* text) : text_(text), used_(text->size()) {}
 
-  // Where the next line goes, and the end of the room for it.
-  char* at() { return text_->data() + used_; }
-  char* limit() { return text_->data() + text_->size(); }
+  // Writes the result line of record, of brand group `group`, and a line feed.
+  void AppendRecordLine(const BinRecord& record, const BrandGroup& group) {
+    char* end;
+    while ((end = WriteRecordLine(record, group, text_->data() + used_,
+                                  text_->data() + text_->size())) == nullptr) {
+      text_->resize(used_ + kStep);
+    }
+    *end = '\n';  // in the room the line leaves after it
+    used_ = static_cast<size_t>(end + 1 - text_->data());
+  }
   // Bytes of the text written so far.
   size_t used() const { return used_; }
-  // Takes the bytes up to end, at() <= end <= limit(), as written.
-  void WroteTo(const char* end) { used_ = static_cast<size_t>(end - text_->data()); }
-  // Makes room for kStep bytes more after what was written.
-  void Grow() { text_->resize(used_ + kStep); }
+  // Writes the text so far as the chunk's output (ChunkTurn::Flush), and goes on in the emptied
+  // text.
+  void Flush(ChunkTurn* turn) {
+    Cut();
+    turn->Flush();
+    used_ = text_->size();
+  }
   // Cuts the text to what was written, for whoever reads it.
   void Cut() { text_->resize(used_); }
-  // Goes on after what the text holds now (after it was read and emptied, say).
-  void Restart() { used_ = text_->size(); }
 
  private:
   std::string* text_;

@@ -221,6 +221,16 @@ inline void CopyFieldUpper(char* dst, const LineWindow& w, size_t p, size_t n) {
 // Room kept after a record's texts for the 16-byte stores of CopyFieldUpper.
 constexpr size_t kCopySlack = 32;
 
+// Writes the fields of a split line, Bin left out and in capitals, at out in the store's form
+// without its header (WriteStoredTexts); returns the end.
+char* WriteFieldsUpper(const LineWindow& window, const FieldSpans& spans, char* out) {
+  return WriteStoredTexts(out, [&](Field f, char* p) {
+    if (f == BinRecord::kBin) return p;
+    CopyFieldUpper(p, window, spans.begin[f], spans.length[f]);
+    return p + spans.length[f];
+  });
+}
+
 }  // namespace
 
 int64_t ParseRecordLine(std::string_view line, std::string* work, RecordFields* fields) {
@@ -257,11 +267,7 @@ size_t WriteRecordTexts(std::string_view line, bool padded, char* out,
   window.Set(trimmed.data(), trimmed.size());
   FieldSpans spans;
   SplitFields(window, &spans);
-  const char* const end = WriteStoredTexts(out, [&](Field f, char* p) {
-    if (f == BinRecord::kBin) return p;
-    CopyFieldUpper(p, window, spans.begin[f], spans.length[f]);
-    return p + spans.length[f];
-  });
+  const char* const end = WriteFieldsUpper(window, spans, out);
   *lengths = spans.length;
   return static_cast<size_t>(end - out);
 }
@@ -294,14 +300,8 @@ void LoadBinFile(const std::string& file_name, DisplayList& list, BinStore& stor
 
     window.Set(trimmed.data(), trimmed.size());
     SplitFields(window, &spans);
-    size_t total = kStoredSeparators;
-    for (const uint8_t n : spans.length)
-      total += n;
-    WriteStoredTexts(store.RecordTextRoom(total + kCopySlack), [&](Field f, char* p) {
-      if (f == BinRecord::kBin) return p;
-      CopyFieldUpper(p, window, spans.begin[f], spans.length[f]);
-      return p + spans.length[f];
-    });
+    const size_t total = StoredTextsBytes(spans.length) - kRecordTextsHeader;
+    WriteFieldsUpper(window, spans, store.RecordTextRoom(total + kCopySlack));
     store.CommitRecord(v, spans.length, std::string_view(bin_text, bin_length));
   }
 }

@@ -306,8 +306,9 @@ void ScanPiece(const char* text, Piece* piece) {
     const size_t index = p.lines++;
     p.last_end = end;
     if (p.bad_line >= 0) return;
-    const std::string_view line(text + begin, end - begin);
-    const int64_t value = RecordLineValue(line);
+    const RecordLineParts record_line =
+        SplitRecordLine(std::string_view(text + begin, end - begin));
+    const int64_t value = record_line.value;
     if (value == 0) return;
     if (value < 1 || value >= BinStore::kSlotCount) {
       p.bad_line = static_cast<int64_t>(index);
@@ -317,7 +318,7 @@ void ScanPiece(const char* text, Piece* piece) {
     ++p.records;
     p.lowest = std::min(p.lowest, v);
     p.highest = std::max(p.highest, v);
-    const std::string_view rest = SplitLine(line).rest;
+    const std::string_view rest = record_line.parts.rest;
     if (first || rest != last_rest) ++p.changes;
     first = false;
     last_rest = rest;
