@@ -19,6 +19,8 @@ namespace {
 
 // BIN values per chunk of a filter scan, and the output a thread collects before it writes.
 constexpr int64_t kFilterChunkBins = 8192;
+// The BINs of the stretch scanned that make the scan worth one more thread.
+constexpr size_t kSlotsPerThread = size_t{1} << 18;
 // The answers of the criteria a chunk keeps, for so many texts.
 constexpr int kAnswerBits = 10;
 constexpr size_t kAnswers = size_t{1} << kAnswerBits;
@@ -51,8 +53,11 @@ int Filter(const FilterOptions& options, std::FILE* out, std::FILE* err) {
   const int64_t last = std::min<int64_t>(store.HighestBin(), BinStore::kSlotCount - 1);
   const size_t chunk_count =
       last < first ? 0 : static_cast<size_t>((last - first) / kFilterChunkBins + 1);
-  const unsigned threads =
-      static_cast<unsigned>(std::min<size_t>(LoadThreadsOfMachine(), chunk_count));
+  // A thread woken for the scan starts late on a busy machine, and a few threads read the slots
+  // as fast as the memory gives them: one thread per kSlotsPerThread BINs of the stretch.
+  const size_t stretch = last < first ? 0 : static_cast<size_t>(last - first + 1);
+  const unsigned threads = static_cast<unsigned>(std::min<size_t>(
+      {LoadThreadsOfMachine(), chunk_count, (stretch + kSlotsPerThread - 1) / kSlotsPerThread}));
   std::vector<int64_t> begins(std::max(threads, 1u));  // the stretch each thread scans
   size_t taken = 0;
   ForEachChunkInOrder(

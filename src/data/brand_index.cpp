@@ -1,6 +1,8 @@
 #include "data/brand_index.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "data/bin_value.h"
 #include "data/errors.h"
@@ -32,8 +34,15 @@ std::string TakeHeaderField(std::string_view* rest) {
 
 }  // namespace
 
-BrandIndex::BrandIndex(std::span<const std::string_view> lines) : index_(kBinCount, 0) {
+BrandIndex::BrandIndex(std::span<const std::string_view> lines) {
   groups_.push_back(BrandGroup{std::string(kUnknownBrand), {}, {}, {}});
+  // The ranges in table order: the first range that covers a BIN gives its group.
+  struct Range {
+    int64_t first;
+    int64_t last;
+    uint8_t group;
+  };
+  std::vector<Range> ranges;
   uint8_t group = 0;
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::string line = UpperTrimmed(lines[i]);
@@ -56,16 +65,80 @@ BrandIndex::BrandIndex(std::span<const std::string_view> lines) : index_(kBinCou
     const int64_t last = ReadBinValue(Part(line, 7, 6));  // the seventh character is not examined
     if (last == 0 || last < first) continue;
     if (first < 0 || last >= kBinCount) throw RangeError(static_cast<int64_t>(i) + 1);
-    for (int64_t b = first; b <= last; ++b) {
-      uint8_t& entry = index_[static_cast<size_t>(b)];
-      if (entry == 0) entry = group;
+    // A range of group 0 gives its BINs no group, as no range would.
+    if (group != 0) ranges.push_back({first, last, group});
+  }
+
+  // Each block is made from the ranges that cover part of it, listed per block in table order.
+  // A block of one group throughout is that group's shared block, made when first needed.
+  constexpr size_t kBlocks = (kBinCount + kBlock - 1) / kBlock;
+  std::vector<uint32_t> list_start(kBlocks + 1, 0);  // block b's ranges: [start[b], start[b + 1])
+  for (const Range& r : ranges) {
+    for (size_t b = static_cast<size_t>(r.first) >> kBlockBits;
+         b <= static_cast<size_t>(r.last) >> kBlockBits; ++b)
+      ++list_start[b + 1];
+  }
+  for (size_t b = 0; b < kBlocks; ++b)
+    list_start[b + 1] += list_start[b];
+  std::vector<uint32_t> listed(list_start.begin(), list_start.end() - 1);  // next free place
+  std::vector<uint32_t> block_ranges(list_start.back());
+  for (uint32_t i = 0; i < ranges.size(); ++i) {
+    for (size_t b = static_cast<size_t>(ranges[i].first) >> kBlockBits;
+         b <= static_cast<size_t>(ranges[i].last) >> kBlockBits; ++b)
+      block_ranges[listed[b]++] = i;
+  }
+
+  // Room for the blocks of their own: at most one per group and one per block that its first
+  // range does not take whole.
+  size_t own = groups_.size();
+  for (size_t b = 0; b < kBlocks; ++b) {
+    const int64_t low = static_cast<int64_t>(b * kBlock);
+    if (list_start[b] != list_start[b + 1]) {
+      const Range& r = ranges[block_ranges[list_start[b]]];
+      if (r.first > low || r.last < low + static_cast<int64_t>(kBlock) - 1) ++own;
+    }
+  }
+  blocks_.reserve(own * kBlock);
+  block_at_.resize(kBlocks);
+  std::vector<uint32_t> whole_block(groups_.size(), UINT32_MAX);  // per group: its shared block
+  uint8_t entries[kBlock];
+  for (size_t b = 0; b < kBlocks; ++b) {
+    const int64_t low = static_cast<int64_t>(b * kBlock);
+    const int64_t high = low + static_cast<int64_t>(kBlock) - 1;
+    const uint32_t* const first = block_ranges.data() + list_start[b];
+    const uint32_t* const last = block_ranges.data() + list_start[b + 1];
+    bool whole = true;
+    uint8_t whole_group = 0;
+    if (first != last && ranges[*first].first <= low && ranges[*first].last >= high) {
+      whole_group = ranges[*first].group;  // the first range takes the whole block
+    } else if (first != last) {
+      std::memset(entries, 0, sizeof entries);
+      for (const uint32_t* i = first; i != last; ++i) {
+        const Range& r = ranges[*i];
+        const size_t from = static_cast<size_t>(std::max(r.first, low) - low);
+        const size_t to = static_cast<size_t>(std::min(r.last, high) - low);
+        for (size_t j = from; j <= to; ++j)
+          entries[j] = entries[j] != 0 ? entries[j] : r.group;
+      }
+      whole_group = entries[0];
+      whole = std::all_of(entries, entries + kBlock, [&](uint8_t e) { return e == whole_group; });
+    }
+    if (whole) {
+      if (whole_block[whole_group] == UINT32_MAX) {
+        whole_block[whole_group] = static_cast<uint32_t>(blocks_.size());
+        blocks_.resize(blocks_.size() + kBlock, whole_group);
+      }
+      block_at_[b] = whole_block[whole_group];
+    } else {
+      block_at_[b] = static_cast<uint32_t>(blocks_.size());
+      blocks_.insert(blocks_.end(), entries, entries + kBlock);
     }
   }
 }
 
 int BrandIndex::GroupNumberOf(int64_t v) const {
   if (v < 0 || v >= kBinCount) return 0;
-  return index_[static_cast<size_t>(v)];
+  return *EntryOf(v);
 }
 
 const BrandGroup& BrandIndex::LookupBrandGroup(std::string_view bin_text) const {

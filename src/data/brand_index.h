@@ -18,7 +18,7 @@ struct BrandGroup {
   std::string Type2;
 };
 
-// Groups numbered 0 to at most 200 (0 is "UNKNOWN BRAND") and a one-byte group number per BIN.
+// Groups numbered 0 to at most 200 (0 is "UNKNOWN BRAND") and the group number of every BIN.
 // Read-only after construction; safe to share.
 class BrandIndex {
  public:
@@ -35,15 +35,13 @@ class BrandIndex {
   // The same for a Bin text whose value, read so, is v.
   const BrandGroup& GroupOfValue(int64_t v) const {
     if (v < 200000 || v > 999999) v = 0;
-    return groups_[index_[static_cast<size_t>(v)]];
+    return groups_[*EntryOf(v)];
   }
 
   // Asks the processor to fetch what LookupBrandGroup reads for a BIN text of value v, for loops
   // that look up many scattered BINs. A hint; does nothing for v outside 0 to 999,999.
   void Prefetch(int64_t v) const {
-    if (v >= 0 && v < static_cast<int64_t>(index_.size())) {
-      __builtin_prefetch(index_.data() + v);
-    }
+    if (v >= 0 && v < kBinCount) __builtin_prefetch(EntryOf(v));
   }
   // GroupNumberOf, Group and GroupCount show the index's own make-up, for its tests.
   // Group number of BIN value v; 0 outside 0 to 999,999 or where no range covers v.
@@ -54,8 +52,21 @@ class BrandIndex {
   int GroupCount() const { return static_cast<int>(groups_.size()) - 1; }
 
  private:
+  // The group numbers of BINs in blocks of kBlock: block b of the BINs is the kBlock bytes at
+  // blocks_[block_at_[b]]. Blocks whose BINs all have one group share one block of that group,
+  // and most blocks are such, so the index is a small part of a byte per BIN.
+  static constexpr int kBlockBits = 10;
+  static constexpr size_t kBlock = size_t{1} << kBlockBits;
+
+  // The group number of BIN value v, 0 <= v < kBinCount.
+  const uint8_t* EntryOf(int64_t v) const {
+    const size_t b = static_cast<size_t>(v);
+    return blocks_.data() + block_at_[b >> kBlockBits] + (b & (kBlock - 1));
+  }
+
   std::vector<BrandGroup> groups_;
-  std::vector<uint8_t> index_;
+  std::vector<uint32_t> block_at_;
+  std::vector<uint8_t> blocks_;
 };
 
 // The index of the built-in BrandRangeTable: built on first call (the program calls it at

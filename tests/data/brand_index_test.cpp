@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -219,6 +222,44 @@ TEST(BrandIndexTest, HexadecimalRangesAndFieldCut) {
   EXPECT_EQ(index.GroupNumberOf(200002), 0);  // 200002 to 0x30D4 (12500): last below first
   EXPECT_EQ(&index.LookupBrandGroup("200001"), &index.Group(1));
   EXPECT_EQ(&index.LookupBrandGroup("$30D40"), &index.Group(1));
+}
+
+// Random tables of overlapping ranges, narrow and broad, against the rule on a plain array of
+// one entry per BIN: the first range in table order that covers a BIN gives its group.
+TEST(BrandIndexTest, RandomTablesMatchTheFirstRangeRule) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 20; ++round) {
+    std::vector<std::string> table;
+    std::vector<uint8_t> expected(BrandIndex::kBinCount, 0);
+    int group = 0;
+    for (int i = 0; i < 60; ++i) {
+      if (i % 10 == 0) {
+        table.push_back("[G" + std::to_string(++group) + ";;;;]");
+        continue;
+      }
+      // Ranges of every width: within a few BINs, across some thousands, or most of the table.
+      const int64_t widths[] = {1, 7, 1000, 5000, 300000};
+      const int64_t width = widths[random() % 5];
+      const int64_t first =
+          1 + static_cast<int64_t>(random() % static_cast<uint32_t>(BrandIndex::kBinCount - width));
+      const int64_t last = first + static_cast<int64_t>(random() % static_cast<uint32_t>(width));
+      char line[32];
+      std::snprintf(line, sizeof line, "%06lld-%06lld", static_cast<long long>(first),
+                    static_cast<long long>(last));
+      table.push_back(line);
+      for (int64_t v = first; v <= last; ++v) {
+        if (expected[static_cast<size_t>(v)] == 0) {
+          expected[static_cast<size_t>(v)] = static_cast<uint8_t>(group);
+        }
+      }
+    }
+    const std::vector<std::string_view> lines(table.begin(), table.end());
+    const BrandIndex index(lines);
+    for (int64_t v = 0; v < BrandIndex::kBinCount; ++v) {
+      ASSERT_EQ(index.GroupNumberOf(v), expected[static_cast<size_t>(v)])
+          << "round " << round << ", BIN " << v;
+    }
+  }
 }
 
 TEST(BrandIndexTest, LimitsRaiseRangeErrors) {
