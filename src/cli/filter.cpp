@@ -21,7 +21,7 @@ namespace {
 constexpr int64_t kFilterChunkBins = 8192;
 // The BINs of the stretch scanned that make the scan worth one more thread.
 constexpr size_t kSlotsPerThread = size_t{1} << 18;
-// The answers of the criteria a chunk keeps, for so many texts.
+// The answers of the criteria a thread of the scan keeps, for so many texts.
 constexpr int kAnswerBits = 10;
 constexpr size_t kAnswers = size_t{1} << kAnswerBits;
 constexpr size_t kOutputBytes = size_t{512} << 10;
@@ -59,6 +59,14 @@ int Filter(const FilterOptions& options, std::FILE* out, std::FILE* err) {
   const unsigned threads = static_cast<unsigned>(std::min<size_t>(
       {LoadThreadsOfMachine(), chunk_count, (stretch + kSlotsPerThread - 1) / kSlotsPerThread}));
   std::vector<int64_t> begins(std::max(threads, 1u));  // the stretch each thread scans
+  // Records that share their texts share the test's answer, and a record's texts are often those
+  // of one a little before it: each thread keeps the answers for the texts it met last, in a
+  // small table by texts key.
+  struct Answer {
+    uintptr_t key = 0;
+    bool matched = false;
+  };
+  std::vector<std::array<Answer, kAnswers>> thread_answers(begins.size());
   size_t taken = 0;
   ForEachChunkInOrder(
       threads, 1,
@@ -73,25 +81,16 @@ int Filter(const FilterOptions& options, std::FILE* out, std::FILE* err) {
         output[0].reserve(kOutputRoom);
         LinesInPlace lines(&output[0]);
         const int64_t end = std::min(begins[k] + kFilterChunkBins - 1, last);
-        // Records that share their texts share the test's answer, and a record's texts are
-        // often those of one a little before it: the answers for the texts met last are kept,
-        // in a small table by texts key.
-        struct Answer {
-          uintptr_t key = 0;
-          bool matched = false;
-        };
-        std::array<Answer, kAnswers> answers{};
-        for (int64_t b = begins[k]; b <= end; ++b) {
-          const BinRecord* record = store.RecordAt(b);
-          if (record == nullptr) continue;
-          const uintptr_t key = record->TextsKey();
+        std::array<Answer, kAnswers>& answers = thread_answers[k];
+        store.ForEachRecordIn(begins[k], end, [&](int64_t b, const BinRecord& record) {
+          const uintptr_t key = record.TextsKey();
           Answer& answer = answers[(key >> 2) * 0x9E3779B97F4A7C15ull >> (64 - kAnswerBits)];
-          if (answer.key != key) answer = {key, matcher.Matches(*record)};
-          if (!answer.matched) continue;
+          if (answer.key != key) answer = {key, matcher.Matches(record)};
+          if (!answer.matched) return;
           // A record in slot b was stored there: its Bin reads as b.
-          lines.AppendRecordLine(*record, brands.GroupOfValue(b));
+          lines.AppendRecordLine(record, brands.GroupOfValue(b));
           if (lines.used() >= kOutputBytes) lines.Flush(&turn);
-        }
+        });
         lines.Cut();
       },
       [&](const ChunkOutput& output) { output_writer.Write(output[0]); });

@@ -81,6 +81,20 @@ class BinStore {
     return index == 0 ? nullptr : &records_[index - 1];
   }
 
+  // Calls visit(v, record) for every record owned by a slot v from first to last (values outside
+  // 0 to 999,999 own none), in ascending order of v: RecordAt over a stretch, for scans.
+  template <typename Visit>
+  void ForEachRecordIn(int64_t first, int64_t last, Visit&& visit) const {
+    const size_t begin = static_cast<size_t>(std::max<int64_t>(first, 0));
+    const int64_t end = std::min<int64_t>(last, kSlotCount - 1);
+    const uint32_t* const slot = slots_.get();
+    const BinRecord* const records = records_.data();
+    for (size_t v = begin; static_cast<int64_t>(v) <= end; ++v) {
+      const uint32_t index = slot[v];
+      if (index != 0) visit(static_cast<int64_t>(v), records[index - 1]);
+    }
+  }
+
   // Asks the processor to fetch what RecordAt(v) reads first, for loops that look up many
   // scattered BINs. A hint; does nothing for v outside 0 to 999,999.
   void PrefetchSlot(int64_t v) const {

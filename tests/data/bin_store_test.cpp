@@ -72,6 +72,39 @@ TEST(BinStoreTest, RecordAtOutsideTheSlotsGivesNone) {
   EXPECT_NE(store.RecordAt(999999), nullptr);
 }
 
+// The records a stretch visits are those RecordAt finds in it, in ascending order; values
+// outside the slots hold none.
+TEST(BinStoreTest, ForEachRecordInVisitsTheStretchInOrder) {
+  BinStore store;
+  const int32_t stored[] = {999999, 1, 2, 500, 499, 999998};
+  for (const int32_t v : stored)
+    store.StoreRecord(v, FieldsOf(TextsFor(v)));
+  struct Case {
+    int64_t first;
+    int64_t last;
+    std::vector<int64_t> visited;
+  };
+  const Case cases[] = {
+      {std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max(),
+       {1, 2, 499, 500, 999998, 999999}},
+      {-5, 1, {1}},
+      {2, 499, {2, 499}},
+      {3, 498, {}},
+      {500, 500, {500}},
+      {501, 499, {}},
+      {999999, 2'000'000, {999999}},
+      {1'000'000, 2'000'000, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<int64_t> visited;
+    store.ForEachRecordIn(c.first, c.last, [&](int64_t v, const BinRecord& record) {
+      EXPECT_EQ(&record, store.RecordAt(v)) << v;
+      visited.push_back(v);
+    });
+    EXPECT_EQ(visited, c.visited) << c.first << " to " << c.last;
+  }
+}
+
 TEST(BinStoreTest, StoreOutsideOneTo999999IsARangeError) {
   BinStore store;
   for (int32_t v : {0, -1, 1'000'000, std::numeric_limits<int32_t>::min()}) {
