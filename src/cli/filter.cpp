@@ -20,7 +20,7 @@ namespace {
 // BIN values per chunk of a filter scan, and the output a thread collects before it writes.
 constexpr int64_t kFilterChunkBins = 8192;
 // The BINs of the stretch scanned that make the scan worth one more thread.
-constexpr size_t kSlotsPerThread = size_t{1} << 18;
+constexpr size_t kSlotsPerThread = size_t{1} << 17;
 // The answers of the criteria a thread of the scan keeps, for so many texts.
 constexpr int kAnswerBits = 10;
 constexpr size_t kAnswers = size_t{1} << kAnswerBits;
