@@ -93,7 +93,7 @@ int Filter(const FilterOptions& options, std::FILE* out, std::FILE* err) {
         });
         lines.Cut();
       },
-      [&](const ChunkOutput& output) { output_writer.Write(output[0]); });
+      [&](size_t, const ChunkOutput& output) { output_writer.Write(output[0]); });
   return FinishOutput(&output_writer, kStandardOutput, err) ? kExitOk : kExitFailure;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -68,9 +69,20 @@ bool InputReader::Open(const std::string& name, std::FILE* err) {
   if (name == "-") {
     file_ = stdin;
   } else {
-    file_ = OpenReadStream(name);
+    // A regular file is read by offset; anything else as a stream.
+    const int error = by_offset_.Open(name);
+    if (error == 0) {
+      // Its first byte, so that a file that cannot be read is refused here.
+      char first;
+      if (by_offset_.size() != 0 && by_offset_.ReadAt(&first, 1, 0) < 0) {
+        PrintError(err, ReadErrorText(name, errno));
+        return false;
+      }
+      return true;
+    }
+    file_ = error == ESPIPE ? OpenReadStream(name) : nullptr;
     if (file_ == nullptr) {
-      PrintError(err, ReadErrorText(name, errno));
+      PrintError(err, ReadErrorText(name, error == ESPIPE ? errno : error));
       return false;
     }
     owned_ = true;
@@ -112,6 +124,17 @@ bool InputReader::ReadOnto(std::string* text, size_t n) {
 }
 
 void InputReader::ReadAll() {
+  if (by_offset_.is_open()) {
+    // The file whole, then handed out as a stream's bytes would be.
+    bool at_end = false;
+    error_ = ReadFileOnto(0, UINT64_MAX, &held_, &at_end);
+    if (const void* nul = std::memchr(held_.data(), '\0', held_.size())) {
+      held_.resize(static_cast<size_t>(static_cast<const char*>(nul) - held_.data()));
+    }
+    ended_ = true;
+    by_offset_.Close();
+    return;
+  }
   while (ReadMore(std::max(held_.size(), size_t{1} << 20))) {
   }
   // All is held now: the file is closed, so that it may be replaced (Windows replaces no file
@@ -121,6 +144,90 @@ void InputReader::ReadAll() {
     file_ = nullptr;
     owned_ = false;
   }
+}
+
+bool InputReader::Take(size_t bytes, Piece* piece) {
+  bytes = std::max<size_t>(bytes, 1);
+  if (EndedAt() < next_index_) return false;
+  if (by_offset_.is_open()) {
+    if (next_offset_ >= by_offset_.size()) return false;
+    piece->first = next_offset_;
+    piece->last = std::min<uint64_t>(by_offset_.size(), next_offset_ + bytes);
+    next_offset_ = piece->last;
+    piece->lines = {};
+  } else {
+    if (!Next(bytes, &piece->buffer)) return false;
+    piece->lines = piece->buffer;
+  }
+  piece->index = next_index_++;
+  return true;
+}
+
+int InputReader::ReadFileOnto(uint64_t from, uint64_t upto, std::string* text, bool* at_end) const {
+  *at_end = false;
+  while (from + text->size() < upto) {
+    const size_t old = text->size();
+    const size_t n =
+        static_cast<size_t>(std::min<uint64_t>(upto - from - old, std::max(old, kReadBytes)));
+    text->resize(old + n);
+    const ptrdiff_t got = by_offset_.ReadAt(text->data() + old, n, from + old);
+    text->resize(old + static_cast<size_t>(std::max<ptrdiff_t>(got, 0)));
+    if (got < 0) return errno != 0 ? errno : EIO;
+    if (got == 0) {
+      *at_end = true;
+      break;
+    }
+  }
+  return 0;
+}
+
+void InputReader::EndAt(size_t index, int error) {
+  std::lock_guard<std::mutex> lock(end_mutex_);
+  if (index >= ended_at_.load(std::memory_order_relaxed)) return;
+  end_error_ = error;
+  ended_at_.store(index, std::memory_order_release);
+}
+
+void InputReader::Read(Piece* piece) {
+  if (!by_offset_.is_open() || piece->index > EndedAt()) return;
+  // The lines that start in [first, last): at first when it is 0, else just after a line feed
+  // at first - 1 or later. They run to just after the first line feed at last - 1 or later, or to
+  // the end of the file, or to a NUL before that.
+  std::string& text = piece->buffer;
+  text.clear();
+  piece->lines = {};
+  const uint64_t from = piece->first == 0 ? 0 : piece->first - 1;  // text[0] is this offset
+  bool at_end = false;
+  int error = ReadFileOnto(from, piece->last, &text, &at_end);
+  if (error != 0) return EndAt(piece->index, error);
+  size_t begin = 0;
+  if (piece->first != 0) {
+    // A line feed at last - 1 starts the next piece's first line, not one of this piece.
+    const size_t before_last = std::min<size_t>(text.size(), piece->last - 1 - from);
+    const void* lf = std::memchr(text.data(), '\n', before_last);
+    if (lf == nullptr) return;  // no line starts here
+    begin = static_cast<size_t>(static_cast<const char*>(lf) - text.data()) + 1;
+  }
+  // The line that crosses last is read on in growing steps, as far as its line feed.
+  size_t end = std::max<size_t>(begin, std::min<size_t>(text.size(), piece->last - 1 - from));
+  for (;;) {
+    const void* lf = std::memchr(text.data() + end, '\n', text.size() - end);
+    const size_t stop = lf != nullptr
+                            ? static_cast<size_t>(static_cast<const char*>(lf) - text.data())
+                            : text.size();
+    const void* nul = std::memchr(text.data() + end, '\0', stop - end);
+    end = nul != nullptr ? static_cast<size_t>(static_cast<const char*>(nul) - text.data()) : stop;
+    if (end < text.size() || at_end) break;
+    error =
+        ReadFileOnto(from, from + text.size() + std::max(text.size(), kReadBytes), &text, &at_end);
+    if (error != 0) return EndAt(piece->index, error);
+  }
+  if (end < text.size()) ++end;  // the line feed or NUL that stopped the search
+  // A NUL ends the input: the piece's lines stop there, and what follows is dropped.
+  const void* nul = std::memchr(text.data() + begin, '\0', end - begin);
+  if (nul != nullptr) end = static_cast<size_t>(static_cast<const char*>(nul) - text.data());
+  piece->lines = std::string_view(text).substr(begin, end - begin);
+  if (nul != nullptr) EndAt(piece->index, 0);
 }
 
 bool InputReader::Next(size_t bytes, std::string* chunk) {
@@ -175,8 +282,13 @@ bool InputReader::ReadInto(size_t bytes, std::string* chunk) {
 }
 
 bool InputReader::Failed(std::FILE* err) const {
-  if (error_ == 0) return false;
-  PrintError(err, ReadErrorText(name_, error_));
+  int error = error_;
+  if (error == 0) {
+    std::lock_guard<std::mutex> lock(end_mutex_);
+    error = end_error_;
+  }
+  if (error == 0) return false;
+  PrintError(err, ReadErrorText(name_, error));
   return true;
 }
 

@@ -2,8 +2,15 @@
 #ifndef DRAVELLO_CLI_INPUT_H_
 #define DRAVELLO_CLI_INPUT_H_
 
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <string>
+#include <string_view>
+
+#include "data/positional_file.h"
 
 namespace dravello::cli {
 
@@ -16,30 +23,57 @@ int ReadStandardInput(std::string* text);
 bool ReadInput(const std::string& name, std::string* text, std::FILE* err);
 
 // Reads the input named `name` (standard input for "-") piece by piece, up to its end or its first
-// NUL byte, holding little more than the piece being handed out.
+// NUL byte, holding little more than the pieces being handed out. A regular file named on the
+// command line is read by offset: its pieces are only marked out in order (Take) and each is read
+// by the thread that handles it (Read), several at once. Anything else (standard input, a pipe, a
+// device) is read in order as the pieces are taken.
 class InputReader {
  public:
+  // One piece of the input: whole lines, in input order by index.
+  struct Piece {
+    size_t index = 0;        // 0, 1, 2, ... in the order of the takes
+    std::string_view lines;  // its lines, once read; they lie in buffer
+    std::string buffer;      // kept from piece to piece by whoever reuses the Piece
+    // Read by offset: the lines that start in [first, last) of the file are the piece's.
+    uint64_t first = 0;
+    uint64_t last = 0;
+  };
+
   InputReader() = default;
   InputReader(const InputReader&) = delete;
   InputReader& operator=(const InputReader&) = delete;
   ~InputReader();
 
-  // Opens the input and reads its first piece, so that an input that cannot be read is refused
+  // Opens the input and reads its first bytes, so that an input that cannot be read is refused
   // before anything is written. On a failure writes the message (as ReadInput does) to err and
   // returns false.
   bool Open(const std::string& name, std::FILE* err);
-  // Reads the whole rest of the input now and closes its file; Next then hands it out without
-  // reading.
+  // Reads the whole rest of the input now and closes its file; the pieces are then handed out
+  // from what was read.
   void ReadAll();
-  // Replaces *chunk with the next piece of the input: about `bytes` bytes (at least 1) that end
-  // just after a line feed, or all that is left. A piece so cut holds whole lines: splitting the
-  // pieces one by one gives the lines of the whole input. Returns false when nothing is left.
-  bool Next(size_t bytes, std::string* chunk);
-  // After Next gave false: true when the input ended by a failed read, whose message (as ReadInput
-  // gives it) is then written to err.
+  // Takes the next piece of the input, of about `bytes` bytes (at least 1), into *piece: called
+  // one piece at a time, in input order. A piece read by offset is only marked out (Read reads
+  // it); any other is read here. Returns false when nothing is left, or when an earlier piece has
+  // ended the input.
+  bool Take(size_t bytes, Piece* piece);
+  // Reads the lines of a piece that Take marked out: the lines that start in its stretch of the
+  // file, whole, and up to the first NUL. May run on several threads at once, each on a piece of
+  // its own. Does nothing to a piece that Take read. A piece that holds the input's end (its first
+  // NUL, or a failed read) makes EndedAt its index, unless an earlier one did.
+  void Read(Piece* piece);
+  // The index of the first piece that ended the input early: that piece holds the last of its
+  // lines (none after a failed read); what the pieces after it hold is no part of the input and is
+  // to be dropped. SIZE_MAX while none has. Reliable for a piece once the work of every piece
+  // before it has ended.
+  size_t EndedAt() const { return ended_at_.load(std::memory_order_acquire); }
+  // Once every piece is handled: true when the input ended by a failed read, whose message (as
+  // ReadInput gives it) is then written to err.
   bool Failed(std::FILE* err) const;
 
  private:
+  // The next piece of an input read in order: about `bytes` bytes that end just after a line feed,
+  // or all that is left, into *chunk. False when nothing is left.
+  bool Next(size_t bytes, std::string* chunk);
   // Reads up to n more bytes onto the end of held_; false at the end of the input.
   bool ReadMore(size_t n);
   // Reads up to n more bytes onto the end of *text; false at the end of the input.
@@ -47,6 +81,11 @@ class InputReader {
   // Next when less than `bytes` is held: reads on into *chunk itself and keeps in held_ only the
   // start of the line that crosses the end of what was read.
   bool ReadInto(size_t bytes, std::string* chunk);
+  // Appends the file's bytes from offset `from` on to *text until it holds `upto` - from bytes or
+  // the file ends. Returns 0, or the errno of a failed read; *at_end tells whether the file ended.
+  int ReadFileOnto(uint64_t from, uint64_t upto, std::string* text, bool* at_end) const;
+  // The piece `index` ended the input early, with the errno of a failed read or 0 for a NUL.
+  void EndAt(size_t index, int error);
 
   std::string name_;
   std::FILE* file_ = nullptr;
@@ -55,6 +94,13 @@ class InputReader {
   int error_ = 0;       // errno of a failed read
   std::string held_;    // bytes read, not yet handed out from pos_ on
   size_t pos_ = 0;
+
+  PositionalFile by_offset_;  // open while the input is read by offset
+  uint64_t next_offset_ = 0;  // where the next piece marked out begins
+  size_t next_index_ = 0;     // the next piece's index
+  std::atomic<size_t> ended_at_{SIZE_MAX};
+  mutable std::mutex end_mutex_;  // guards the error of the piece that ended the input
+  int end_error_ = 0;
 };
 
 }  // namespace dravello::cli

@@ -58,13 +58,15 @@ int Lookup(const LookupOptions& options, std::FILE* out, std::FILE* err) {
   OutputBuffer found(out);
   const bool keep_not_found = options.write_not_found;
   // Chunks of lines are matched and formatted on several threads; their output is written in
-  // input order, a chunk's at its end or whenever it holds much.
+  // input order, a chunk's at its end or whenever it holds much. A file is read by offset, each
+  // piece by the thread that handles it; other inputs piece by piece as they are taken.
   const unsigned threads = LoadThreadsOfMachine();
-  std::vector<std::string> chunks(threads);  // each thread's chunk, reused
+  std::vector<InputReader::Piece> pieces(threads);  // each thread's piece, its buffer reused
   ForEachChunkInOrder(
-      threads, 2, [&](unsigned k) { return input.Next(kLookupChunkBytes, &chunks[k]); },
+      threads, 2, [&](unsigned k) { return input.Take(kLookupChunkBytes, &pieces[k]); },
       [&](unsigned k, ChunkOutput& output, ChunkTurn& turn) {
-        const std::string_view chunk = chunks[k];  // not changed until the next take
+        input.Read(&pieces[k]);
+        const std::string_view chunk = pieces[k].lines;  // not changed until the next take
         std::string& lines_not_found = output[1];
         // The room for a chunk's output is taken once, as large as a chunk holds before it writes:
         // grown step by step, it would be copied onto fresh pages again and again.
@@ -114,7 +116,11 @@ int Lookup(const LookupOptions& options, std::FILE* out, std::FILE* err) {
         flush_batch();
         found_lines.Cut();
       },
-      [&](const ChunkOutput& output) {
+      [&](size_t chunk, const ChunkOutput& output) {
+        // The pieces after the one that ended the input (at a NUL or a failed read) hold no part
+        // of it. A piece's work ends before anything after it is written, so its end is known
+        // here.
+        if (chunk > input.EndedAt()) return;
         found.Write(output[0]);
         if (keep_not_found) not_found_file.Append(output[1]);  // a failure shows at Commit
       });

@@ -15,7 +15,7 @@ class OrderedChunks {
  public:
   OrderedChunks(unsigned threads, size_t streams, const std::function<bool(unsigned)>& take,
                 const std::function<void(unsigned, ChunkOutput&, ChunkTurn&)>& work,
-                const std::function<void(const ChunkOutput&)>& write)
+                const std::function<void(size_t, const ChunkOutput&)>& write)
       : threads_(std::max(1u, threads)), take_(take), work_(work), write_(write) {
     slots_.resize(size_t{threads_} * kOutputsPerThread);
     for (Slot& slot : slots_)
@@ -116,7 +116,7 @@ class OrderedChunks {
   // Writes a chunk's output; a failure stops the writing from that chunk on.
   void Write(size_t chunk, const ChunkOutput& output) {
     try {
-      write_(output);
+      write_(chunk, output);
     } catch (...) {
       Fail(chunk, std::current_exception());
     }
@@ -149,7 +149,7 @@ class OrderedChunks {
   const unsigned threads_;
   const std::function<bool(unsigned)>& take_;
   const std::function<void(unsigned, ChunkOutput&, ChunkTurn&)>& work_;
-  const std::function<void(const ChunkOutput&)>& write_;
+  const std::function<void(size_t, const ChunkOutput&)>& write_;
 
   std::mutex taking_;  // guards the two below; take_ runs under it
   size_t next_ = 0;    // the chunk that the next take prepares
@@ -171,7 +171,7 @@ void ChunkTurn::Flush() {
 void ForEachChunkInOrder(unsigned threads, size_t streams,
                          const std::function<bool(unsigned)>& take,
                          const std::function<void(unsigned, ChunkOutput&, ChunkTurn&)>& work,
-                         const std::function<void(const ChunkOutput&)>& write) {
+                         const std::function<void(size_t, const ChunkOutput&)>& write) {
   OrderedChunks runner(threads, streams, take, work, write);
   runner.Run();
 }

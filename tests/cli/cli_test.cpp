@@ -76,6 +76,15 @@ std::string Join(const std::vector<std::string>& lines, const std::string& lf = 
   return text;
 }
 
+// text, count times over.
+std::string Repeat(const std::string& text, size_t count) {
+  std::string all;
+  all.reserve(text.size() * count);
+  for (size_t i = 0; i < count; ++i)
+    all += text;
+  return all;
+}
+
 class CliTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -537,7 +546,7 @@ TEST_F(FixtureTest, StreamedLookupOfLinesLongerThanAPiece) {
     std::string input;
     std::string expected;
   };
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {"long lines between found ones",
        "4936001234567890\n" + long_line + "\n601100\n" + long_line + "\r\n352800\n",
        k493600 + "\n" + k601100 + "\n" + k352800 + "\n"},
@@ -552,7 +561,22 @@ TEST_F(FixtureTest, StreamedLookupOfLinesLongerThanAPiece) {
       {"a NUL after a long line", long_line + "\n601100\n" + std::string(1, '\0') + "352800\n",
        k601100 + "\n"},
       {"CR breaks only", "601100\r" + long_line + "\r352800\r", k601100 + "\n" + k352800 + "\n"},
+      // Pieces after the NUL are read side by side with the one that holds it; none of their
+      // lines may come out.
+      {"a NUL before many pieces of found lines",
+       "601100\n" + std::string(1, '\0') + Repeat("352800\n", 40000), k601100 + "\n"},
+      {"a NUL deep in the input, in the middle of a line",
+       Repeat("601100\n", 30000) + "352800" + std::string(1, '\0') + Repeat("352800\n", 30000),
+       Repeat(k601100 + "\n", 30000) + k352800 + "\n"},
   };
+  // Line breaks at, just before and just after the ends of 64 KB and 128 KB: where pieces read
+  // side by side meet, a line must be in exactly one of them.
+  for (const size_t at : {65535, 65536, 65537, 131071, 131072, 131073}) {
+    const std::string x(at - 8, 'x');  // the break after it is at offset at - 1
+    cases.push_back({"a break at offset " + std::to_string(at - 1),
+                     "601100\n" + x + "\n352800\n" + x + "\r\n601100",
+                     k601100 + "\n" + k352800 + "\n" + k601100 + "\n"});
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string input_path = WriteFile("input.txt", c.input);

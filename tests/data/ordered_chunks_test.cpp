@@ -10,7 +10,8 @@ namespace dravello {
 namespace {
 
 // Chunks of uneven cost, some flushing part of their output before they end, so that later
-// chunks often end first: whatever the threads, the output is written in chunk order, once.
+// chunks often end first: whatever the threads, the output is written in chunk order, once, each
+// write told its chunk's number.
 TEST(OrderedChunksTest, OutputIsWrittenInChunkOrder) {
   struct Case {
     unsigned threads;
@@ -42,7 +43,11 @@ TEST(OrderedChunksTest, OutputIsWrittenInChunkOrder) {
           }
           output[1] += std::to_string(chunk) + " ";
         },
-        [&](const ChunkOutput& output) {
+        [&](size_t chunk, const ChunkOutput& output) {
+          // The number given is the chunk's whose output this is.
+          if (!output[0].empty()) {
+            EXPECT_EQ(output[0].substr(0, output[0].find('.')), std::to_string(chunk));
+          }
           written[0] += output[0];
           written[1] += output[1];
         });
@@ -77,8 +82,8 @@ TEST(OrderedChunksTest, FailureStopsTheOutputThereAndReachesTheCaller) {
                        if (fail == "work" && chunk == 10) throw std::runtime_error("work");
                        output[0] = std::to_string(chunk) + " ";
                      },
-                     [&](const ChunkOutput& output) {
-                       if (fail == "write" && output[0] == "10 ") throw std::runtime_error("write");
+                     [&](size_t chunk, const ChunkOutput& output) {
+                       if (fail == "write" && chunk == 10) throw std::runtime_error("write");
                        out += output[0];
                      }),
                  std::runtime_error);
