@@ -69,9 +69,12 @@ bool InputReader::Open(const std::string& name, std::FILE* err) {
   if (name == "-") {
     file_ = stdin;
   } else {
-    // A regular file is read by offset; anything else as a stream.
-    const int error = by_offset_.Open(name);
-    if (error == 0) {
+    // The file is opened once; a regular one is read by offset, anything else as a stream.
+    if (const int error = by_offset_.Open(name); error != 0) {
+      PrintError(err, ReadErrorText(name, error));
+      return false;
+    }
+    if (by_offset_.is_regular()) {
       // Its first byte, so that a file that cannot be read is refused here.
       char first;
       if (by_offset_.size() != 0 && by_offset_.ReadAt(&first, 1, 0) < 0) {
@@ -80,9 +83,9 @@ bool InputReader::Open(const std::string& name, std::FILE* err) {
       }
       return true;
     }
-    file_ = error == ESPIPE ? OpenReadStream(name) : nullptr;
+    file_ = by_offset_.ReleaseAsStream();
     if (file_ == nullptr) {
-      PrintError(err, ReadErrorText(name, error == ESPIPE ? errno : error));
+      PrintError(err, ReadErrorText(name, errno));
       return false;
     }
     owned_ = true;

@@ -3,26 +3,17 @@
 #include <cerrno>
 
 #include "data/internal/platform.h"
+#include "data/positional_file.h"
 
 namespace dravello {
 
 std::FILE* OpenReadStream(const std::string& path) {
-  const int fd = platform::OpenForReading(path);
-  if (fd < 0) return nullptr;
-  platform::FileStatus status;
-  if (platform::StatusOf(fd, &status) != 0 || status.is_directory) {
-    const int error = status.is_directory ? EISDIR : errno;
-    platform::Close(fd);
+  PositionalFile file;
+  if (const int error = file.Open(path); error != 0) {
     errno = error;
     return nullptr;
   }
-  std::FILE* stream = platform::StreamOf(fd);
-  if (stream == nullptr) {
-    const int error = errno;
-    platform::Close(fd);
-    errno = error;
-  }
-  return stream;
+  return file.ReleaseAsStream();
 }
 
 void UseBinaryStandardStreams() {

@@ -15,19 +15,13 @@ int PositionalFile::Open(const std::string& path) {
   const int fd = platform::OpenForReading(path);
   if (fd < 0) return errno;
   platform::FileStatus status;
-  int error = 0;
-  if (platform::StatusOf(fd, &status) != 0) {
-    error = errno;
-  } else if (status.is_directory) {
-    error = EISDIR;
-  } else if (!status.is_regular) {
-    error = ESPIPE;
-  }
-  if (error != 0) {
+  if (platform::StatusOf(fd, &status) != 0 || status.is_directory) {
+    const int error = status.is_directory ? EISDIR : errno;
     platform::Close(fd);
     return error;
   }
   fd_ = fd;
+  regular_ = status.is_regular;
   size_ = status.size;
   return 0;
 }
@@ -35,6 +29,7 @@ int PositionalFile::Open(const std::string& path) {
 void PositionalFile::Close() {
   if (fd_ >= 0) platform::Close(fd_);
   fd_ = -1;
+  regular_ = false;
   size_ = 0;
 }
 
@@ -43,6 +38,19 @@ ptrdiff_t PositionalFile::ReadAt(void* buffer, size_t n, uint64_t offset) const 
     const ptrdiff_t got = platform::ReadAt(fd_, buffer, n, offset);
     if (got >= 0 || errno != EINTR) return got;
   }
+}
+
+std::FILE* PositionalFile::ReleaseAsStream() {
+  std::FILE* stream = platform::StreamOf(fd_);
+  if (stream == nullptr) {
+    const int error = errno;
+    Close();
+    errno = error;
+    return nullptr;
+  }
+  fd_ = -1;  // the stream's now
+  Close();
+  return stream;
 }
 
 }  // namespace dravello

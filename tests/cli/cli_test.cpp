@@ -702,6 +702,34 @@ TEST_F(FixtureTest, LookupInAnUnwritableFolderLeavesTheOldNotFoundFile) {
 #endif
 }
 
+// A named pipe as the input file is read as a stream, to the end of what its writer wrote: a
+// writer that writes its lines and goes at once loses none of them. An alarm ends a run that
+// would not stop.
+TEST_F(FixtureTest, LookupOfANamedPipeReadsWhatItsWriterWrote) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "needs a named pipe";
+#else
+  const std::string fifo = PathOf("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const pid_t writer = fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    alarm(20);
+    const int fd = open(fifo.c_str(), O_WRONLY);  // waits for the lookup to open it
+    const std::string lines = "493600\nabc\n601100\n";
+    const bool written =
+        fd >= 0 && write(fd, lines.data(), lines.size()) == static_cast<ssize_t>(lines.size());
+    _exit(written && close(fd) == 0 ? 0 : 1);
+  }
+  const Result r = RunFrom({"lookup", "--db", db_, fifo}, "/dev/null", [] { alarm(20); });
+  int writer_status = 0;
+  ASSERT_EQ(waitpid(writer, &writer_status, 0), writer);
+  EXPECT_TRUE(WIFEXITED(writer_status) && WEXITSTATUS(writer_status) == 0);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, Join({k493600, k601100}));
+#endif
+}
+
 // An endless input ends at its first NUL: /dev/zero as the input file and as standard input.
 // An alarm ends a run that would not stop.
 TEST_F(FixtureTest, LookupOfAnEndlessInputEndsAtItsFirstNul) {
