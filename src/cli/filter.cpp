@@ -17,8 +17,10 @@
 namespace dravello::cli {
 namespace {
 
-// BIN values per chunk of a filter scan, and the output a thread collects before it writes.
-constexpr int64_t kFilterChunkBins = 8192;
+// BIN values per chunk of a filter scan, and the output a thread collects before it writes. Where
+// most records match, a chunk's lines take 200 KB or more: smaller chunks would spend more on
+// taking turns than they save, larger ones write more memory that no page holds yet.
+constexpr int64_t kFilterChunkBins = 4096;
 // The BINs of the stretch scanned that make the scan worth one more thread.
 constexpr size_t kSlotsPerThread = size_t{1} << 17;
 // The answers of the criteria a thread of the scan keeps, for so many texts.
@@ -69,16 +71,13 @@ int Filter(const FilterOptions& options, std::FILE* out, std::FILE* err) {
   std::vector<std::array<Answer, kAnswers>> thread_answers(begins.size());
   size_t taken = 0;
   ForEachChunkInOrder(
-      threads, 1,
+      threads, {kOutputRoom},
       [&](unsigned k) {
         if (taken == chunk_count) return false;
         begins[k] = first + static_cast<int64_t>(taken++) * kFilterChunkBins;
         return true;
       },
       [&](unsigned k, ChunkOutput& output, ChunkTurn& turn) {
-        // The room for a chunk's output is taken once, as large as a chunk holds before it writes:
-        // grown step by step, it would be copied onto fresh pages again and again.
-        output[0].reserve(kOutputRoom);
         LinesInPlace lines(&output[0]);
         const int64_t end = std::min(begins[k] + kFilterChunkBins - 1, last);
         std::array<Answer, kAnswers>& answers = thread_answers[k];

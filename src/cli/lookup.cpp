@@ -62,16 +62,17 @@ int Lookup(const LookupOptions& options, std::FILE* out, std::FILE* err) {
   // piece by the thread that handles it; other inputs piece by piece as they are taken.
   const unsigned threads = LoadThreadsOfMachine();
   std::vector<InputReader::Piece> pieces(threads);  // each thread's piece, its buffer reused
+  // The pieces' rooms are taken here, like the outputs' (ForEachChunkInOrder): a piece read by
+  // offset holds its stretch and then as much again, for the line that crosses its end.
+  for (InputReader::Piece& piece : pieces)
+    piece.buffer.reserve(2 * kLookupChunkBytes + 64);
   ForEachChunkInOrder(
-      threads, 2, [&](unsigned k) { return input.Take(kLookupChunkBytes, &pieces[k]); },
+      threads, {kOutputRoom, keep_not_found ? kOutputRoom : 0},
+      [&](unsigned k) { return input.Take(kLookupChunkBytes, &pieces[k]); },
       [&](unsigned k, ChunkOutput& output, ChunkTurn& turn) {
         input.Read(&pieces[k]);
         const std::string_view chunk = pieces[k].lines;  // not changed until the next take
         std::string& lines_not_found = output[1];
-        // The room for a chunk's output is taken once, as large as a chunk holds before it writes:
-        // grown step by step, it would be copied onto fresh pages again and again.
-        output[0].reserve(kOutputRoom);
-        if (keep_not_found) lines_not_found.reserve(kOutputRoom);
         LinesInPlace found_lines(&output[0]);
         // Lines are matched in small batches whose memory is fetched in steps ahead of use:
         // the slots of the batch's BINs, then their records, then the records' texts and brand

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <condition_variable>
 #include <exception>
-#include <map>
 #include <memory>
 #include <mutex>
 
@@ -13,13 +12,17 @@ namespace dravello {
 
 class OrderedChunks {
  public:
-  OrderedChunks(unsigned threads, size_t streams, const std::function<bool(unsigned)>& take,
+  OrderedChunks(unsigned threads, const std::vector<size_t>& rooms,
+                const std::function<bool(unsigned)>& take,
                 const std::function<void(unsigned, ChunkOutput&, ChunkTurn&)>& work,
                 const std::function<void(size_t, const ChunkOutput&)>& write)
       : threads_(std::max(1u, threads)), take_(take), work_(work), write_(write) {
     slots_.resize(size_t{threads_} * kOutputsPerThread);
-    for (Slot& slot : slots_)
-      slot.output.resize(streams);
+    for (Slot& slot : slots_) {
+      slot.output.resize(rooms.size());
+      for (size_t i = 0; i < rooms.size(); ++i)
+        slot.output[i].reserve(rooms[i]);
+    }
   }
 
   void Run() {
@@ -47,7 +50,9 @@ class OrderedChunks {
 
   struct Slot {
     ChunkOutput output;
-    bool busy = false;  // filled by a chunk and not yet written
+    bool busy = false;     // filled by a chunk and not yet written
+    bool waiting = false;  // its chunk has ended before its turn
+    size_t chunk = 0;      // the chunk that filled it, while waiting
   };
 
   void Loop(unsigned k) {
@@ -127,7 +132,8 @@ class OrderedChunks {
   void End(size_t chunk, Slot* slot, bool held) {
     std::unique_lock<std::mutex> lock(mutex_);
     if (!held && turn_ != chunk) {
-      waiting_.emplace(chunk, slot);
+      slot->waiting = true;
+      slot->chunk = chunk;
       return;
     }
     for (;;) {
@@ -137,13 +143,22 @@ class OrderedChunks {
       lock.lock();
       slot->busy = false;
       turn_ = chunk + 1;
-      const auto next = waiting_.find(turn_);
-      if (next == waiting_.end()) break;
-      chunk = next->first;
-      slot = next->second;
-      waiting_.erase(next);
+      slot = WaitingSlot(turn_);
+      if (slot == nullptr) break;
+      slot->waiting = false;
+      chunk = turn_;
     }
     changed_.notify_all();
+  }
+
+  // The slot whose chunk `chunk` has ended and waits for its turn, or nullptr. Holds mutex_.
+  // Every slot is looked at: there are a few per thread, and a map of the waiting chunks would
+  // allocate its nodes on the threads.
+  Slot* WaitingSlot(size_t chunk) {
+    for (Slot& slot : slots_) {
+      if (slot.waiting && slot.chunk == chunk) return &slot;
+    }
+    return nullptr;
   }
 
   const unsigned threads_;
@@ -159,7 +174,6 @@ class OrderedChunks {
   std::condition_variable changed_;
   std::vector<Slot> slots_;                     // kOutputsPerThread per thread
   size_t turn_ = 0;                             // the chunk whose output is written next
-  std::map<size_t, Slot*> waiting_;             // chunks that ended before their turn
   size_t failed_at_ = static_cast<size_t>(-1);  // the first chunk that failed
   std::exception_ptr error_;
 };
@@ -168,11 +182,11 @@ void ChunkTurn::Flush() {
   runner_->Flush(this);
 }
 
-void ForEachChunkInOrder(unsigned threads, size_t streams,
+void ForEachChunkInOrder(unsigned threads, const std::vector<size_t>& rooms,
                          const std::function<bool(unsigned)>& take,
                          const std::function<void(unsigned, ChunkOutput&, ChunkTurn&)>& work,
                          const std::function<void(size_t, const ChunkOutput&)>& write) {
-  OrderedChunks runner(threads, streams, take, work, write);
+  OrderedChunks runner(threads, rooms, take, work, write);
   runner.Run();
 }
 

@@ -11,7 +11,7 @@ namespace {
 
 // Chunks of uneven cost, some flushing part of their output before they end, so that later
 // chunks often end first: whatever the threads, the output is written in chunk order, once, each
-// write told its chunk's number.
+// write told its chunk's number. Every chunk finds its texts empty with the rooms asked for.
 TEST(OrderedChunksTest, OutputIsWrittenInChunkOrder) {
   struct Case {
     unsigned threads;
@@ -24,7 +24,7 @@ TEST(OrderedChunksTest, OutputIsWrittenInChunkOrder) {
     std::vector<size_t> chunk_of(c.threads);
     size_t taken = 0;
     ForEachChunkInOrder(
-        c.threads, 2,
+        c.threads, {4096, 0},
         [&](unsigned k) {
           if (taken == c.chunks) return false;
           chunk_of[k] = taken++;
@@ -34,6 +34,7 @@ TEST(OrderedChunksTest, OutputIsWrittenInChunkOrder) {
           const size_t chunk = chunk_of[k];
           ASSERT_EQ(output.size(), 2u);
           EXPECT_TRUE(output[0].empty() && output[1].empty());
+          EXPECT_GE(output[0].capacity(), 4096u);
           volatile size_t spin = 0;
           for (size_t i = 0; i < (chunk * 7919 % 13) * 20000; ++i)
             spin = spin + i;
@@ -71,7 +72,7 @@ TEST(OrderedChunksTest, FailureStopsTheOutputThereAndReachesTheCaller) {
     std::vector<size_t> chunk_of(4);
     size_t taken = 0;
     EXPECT_THROW(ForEachChunkInOrder(
-                     4, 1,
+                     4, {0},
                      [&](unsigned k) {
                        if (fail == "take" && taken == 10) throw std::runtime_error("take");
                        chunk_of[k] = taken++;
