@@ -40,16 +40,16 @@ class ChunkTurn {
 // in chunk order, so it may read a shared input in sequence. work(k, output, turn) then does the
 // chunk on thread k without a lock, appending to the texts of output (one per entry of rooms,
 // empty at the start). Each text is given rooms[i] bytes of capacity once, here on the calling
-// thread, before any chunk runs: a chunk that stays within it allocates nothing, and the threads
-// allocate nothing of their own (a thread's first allocation makes a heap for it, which costs
-// more than the chunk). The runner itself allocates nothing on the threads. write(chunk, output)
-// writes the output of chunk number `chunk` (0, 1, 2, ... in the order of the takes); it is called
-// for every chunk in chunk order (more than once for a chunk that flushes), one call at a time, on
-// any of the threads, and only after every earlier chunk's work has ended. A thread whose chunk
-// ends before the earlier ones leaves its output to be written and goes on with the next chunk, up
-// to a few outputs ahead of the writing; so at most a few outputs per thread are held at once. The
-// first exception thrown by take, work or write reaches the caller after every thread has ended;
-// nothing after the chunk that failed is written.
+// thread, before any chunk runs, and the runner allocates nothing on the threads, so work that
+// stays within the rooms need allocate nothing there (with glibc a thread's first allocation makes
+// the thread a heap of its own, which costs more than many chunks). write(chunk, output) writes the
+// output of chunk number `chunk` (0, 1, 2, ... in the order of the takes); it is called for every
+// chunk in chunk order (more than once for a chunk that flushes), one call at a time, on any of the
+// threads, and only after every earlier chunk's work has ended. A thread whose chunk ends before
+// the earlier ones leaves its output to be written and goes on with the next chunk, up to a few
+// outputs ahead of the writing; so at most a few outputs per thread are held at once. The first
+// exception thrown by take, work or write reaches the caller after every thread has ended; nothing
+// after the chunk that failed is written.
 void ForEachChunkInOrder(unsigned threads, const std::vector<size_t>& rooms,
                          const std::function<bool(unsigned)>& take,
                          const std::function<void(unsigned, ChunkOutput&, ChunkTurn&)>& work,
