@@ -166,6 +166,13 @@ bool InputReader::Take(size_t bytes, Piece* piece) {
   return true;
 }
 
+void InputReader::GiveRoom(size_t bytes, Piece* piece) {
+  // A piece read by offset holds the byte before its stretch and the stretch, then reads on by as
+  // much again (at least kReadBytes) for the line that crosses its end.
+  bytes = std::max<size_t>(bytes, 1) + 1;
+  piece->buffer.reserve(bytes + std::max(bytes, kReadBytes));
+}
+
 int InputReader::ReadFileOnto(uint64_t from, uint64_t upto, std::string* text, bool* at_end) const {
   *at_end = false;
   while (from + text->size() < upto) {

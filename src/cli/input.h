@@ -56,6 +56,10 @@ class InputReader {
   // it); any other is read here. Returns false when nothing is left, or when an earlier piece has
   // ended the input.
   bool Take(size_t bytes, Piece* piece);
+  // Gives piece's buffer the room that pieces of about `bytes` bytes take, so that Take and Read
+  // allocate nothing for lines of the usual lengths: called on the thread that hands the pieces
+  // out, before the threads that read them run.
+  static void GiveRoom(size_t bytes, Piece* piece);
   // Reads the lines of a piece that Take marked out: the lines that start in its stretch of the
   // file, whole, and up to the first NUL. May run on several threads at once, each on a piece of
   // its own. Does nothing to a piece that Take read. A piece that holds the input's end (its first

@@ -62,10 +62,9 @@ int Lookup(const LookupOptions& options, std::FILE* out, std::FILE* err) {
   // piece by the thread that handles it; other inputs piece by piece as they are taken.
   const unsigned threads = LoadThreadsOfMachine();
   std::vector<InputReader::Piece> pieces(threads);  // each thread's piece, its buffer reused
-  // The pieces' rooms are taken here, like the outputs' (ForEachChunkInOrder): a piece read by
-  // offset holds its stretch and then as much again, for the line that crosses its end.
+  // The pieces' rooms are taken here, as the outputs' are (ForEachChunkInOrder).
   for (InputReader::Piece& piece : pieces)
-    piece.buffer.reserve(2 * kLookupChunkBytes + 64);
+    InputReader::GiveRoom(kLookupChunkBytes, &piece);
   ForEachChunkInOrder(
       threads, {kOutputRoom, keep_not_found ? kOutputRoom : 0},
       [&](unsigned k) { return input.Take(kLookupChunkBytes, &pieces[k]); },
