@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,7 @@ namespace {
 // taking turns than they save, larger ones write more memory that no page holds yet.
 constexpr int64_t kFilterChunkBins = 4096;
 // The BINs of the stretch scanned that make the scan worth one more thread.
-constexpr size_t kSlotsPerThread = size_t{1} << 17;
+constexpr size_t kSlotsPerThread = size_t{1} << 16;
 // The answers of the criteria a thread of the scan keeps, for so many texts.
 constexpr int kAnswerBits = 10;
 constexpr size_t kAnswers = size_t{1} << kAnswerBits;
@@ -55,20 +56,23 @@ int Filter(const FilterOptions& options, std::FILE* out, std::FILE* err) {
   const int64_t last = std::min<int64_t>(store.HighestBin(), BinStore::kSlotCount - 1);
   const size_t chunk_count =
       last < first ? 0 : static_cast<size_t>((last - first) / kFilterChunkBins + 1);
-  // A thread woken for the scan starts late on a busy machine, and a few threads read the slots
-  // as fast as the memory gives them: one thread per kSlotsPerThread BINs of the stretch.
+  // A thread woken for the scan starts late on a busy machine: one thread per kSlotsPerThread
+  // BINs of the stretch.
   const size_t stretch = last < first ? 0 : static_cast<size_t>(last - first + 1);
   const unsigned threads = static_cast<unsigned>(std::min<size_t>(
       {LoadThreadsOfMachine(), chunk_count, (stretch + kSlotsPerThread - 1) / kSlotsPerThread}));
   std::vector<int64_t> begins(std::max(threads, 1u));  // the stretch each thread scans
   // Records that share their texts share the test's answer, and a record's texts are often those
   // of one a little before it: each thread keeps the answers for the texts it met last, in a
-  // small table by texts key.
+  // small table by texts key. A thread empties its table itself, at its first chunk: the tables'
+  // pages are then first written side by side, not one after another here.
   struct Answer {
-    uintptr_t key = 0;
-    bool matched = false;
+    uintptr_t key;  // 0: no answer
+    bool matched;
   };
-  std::vector<std::array<Answer, kAnswers>> thread_answers(begins.size());
+  using Answers = std::array<Answer, kAnswers>;
+  const std::unique_ptr<Answers[]> thread_answers(new Answers[begins.size()]);
+  std::vector<char> answers_emptied(begins.size(), 0);
   size_t taken = 0;
   ForEachChunkInOrder(
       threads, {kOutputRoom},
@@ -80,7 +84,11 @@ int Filter(const FilterOptions& options, std::FILE* out, std::FILE* err) {
       [&](unsigned k, ChunkOutput& output, ChunkTurn& turn) {
         LinesInPlace lines(&output[0]);
         const int64_t end = std::min(begins[k] + kFilterChunkBins - 1, last);
-        std::array<Answer, kAnswers>& answers = thread_answers[k];
+        Answers& answers = thread_answers[k];
+        if (!answers_emptied[k]) {
+          answers.fill(Answer{0, false});
+          answers_emptied[k] = 1;
+        }
         store.ForEachRecordIn(begins[k], end, [&](int64_t b, const BinRecord& record) {
           const uintptr_t key = record.TextsKey();
           Answer& answer = answers[(key >> 2) * 0x9E3779B97F4A7C15ull >> (64 - kAnswerBits)];
@@ -92,7 +100,7 @@ int Filter(const FilterOptions& options, std::FILE* out, std::FILE* err) {
         });
         lines.Cut();
       },
-      [&](size_t, const ChunkOutput& output) { output_writer.Write(output[0]); });
+      [&](size_t, const ChunkOutput& output) { output_writer.Write(output[0].view()); });
   return FinishOutput(&output_writer, kStandardOutput, err) ? kExitOk : kExitFailure;
 }
 

@@ -71,7 +71,7 @@ int Lookup(const LookupOptions& options, std::FILE* out, std::FILE* err) {
       [&](unsigned k, ChunkOutput& output, ChunkTurn& turn) {
         input.Read(&pieces[k]);
         const std::string_view chunk = pieces[k].lines;  // not changed until the next take
-        std::string& lines_not_found = output[1];
+        ChunkText& lines_not_found = output[1];
         LinesInPlace found_lines(&output[0]);
         // Lines are matched in small batches whose memory is fetched in steps ahead of use:
         // the slots of the batch's BINs, then their records, then the records' texts and brand
@@ -98,8 +98,8 @@ int Lookup(const LookupOptions& options, std::FILE* out, std::FILE* err) {
               // A record found at a value was stored there: its Bin reads as that value.
               found_lines.AppendRecordLine(*matches[i].record, brands.GroupOfValue(values[i]));
             } else if (matches[i].outcome == BulkOutcome::kNotFound && keep_not_found) {
-              lines_not_found.append(lines[i]);
-              lines_not_found.push_back('\n');
+              lines_not_found.Append(lines[i]);
+              lines_not_found.Append('\n');
             }
           }
           pending = 0;
@@ -121,8 +121,8 @@ int Lookup(const LookupOptions& options, std::FILE* out, std::FILE* err) {
         // of it. A piece's work ends before anything after it is written, so its end is known
         // here.
         if (chunk > input.EndedAt()) return;
-        found.Write(output[0]);
-        if (keep_not_found) not_found_file.Append(output[1]);  // a failure shows at Commit
+        found.Write(output[0].view());
+        if (keep_not_found) not_found_file.Append(output[1].view());  // a failure shows at Commit
       });
 
   // A read that failed halfway ends the command as a failed input: the not-found file stays as

@@ -52,21 +52,20 @@ class OutputBuffer {
 };
 
 // Result lines written in place at the end of a chunk's output text: the text grows in steps and
-// is cut back to what was written before it is read. Growing by a line at a time would fill each
-// line's room with zeros first, one call a line.
+// is cut back to what was written before it is read, so that a line costs no call to grow it.
 class LinesInPlace {
  public:
   static constexpr size_t kStep = size_t{16} << 10;
 
   // Writes after what text holds now.
-  explicit LinesInPlace(std::string* text) : text_(text), used_(text->size()) {}
+  explicit LinesInPlace(ChunkText* text) : text_(text), used_(text->size()) {}
 
   // Writes the result line of record, of brand group `group`, and a line feed.
   void AppendRecordLine(const BinRecord& record, const BrandGroup& group) {
     char* end;
     while ((end = WriteRecordLine(record, group, text_->data() + used_,
                                   text_->data() + text_->size())) == nullptr) {
-      text_->resize(used_ + kStep);
+      text_->Resize(used_ + kStep);
     }
     *end = '\n';  // in the room the line leaves after it
     used_ = static_cast<size_t>(end + 1 - text_->data());
@@ -81,10 +80,10 @@ class LinesInPlace {
     used_ = text_->size();
   }
   // Cuts the text to what was written, for whoever reads it.
-  void Cut() { text_->resize(used_); }
+  void Cut() { text_->Resize(used_); }
 
  private:
-  std::string* text_;
+  ChunkText* text_;
   size_t used_;
 };
 

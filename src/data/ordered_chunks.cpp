@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -9,6 +10,79 @@
 #include "data/internal/run_on_threads.h"
 
 namespace dravello {
+
+ChunkText::ChunkText(ChunkText&& other) noexcept
+    : data_(other.data_),
+      size_(other.size_),
+      capacity_(other.capacity_),
+      own_(std::move(other.own_)) {
+  other.data_ = nullptr;
+  other.size_ = other.capacity_ = 0;
+}
+
+ChunkText& ChunkText::operator=(ChunkText&& other) noexcept {
+  if (this != &other) {
+    data_ = other.data_;
+    size_ = other.size_;
+    capacity_ = other.capacity_;
+    own_ = std::move(other.own_);
+    other.data_ = nullptr;
+    other.size_ = other.capacity_ = 0;
+  }
+  return *this;
+}
+
+void ChunkText::Grow(size_t n) {
+  const size_t capacity = std::max(n, 2 * capacity_);
+  auto bigger = std::make_unique_for_overwrite<char[]>(capacity);
+  if (size_ != 0) std::memcpy(bigger.get(), data_, size_);
+  own_ = std::move(bigger);
+  data_ = own_.get();
+  capacity_ = capacity;
+}
+
+namespace {
+
+// The memory of the runners' rooms, kept from call to call for the life of the process: giving
+// back pages that were written makes every thread of the process flush its address cache, which
+// costs more than the process's end does, and the next call finds them written already. One
+// block is kept, the largest given back; a call that finds it too small or taken makes its own.
+class RoomMemory {
+ public:
+  struct Block {
+    std::unique_ptr<char[]> block;
+    size_t bytes = 0;
+  };
+
+  static Block Take(size_t bytes) {
+    {
+      std::lock_guard<std::mutex> lock(Kept().mutex);
+      Block& kept = Kept().block;
+      if (kept.block != nullptr && kept.bytes >= bytes) return std::move(kept);
+    }
+    return Block{std::make_unique_for_overwrite<char[]>(bytes), bytes};
+  }
+
+  static void Keep(Block block) {
+    std::lock_guard<std::mutex> lock(Kept().mutex);
+    Block& kept = Kept().block;
+    // The smaller of the two, if any, is freed on the way out.
+    if (kept.block == nullptr || kept.bytes < block.bytes) std::swap(kept, block);
+  }
+
+ private:
+  struct Store {
+    std::mutex mutex;
+    Block block;
+  };
+  // Never destroyed: the block stays until the process ends.
+  static Store& Kept() {
+    static Store* const store = new Store;
+    return *store;
+  }
+};
+
+}  // namespace
 
 class OrderedChunks {
  public:
@@ -18,12 +92,26 @@ class OrderedChunks {
                 const std::function<void(size_t, const ChunkOutput&)>& write)
       : threads_(std::max(1u, threads)), take_(take), work_(work), write_(write) {
     slots_.resize(size_t{threads_} * kOutputsPerThread);
+    // Every room starts on a page of its own: two threads never write the same page first.
+    std::vector<size_t> room_bytes(rooms.size());
+    size_t slot_bytes = 0;
+    for (size_t i = 0; i < rooms.size(); ++i) {
+      room_bytes[i] = (rooms[i] + kPage - 1) & ~(kPage - 1);
+      slot_bytes += room_bytes[i];
+    }
+    memory_ = RoomMemory::Take(slots_.size() * slot_bytes + kPage);
+    char* room = reinterpret_cast<char*>(
+        (reinterpret_cast<uintptr_t>(memory_.block.get()) + kPage - 1) & ~(kPage - 1));
+    empty_output_.resize(rooms.size());
     for (Slot& slot : slots_) {
       slot.output.resize(rooms.size());
-      for (size_t i = 0; i < rooms.size(); ++i)
-        slot.output[i].reserve(rooms[i]);
+      for (size_t i = 0; i < rooms.size(); ++i) {
+        slot.output[i].Lend(room, rooms[i]);
+        room += room_bytes[i];
+      }
     }
   }
+  ~OrderedChunks() { RoomMemory::Keep(std::move(memory_)); }
 
   void Run() {
     RunWithHelpers(threads_, [this](unsigned k) { Loop(k); });
@@ -40,13 +128,17 @@ class OrderedChunks {
     }
     turn->held_ = true;
     if (write) Write(turn->chunk_, *turn->output_);
-    for (std::string& text : *turn->output_)
-      text.clear();
+    for (ChunkText& text : *turn->output_)
+      text.Clear();
   }
 
  private:
   // Outputs per thread: the one its chunk fills, and one more that waits to be written.
   static constexpr size_t kOutputsPerThread = 2;
+  // Chunks after the one whose turn it is that may wait as marks of an empty output; one further
+  // on waits in its slot.
+  static constexpr size_t kEndedMarks = 4096;
+  static constexpr uintptr_t kPage = 4096;
 
   struct Slot {
     ChunkOutput output;
@@ -99,8 +191,8 @@ class OrderedChunks {
     });
     free->busy = true;
     lock.unlock();
-    for (std::string& text : free->output)
-      text.clear();
+    for (ChunkText& text : free->output)
+      text.Clear();
     return free;
   }
 
@@ -127,28 +219,47 @@ class OrderedChunks {
     }
   }
 
-  // A chunk has ended: its output is written now if its turn has come, else left waiting. Whoever
-  // writes a chunk's output also writes the outputs of the chunks after it that are waiting.
+  // A chunk has ended: its output is written now if its turn has come, else left waiting. An
+  // empty output waits without its slot, as a mark, so that a thread is held up only by outputs
+  // that hold something. Whoever writes a chunk's output also writes the outputs of the chunks
+  // after it that are waiting.
   void End(size_t chunk, Slot* slot, bool held) {
     std::unique_lock<std::mutex> lock(mutex_);
     if (!held && turn_ != chunk) {
-      slot->waiting = true;
-      slot->chunk = chunk;
+      if (IsEmpty(slot->output) && chunk - turn_ < kEndedMarks) {
+        ended_empty_[chunk % kEndedMarks] = true;
+        slot->busy = false;  // only this thread waits for its own slots
+      } else {
+        slot->waiting = true;
+        slot->chunk = chunk;
+      }
       return;
     }
+    const ChunkOutput* output = &slot->output;
     for (;;) {
       const bool write = chunk < failed_at_;
       lock.unlock();
-      if (write) Write(chunk, slot->output);
+      if (write) Write(chunk, *output);
       lock.lock();
-      slot->busy = false;
+      if (slot != nullptr) slot->busy = false;
       turn_ = chunk + 1;
-      slot = WaitingSlot(turn_);
+      chunk = turn_;
+      if (ended_empty_[chunk % kEndedMarks]) {
+        ended_empty_[chunk % kEndedMarks] = false;
+        slot = nullptr;
+        output = &empty_output_;
+        continue;
+      }
+      slot = WaitingSlot(chunk);
       if (slot == nullptr) break;
       slot->waiting = false;
-      chunk = turn_;
+      output = &slot->output;
     }
     changed_.notify_all();
+  }
+
+  static bool IsEmpty(const ChunkOutput& output) {
+    return std::all_of(output.begin(), output.end(), [](const ChunkText& t) { return t.empty(); });
   }
 
   // The slot whose chunk `chunk` has ended and waits for its turn, or nullptr. Holds mutex_.
@@ -170,9 +281,14 @@ class OrderedChunks {
   size_t next_ = 0;    // the chunk that the next take prepares
   bool taken_all_ = false;
 
+  RoomMemory::Block memory_;  // the rooms of the slots' texts
+
   std::mutex mutex_;  // guards everything below
   std::condition_variable changed_;
-  std::vector<Slot> slots_;                     // kOutputsPerThread per thread
+  std::vector<Slot> slots_;  // kOutputsPerThread per thread
+  // By chunk number modulo kEndedMarks: the chunk has ended with an empty output before its turn.
+  std::vector<bool> ended_empty_ = std::vector<bool>(kEndedMarks);
+  ChunkOutput empty_output_;                    // what such a chunk writes
   size_t turn_ = 0;                             // the chunk whose output is written next
   size_t failed_at_ = static_cast<size_t>(-1);  // the first chunk that failed
   std::exception_ptr error_;
