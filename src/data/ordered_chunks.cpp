@@ -11,27 +11,6 @@
 
 namespace dravello {
 
-ChunkText::ChunkText(ChunkText&& other) noexcept
-    : data_(other.data_),
-      size_(other.size_),
-      capacity_(other.capacity_),
-      own_(std::move(other.own_)) {
-  other.data_ = nullptr;
-  other.size_ = other.capacity_ = 0;
-}
-
-ChunkText& ChunkText::operator=(ChunkText&& other) noexcept {
-  if (this != &other) {
-    data_ = other.data_;
-    size_ = other.size_;
-    capacity_ = other.capacity_;
-    own_ = std::move(other.own_);
-    other.data_ = nullptr;
-    other.size_ = other.capacity_ = 0;
-  }
-  return *this;
-}
-
 void ChunkText::Grow(size_t n) {
   const size_t capacity = std::max(n, 2 * capacity_);
   auto bigger = std::make_unique_for_overwrite<char[]>(capacity);

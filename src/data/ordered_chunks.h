@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace dravello {
@@ -18,8 +19,12 @@ namespace dravello {
 class ChunkText {
  public:
   ChunkText() = default;
-  ChunkText(ChunkText&& other) noexcept;
-  ChunkText& operator=(ChunkText&& other) noexcept;
+  // For the vector that holds an output's texts; the one moved from is left empty.
+  ChunkText(ChunkText&& other) noexcept
+      : data_(std::exchange(other.data_, nullptr)),
+        size_(std::exchange(other.size_, 0)),
+        capacity_(std::exchange(other.capacity_, 0)),
+        own_(std::move(other.own_)) {}
 
   char* data() { return data_; }
   const char* data() const { return data_; }
