@@ -4,8 +4,12 @@
 # more.
 find_program(DRAVELLO_WINE NAMES wine REQUIRED)
 set(DRAVELLO_WINEPREFIX ${CMAKE_BINARY_DIR}/wine)
+# Wine maps Windows' wide file names to Unix ones through the locale's character set: in the C
+# locale (env -i, cron, a minimal container) a name such as "東.csv" cannot be made, so wine and
+# the tests run in C.UTF-8, which glibc has built in, whatever locale started the build. It also
+# fixes the ANSI code page the tests meet (1252, which has no "東").
 set(DRAVELLO_WINE_ENV WINEPREFIX=${DRAVELLO_WINEPREFIX} WINEDEBUG=-all
-    WINEDLLOVERRIDES=mscoree,mshtml=)
+    WINEDLLOVERRIDES=mscoree,mshtml= LC_ALL=C.UTF-8)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env ${DRAVELLO_WINE_ENV} ${DRAVELLO_WINE})
 # Seconds a test program may take under wine: the parallel loader's test, the longest, has taken
 # nearly three minutes on a busy machine, and a timeout that cuts a slow run would fail it twice.
