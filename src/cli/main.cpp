@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cli/brand.h"
@@ -19,6 +20,7 @@
 #include "cli/types.h"
 #include "data/file_streams.h"
 #include "data/file_writer.h"
+#include "data/program_arguments.h"
 #include "data/version.h"
 
 namespace {
@@ -28,11 +30,11 @@ using dravello::cli::kExitUsage;
 
 // "--brand=" names the empty criterion, as "--brand ''" does; the argument parser would take the
 // former for a missing value, so it becomes the latter.
-std::vector<std::string> SplitEmptyAssignments(int argc, char** argv) {
+std::vector<std::string> SplitEmptyAssignments(std::vector<std::string> given) {
   std::vector<std::string> args;
   bool options_end = false;
-  for (int i = 0; i < argc; ++i) {
-    std::string arg = argv[i];
+  for (size_t i = 0; i < given.size(); ++i) {
+    std::string& arg = given[i];
     if (arg == "--") options_end = true;
     if (i > 0 && !options_end && arg.size() > 3 && arg.compare(0, 2, "--") == 0 &&
         arg.find('=') == arg.size() - 1) {
@@ -87,7 +89,8 @@ int PrintToStandardOutput(const std::string& text) {
              : kExitFailure;
 }
 
-int Run(int argc, char** argv) {
+// Runs the command that program_args (the program's name first) name.
+int Run(std::vector<std::string> program_args) {
   CLI::App app{
       "Queries a BIN database file: semicolon-separated single-byte text, one record per line, "
       "the BIN in the first six characters.",
@@ -103,7 +106,7 @@ int Run(int argc, char** argv) {
   app.footer(std::string(dravello::cli::kExitStatusHelp) +
              "\nRun 'dravello-cli SUBCOMMAND --help' for the options of each.");
 
-  std::vector<std::string> args = SplitEmptyAssignments(argc, argv);
+  std::vector<std::string> args = SplitEmptyAssignments(std::move(program_args));
   std::vector<char*> arg_pointers;
   for (std::string& arg : args)
     arg_pointers.push_back(arg.data());
@@ -145,7 +148,8 @@ int main(int argc, char** argv) {
   // An interrupted command leaves no half-written temporary file behind.
   dravello::RemoveTemporaryFilesOnSignals();
   try {
-    return Run(argc, argv);
+    // Windows gives main its arguments in the ANSI code page; the core takes UTF-8 names.
+    return Run(dravello::ProgramArguments(argc, argv));
   } catch (const std::bad_alloc&) {
     std::fputs("Out of memory\n", stderr);
   } catch (const std::exception& e) {

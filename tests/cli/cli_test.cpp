@@ -291,6 +291,38 @@ TEST_F(CliTest, UnknownSubcommandIsNamedWithStatus64) {
   }
 }
 
+// Every argument reaches the program as it was given, in UTF-8: the unknown subcommand's message
+// shows it back. On Windows the test starts the program with a wide command line, as a console
+// does; the cases hold what the ANSI code page (1252 under wine in C.UTF-8) has and lacks, and
+// what CommandLineToArgvW reads from quotes and from backslashes before them.
+TEST_F(CliTest, ArgumentsArriveWhole) {
+  const std::vector<std::string> cases = {
+      "plain",
+      "two words",
+      "tab\tinside",
+      "caf\xC3\xA9",               // "é", in code page 1252
+      "\xE2\x82\xAC",              // "€", in it at 0x80
+      "\xE6\x9D\xB1\xE4\xBA\xAC",  // "東京", in no single-byte code page
+      "\xF0\x9F\x98\x80",          // a surrogate pair in UTF-16
+      "say \"hi\"",
+      "\"",
+      "back\\slash",        // backslashes before no quote stand as they are
+      "\\\\server\\share",  // two at the start too
+      "ends\\",             // one before the closing quote
+      "ends\\\\",           // two before it
+      "\\\"",               // one before a quote of the argument
+      "\\\\\"x",            // two before one
+      "",
+  };
+  for (const std::string& arg : cases) {
+    const std::string shown = ::testing::PrintToString(arg);
+    const Result r = Run({arg});
+    EXPECT_EQ(r.status, 64) << shown;
+    EXPECT_THAT(r.err, ::testing::StartsWith("dravello-cli: unknown subcommand " + arg + "\n"))
+        << shown;
+  }
+}
+
 TEST_F(CliTest, HelpOnEverySubcommand) {
   struct Case {
     std::vector<std::string> args;

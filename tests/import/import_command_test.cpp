@@ -178,21 +178,40 @@ TEST_F(ImportCommandTest, ANulByteIsNamedAndNothingIsWritten) {
   EXPECT_EQ(FileNames(), (std::set<std::string>{"bins.csv", "with-nul.csv"}));
 }
 
-// Names are bytes: on Windows UTF-8, for the list read as for the database written.
+// Names are bytes, on Windows UTF-8, for the list read as for the database written: given on the
+// command line they name the files the core names by them. On Windows they travel in a wide
+// command line, as a console gives them; main's narrow arguments would have "?" for what the ANSI
+// code page (1252 under wine in C.UTF-8) lacks.
 TEST_F(ImportCommandTest, NonAsciiNamesNameTheSameFileForInputAndOutput) {
-  const std::string list_name = "liste-\xC3\xA9t\xC3\xA9.csv";
-  const std::string out_name = "base-\xE6\x9D\xB1.csv";
+  struct Case {
+    std::string list_name;
+    std::string out_name;
+  };
+  // "été" is in code page 1252 and "東" is not; "€" and "é" are in it, with spaces around them;
+  // "東 К" is in no single-byte code page, and the face is a surrogate pair in UTF-16.
+  const std::vector<Case> cases = {
+      {"liste-\xC3\xA9t\xC3\xA9.csv", "base-\xE6\x9D\xB1.csv"},
+      {"\xE2\x82\xAC list.csv", "caf\xC3\xA9 base.csv"},
+      {"\xE6\x9D\xB1 \xD0\x9A.csv", "\xF0\x9F\x98\x80.csv"},
+  };
   const auto native = [&](const std::string& name) {
     return dir_.path() / std::u8string(reinterpret_cast<const char8_t*>(name.data()), name.size());
   };
-  { std::ofstream(native(list_name), std::ios::binary) << kRangesList; }
   std::string database;
   dravello::importer::ImportBinList(kRangesList, dravello::importer::InputFormat::kAuto, &database);
-  const Result r = Run({"import", PathOf("") + list_name, "-o", PathOf("") + out_name});
-  EXPECT_EQ(r.status, 0) << r.err;
-  std::ifstream in(native(out_name), std::ios::binary);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
-            database);
+  for (const Case& c : cases) {
+    const std::string shown = c.list_name + " -> " + c.out_name;
+    { std::ofstream(native(c.list_name), std::ios::binary) << kRangesList; }
+    const Result r = Run({"import", PathOf("") + c.list_name, "-o", PathOf("") + c.out_name});
+    EXPECT_EQ(r.status, 0) << shown << ": " << r.err;
+    std::ifstream in(native(c.out_name), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+              database)
+        << shown;
+    in.close();
+    std::filesystem::remove(native(c.list_name));
+    std::filesystem::remove(native(c.out_name));
+  }
 }
 
 // Targets of -o that are no plain file: the database is appended to a log that standard output

@@ -32,7 +32,19 @@ inline std::string ReadWholeFile(const std::string& path) {
 
 #if defined(_WIN32)
 
-// One argument of a Windows command line, quoted as the C runtime's parser reads it back.
+// The UTF-16 form of a UTF-8 text, as Windows takes names and command lines.
+inline std::wstring Utf16(const std::string& text) {
+  if (text.empty()) return std::wstring();
+  const int size = static_cast<int>(text.size());
+  const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
+  std::wstring wide(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), n);
+  return wide;
+}
+
+// One argument of a Windows command line, quoted as CommandLineToArgvW (and the C runtime's
+// parser) reads it back. The UTF-8 bytes of other characters are copied: quoting touches only
+// ASCII, so the line is quoted the same before and after it is made wide.
 inline void AppendQuotedArgument(const std::string& arg, std::string* line) {
   if (!line->empty()) line->push_back(' ');
   line->push_back('"');
@@ -51,16 +63,19 @@ inline void AppendQuotedArgument(const std::string& arg, std::string* line) {
   line->push_back('"');
 }
 
-// A handle a child process inherits: path opened for reading, or created anew for writing.
+// A handle a child process inherits: path (UTF-8) opened for reading, or created anew for
+// writing.
 inline HANDLE OpenInheritable(const std::string& path, bool for_writing) {
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  return CreateFileA(path.c_str(), for_writing ? GENERIC_WRITE : GENERIC_READ,
+  return CreateFileW(Utf16(path).c_str(), for_writing ? GENERIC_WRITE : GENERIC_READ,
                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit,
                      for_writing ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 // As below; in_child is a POSIX thing and must be empty here. "/dev/null" as in_path is the
-// null device, NUL.
+// null device, NUL. The program and its arguments are UTF-8 and are given to it as a wide command
+// line (CreateProcessW), as a console or Explorer starts a program, so that a name outside the
+// ANSI code page reaches it whole.
 inline ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                                 const std::string& in_path, const std::string& out_path,
                                 const std::string& err_path,
@@ -84,7 +99,9 @@ inline ProgramResult RunProgram(const std::string& program, const std::vector<st
     result.status = 125;
     return result;
   }
-  STARTUPINFOA startup{};
+  std::wstring wide_line = Utf16(line);
+  const std::wstring wide_program = Utf16(program);
+  STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = in;
@@ -97,8 +114,8 @@ inline ProgramResult RunProgram(const std::string& program, const std::vector<st
   DWORD start_error = 0;
   for (int attempt = 0; attempt < 5 && !started; ++attempt) {
     if (attempt > 0) Sleep(200 * attempt);
-    started = CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                             nullptr, &startup, &process);
+    started = CreateProcessW(wide_program.c_str(), wide_line.data(), nullptr, nullptr, TRUE, 0,
+                             nullptr, nullptr, &startup, &process);
     if (!started) start_error = GetLastError();
   }
   close_files();

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace dravello::platform {
 
@@ -105,6 +106,13 @@ std::string CreateUniqueFolder(const std::string& pattern);
 bool IsPathSeparator(char c);
 // The calling process's id.
 unsigned ProcessId();
+// The arguments the program was started with, its own name first, as files are named here: on
+// POSIX systems main's argc and argv as they stand. On Windows the wide command line
+// (GetCommandLineW) split by CommandLineToArgvW's rules, each argument made UTF-8, so that a name
+// outside the ANSI code page arrives whole (main's narrow argv has "?" for what that code page
+// lacks); a lone surrogate, which no UTF-8 holds, becomes U+FFFD. argv is read there only when
+// the wide command line cannot be split. argc and argv are main's.
+std::vector<std::string> ProgramArguments(int argc, char** argv);
 // Makes standard input, output and error binary, so that CR LF and every other byte pass
 // unchanged. Windows only; elsewhere they are binary already.
 void UseBinaryStandardStreams();

@@ -208,6 +208,10 @@ unsigned ProcessId() {
   return static_cast<unsigned>(::getpid());
 }
 
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + argc);
+}
+
 void UseBinaryStandardStreams() {}
 
 int DescriptorNamedBy(const std::string& name) {

@@ -5,6 +5,8 @@
 #include <io.h>
 #include <sys/stat.h>
 #include <windows.h>
+// after windows.h, whose types it uses
+#include <shellapi.h>
 
 #include <algorithm>
 #include <atomic>
@@ -12,6 +14,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "data/internal/platform.h"
 
@@ -71,7 +74,8 @@ int Failed(DWORD error) {
 }
 
 // A file name as Windows takes it: UTF-8 made wide; bytes that are no UTF-8 are read in the
-// system's ANSI code page, as the narrow Windows functions (and so main's arguments) read them.
+// system's ANSI code page, as the narrow Windows functions read them (a name written by a
+// program that knows no UTF-8).
 std::wstring Wide(const std::string& name) {
   if (name.empty()) return std::wstring();
   const int size = static_cast<int>(name.size());
@@ -86,6 +90,16 @@ std::wstring Wide(const std::string& name) {
   std::wstring wide(static_cast<size_t>(n), L'\0');
   MultiByteToWideChar(page, flags, name.data(), size, wide.data(), n);
   return wide;
+}
+
+// The UTF-8 form of a wide text; a lone surrogate becomes U+FFFD.
+std::string Utf8(const wchar_t* wide) {
+  const int n = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+  if (n <= 1) return std::string();
+  std::string text(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide, -1, text.data(), n, nullptr, nullptr);
+  text.pop_back();  // the terminating NUL
+  return text;
 }
 
 bool IsFolder(const std::wstring& name) {
@@ -377,6 +391,18 @@ bool IsPathSeparator(char c) {
 
 unsigned ProcessId() {
   return static_cast<unsigned>(GetCurrentProcessId());
+}
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+  int count = 0;
+  const std::unique_ptr<wchar_t*, decltype(&LocalFree)> wide(
+      CommandLineToArgvW(GetCommandLineW(), &count), &LocalFree);
+  if (wide == nullptr) return std::vector<std::string>(argv, argv + argc);
+  std::vector<std::string> args;
+  args.reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i)
+    args.push_back(Utf8(wide.get()[i]));
+  return args;
 }
 
 void UseBinaryStandardStreams() {
