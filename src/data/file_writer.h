@@ -24,7 +24,8 @@ namespace dravello {
 // - one of the process's open descriptors (/dev/stdout, /dev/stderr, /dev/fd/N,
 //   /proc/self/fd/N), or a file that is already open as standard output or standard error: the
 //   bytes are appended to that descriptor, after what the process has written there, in order.
-//   Nothing is replaced.
+//   Nothing is replaced. A descriptor not open for writing (a standard stream closed at start) is
+//   refused (EBADF).
 // - a pipe (FIFO) or a device: takes the bytes directly. A pipe that no process reads is refused
 //   at once (reason() "Not a regular file") instead of waiting for a reader.
 // - an empty name: refused (ENOENT) before anything is written.

@@ -821,9 +821,9 @@ TEST_F(FixtureTest, WriteErrorOnStandardOutputIsReported) {
 // "old\n" before a case; only the one a case names may change, and no file is added.
 TEST_F(FixtureTest, ClosedStandardStreams) {
 #if defined(_WIN32)
-  GTEST_SKIP() << "closes descriptors in a forked child, the shell's >&-; a Windows console has "
-                  "no such form, and RunProgram starts its children with handles for all three "
-                  "streams";
+  GTEST_SKIP() << "closes descriptors in a forked child (the shell's >&-); RunProgram's Windows "
+                  "form starts every child with a handle for each stream, and /dev/stdout and "
+                  "/dev/stderr name nothing there";
 #else
   const std::string input = WriteFile("input.txt", "493600\nabc\n");
   const std::string list = WriteFile("list.csv", kBinList);
