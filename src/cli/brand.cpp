@@ -14,6 +14,7 @@ std::vector<std::string> parsed;  // the BIN texts the command line gave
 }  // namespace
 
 int Brand(const std::vector<std::string>& bin_texts, std::FILE* out, std::FILE* err) {
+  if (!CanWriteTo(out, kStandardOutput, err)) return kExitFailure;
   OutputBuffer output(out);
   for (const std::string& text : bin_texts) {
     const BrandGroup& group = LookupBrandGroup(text);

@@ -1,5 +1,6 @@
 #include "cli/common.h"
 
+#include <cerrno>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -11,6 +12,7 @@
 #include "data/bin_loader.h"
 #include "data/brand_index.h"
 #include "data/errors.h"
+#include "data/file_streams.h"
 #include "data/parallel_loader.h"
 
 namespace dravello::cli {
@@ -65,6 +67,14 @@ DatabasePtr LoadDatabaseAndBrandIndex(const std::string& path, std::FILE* err) {
   DatabasePtr db = LoadDatabase(path, err);
   if (builder.joinable()) builder.join();
   return db;
+}
+
+bool CanWriteTo(std::FILE* stream, std::string_view destination, std::FILE* err) {
+  if (IsWritableStream(stream)) return true;
+  if (err != nullptr) {
+    PrintError(err, "Cannot write to " + std::string(destination) + ". " + std::strerror(EBADF));
+  }
+  return false;
 }
 
 bool FinishOutput(OutputBuffer* output, std::string_view destination, std::FILE* err) {

@@ -25,8 +25,9 @@ inline constexpr int kExitUsage = 64;     // bad usage (the arguments)
 // The help's closing paragraph on exit statuses and output, for the program and the subcommands on
 // the database.
 inline constexpr std::string_view kExitStatusHelp =
-    "Exit status: 0 done, 1 an input or output file failed, 2 the database could not be "
-    "loaded, 64 bad usage. Output lines end with LF; texts are written byte for byte.\n";
+    "Exit status: 0 done, 1 an input or output file failed (a closed standard output fails at "
+    "once), 2 the database could not be loaded, 64 bad usage. Output lines end with LF; texts are "
+    "written byte for byte.\n";
 
 // One subcommand of dravello-cli, as the dispatch table lists it.
 struct Subcommand {
@@ -61,8 +62,18 @@ DatabasePtr LoadDatabase(const std::string& path, std::FILE* err);
 // commands that write result lines.
 DatabasePtr LoadDatabaseAndBrandIndex(const std::string& path, std::FILE* err);
 
-// What a failed write to the standard output names as its destination.
+// What a failed write to standard output or error names as its destination.
 inline constexpr std::string_view kStandardOutput = "standard output";
+inline constexpr std::string_view kStandardError = "standard error";
+
+// Whether stream, where a command is to write, can be written at all (IsWritableStream): a
+// standard output or error closed when the program started cannot. A command checks each stream
+// it writes to before it does anything else, so that a closed one fails it (status 1) even when
+// it would have written nothing, and before any file is created or replaced. When stream cannot
+// be written, names destination on err as a failed write does ("Cannot write to standard output.
+// Bad file descriptor") and returns false; with err nullptr (standard error's own check), names
+// it nowhere.
+bool CanWriteTo(std::FILE* stream, std::string_view destination, std::FILE* err);
 
 class OutputBuffer;
 

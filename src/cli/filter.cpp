@@ -41,6 +41,7 @@ static_assert(std::none_of(kFilterCriteria.begin(), kFilterCriteria.end(),
 }  // namespace
 
 int Filter(const FilterOptions& options, std::FILE* out, std::FILE* err) {
+  if (!CanWriteTo(out, kStandardOutput, err)) return kExitFailure;
   const DatabasePtr db = LoadDatabaseAndBrandIndex(options.db, err);
   if (!db) return kExitLoadError;
 

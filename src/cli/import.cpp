@@ -48,6 +48,10 @@ ImportOptions parsed;  // what the command line gave
 }  // namespace
 
 int Import(const ImportOptions& options, std::FILE* out, std::FILE* err) {
+  // The summary always goes to standard error: closed, it fails the import before anything is
+  // read or written, with no message, as standard output may hold the database.
+  if (options.output == "-" && !CanWriteTo(out, kStandardOutput, err)) return kExitFailure;
+  if (!CanWriteTo(err, kStandardError, nullptr)) return kExitFailure;
   std::fflush(out);  // what was written before comes first
   const importer::ImportResult result =
       importer::ImportFile(options.input, FormatOf(options.format), options.output);
@@ -71,7 +75,8 @@ void AddImport(CLI::App* cmd) {
       "built-in country list. A summary of the rows read, written, skipped and merged goes to "
       "standard error.\n"
       "Exit status: 0 done, 1 the input could not be read or is no such list, or the output "
-      "failed (an output file is then left as it was), 64 bad usage.\n");
+      "failed (an output file is then left as it was), 64 bad usage. A closed standard output "
+      "when it is the output, or a closed standard error, fails the import at once.\n");
   cmd->add_option("--format", parsed.format,
                   "Layout of the input; auto (the default) reads it from the heading")
       ->check(CLI::IsMember(FormatNames()))

@@ -58,6 +58,8 @@ std::string ListSections(const SelectorLists& lists) {
 }
 
 int Lists(const ListsOptions& options, std::FILE* out, std::FILE* err) {
+  // With --ini nothing goes to standard output, which may then be closed.
+  if (!options.write_ini && !CanWriteTo(out, kStandardOutput, err)) return kExitFailure;
   const DatabasePtr db = LoadDatabase(options.db, err);
   if (!db) return kExitLoadError;
 
@@ -95,7 +97,8 @@ void AddLists(CLI::App* cmd) {
       "byte order. Lines end with CR LF, ready to paste into Dravello.ini. With --ini the lists "
       "are written into INI instead: the three sections' counts and entries are set, every other "
       "section, key and line stays as it is, and a failed write leaves the file as it was.\n"
-      "Exit status: 0 done, 1 the output or INI could not be written (INI is then as it was), 2 "
+      "Exit status: 0 done, 1 the output or INI could not be written (INI is then as it was; a "
+      "closed standard output without --ini fails at once), 2 "
       "the database could not be loaded, 64 bad usage. Texts are written byte for byte.\n");
   cmd->add_option("--db", parsed.db, "Database file")->required()->type_name("FILE");
   ini_option = cmd->add_option("--ini", parsed.ini,

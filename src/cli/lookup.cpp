@@ -34,6 +34,7 @@ CLI::Option* not_found_option = nullptr;
 }  // namespace
 
 int Lookup(const LookupOptions& options, std::FILE* out, std::FILE* err) {
+  if (!CanWriteTo(out, kStandardOutput, err)) return kExitFailure;
   const DatabasePtr db = LoadDatabaseAndBrandIndex(options.db, err);
   if (!db) return kExitLoadError;
 

@@ -143,7 +143,9 @@ int Run(std::vector<std::string> program_args) {
 int main(int argc, char** argv) {
   dravello::UseBinaryStandardStreams();  // CR LF and every byte pass unchanged
   // A standard stream closed at start would give its number to the next file opened, which
-  // would then get that stream's bytes.
+  // would then get that stream's bytes. Its number is taken by a descriptor that cannot be used
+  // for the stream, so that a command writing to a closed output fails instead of writing
+  // nowhere.
   if (!dravello::OpenClosedStandardDescriptors()) return kExitFailure;
   // An interrupted command leaves no half-written temporary file behind.
   dravello::RemoveTemporaryFilesOnSignals();

@@ -14,6 +14,7 @@ std::string parsed_db;  // the database the command line named
 }  // namespace
 
 int Stats(const std::string& db_path, std::FILE* out, std::FILE* err) {
+  if (!CanWriteTo(out, kStandardOutput, err)) return kExitFailure;
   const DatabasePtr db = LoadDatabase(db_path, err);
   if (!db) return kExitLoadError;
 

@@ -16,6 +16,7 @@ TypesOptions parsed;  // what the command line gave
 }  // namespace
 
 int Types(const TypesOptions& options, std::FILE* out, std::FILE* err) {
+  if (!CanWriteTo(out, kStandardOutput, err)) return kExitFailure;
   const DatabasePtr db = LoadDatabase(options.db, err);
   if (!db) return kExitLoadError;
 

@@ -16,6 +16,11 @@ std::FILE* OpenReadStream(const std::string& path) {
   return file.ReleaseAsStream();
 }
 
+bool IsWritableStream(std::FILE* stream) {
+  const int fd = platform::DescriptorOf(stream);
+  return fd >= 0 && platform::IsOpenForWriting(fd);
+}
+
 void UseBinaryStandardStreams() {
   platform::UseBinaryStandardStreams();
 }

@@ -13,6 +13,13 @@ namespace dravello {
 // with std::fclose.
 std::FILE* OpenReadStream(const std::string& path);
 
+// True when stream can be written at all: it has a descriptor, open for writing. False for a
+// standard output or error closed when the program started (held by
+// OpenClosedStandardDescriptors on a descriptor that cannot be written) or open for reading only;
+// on Windows for a stream without a handle. Whether a write succeeds (a full disk, a pipe without
+// a reader) only the write tells.
+bool IsWritableStream(std::FILE* stream);
+
 // Makes standard input, output and error binary, so that CR LF and every other byte pass
 // unchanged; on POSIX systems they are already.
 void UseBinaryStandardStreams();

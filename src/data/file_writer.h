@@ -24,7 +24,8 @@ namespace dravello {
 // - one of the process's open descriptors (/dev/stdout, /dev/stderr, /dev/fd/N,
 //   /proc/self/fd/N), or a file that is already open as standard output or standard error: the
 //   bytes are appended to that descriptor, after what the process has written there, in order.
-//   Nothing is replaced.
+//   Nothing is replaced. A descriptor not open for writing (a standard stream closed at start) is
+//   refused (EBADF).
 // - a pipe (FIFO) or a device: takes the bytes directly. A pipe that no process reads is refused
 //   at once (reason() "Not a regular file") instead of waiting for a reader.
 // - an empty name: refused (ENOENT) before anything is written.
@@ -79,9 +80,12 @@ class FileWriter {
 void RemoveTemporaryFilesOnSignals();
 
 // Opens each of the standard descriptors 0, 1 and 2 that is closed on /dev/null, so that no file
-// opened later takes its number and gets what was meant for that stream. False when one cannot be
-// opened. Call at start, before any file is opened. Nothing to do on Windows, whose C runtime
-// keeps the three numbers in use even for a process started without them.
+// opened later takes its number and gets what was meant for that stream. Each is opened for the
+// direction its stream does not use (0 for writing, 1 and 2 for reading), so that using the
+// stream still fails with EBADF ("Bad file descriptor") as on the closed descriptor, and
+// IsWritableStream tells a closed output. False when one cannot be opened. Call at start, before
+// any file is opened. Nothing to do on Windows, whose C runtime keeps the three numbers in use even
+// for a process started without them.
 bool OpenClosedStandardDescriptors();
 
 }  // namespace dravello

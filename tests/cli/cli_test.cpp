@@ -157,6 +157,11 @@ const std::string k560000 =
     "560000;MAESTRO;LOWER BANK;DEBIT;;GERMANY;DE;DEU;276;+4912345;HTTP://WWW.LOWER.EXAMPLE";
 const std::string k601100 = "601100;DISCOVER;;CREDIT;;BRAZIL;BR;BRA;76;;";
 
+// A public BIN list of one row, for import.
+const std::string kBinList =
+    "BIN,Brand,Type,Category,Issuer,IssuerPhone,IssuerUrl,isoCode2,isoCode3,CountryName\n"
+    "493600,VISA,DEBIT,CLASSIC,SOME BANK,,,US,USA,UNITED STATES\n";
+
 class FixtureTest : public CliTest {
  protected:
   void SetUp() override {
@@ -788,26 +793,233 @@ TEST_F(FixtureTest, LookupOfAnEndlessInputEndsAtItsFirstNul) {
 #endif
 }
 
+// A write to standard output that fails is named, with status 1, by every command that writes
+// there: the full device, and a pipe whose reader is gone (SIGPIPE ignored, as a shell may start
+// a command; else the signal ends the process, see SignalsLeaveTheOldNotFoundFile).
 TEST_F(FixtureTest, WriteErrorOnStandardOutputIsReported) {
 #if defined(_WIN32)
-  GTEST_SKIP() << "needs /dev/full as standard output (fork, dup2)";
+  GTEST_SKIP() << "needs /dev/full and a pipe as standard output (fork, dup2)";
 #else
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int full = open("/dev/full", O_WRONLY);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(full, 1);
-    dup2(null, 2);
-    execl(DRAVELLO_CLI_PATH, DRAVELLO_CLI_PATH, "filter", "--db", db_.c_str(),
-          static_cast<char*>(nullptr));
-    _exit(126);
+  const std::string input = WriteFile("input.txt", "493600\nabc\n");
+  const std::string list = WriteFile("list.csv", kBinList);
+  const std::vector<std::vector<std::string>> commands = {
+      {"lookup", "--db", db_, input},
+      {"lookup", "--db", db_, "--not-found", PathOf("nf.txt"), input},
+      {"filter", "--db", db_},
+      {"types", "--db", db_},
+      {"brand", "493600"},
+      {"stats", "--db", db_},
+      {"lists", "--db", db_},
+      {"import", list},
+      {"--help"},
+  };
+  struct Target {
+    const char* name;
+    std::function<void()> in_child;
+    std::string reason;
+  };
+  const std::vector<Target> targets = {
+      {"/dev/full", [] { dup2(open("/dev/full", O_WRONLY), 1); }, "No space left on device"},
+      {"a pipe without a reader",
+       [] {
+         int ends[2];
+         if (pipe(ends) != 0) _exit(124);
+         close(ends[0]);
+         dup2(ends[1], 1);
+         signal(SIGPIPE, SIG_IGN);
+       },
+       "Broken pipe"},
+  };
+  for (const Target& target : targets) {
+    for (const std::vector<std::string>& args : commands) {
+      SCOPED_TRACE(std::string(target.name) + ": " + ::testing::PrintToString(args));
+      const Result r = RunFrom(args, "/dev/null", [&] {
+        alarm(20);
+        target.in_child();
+      });
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, "Cannot write to standard output. " + target.reason + "\n");
+    }
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_NE(WEXITSTATUS(status), 0);
-  EXPECT_NE(WEXITSTATUS(status), kLoadError);
+#endif
+}
+
+// A standard stream closed when a command starts (the shell's >&-, 2>&-, <&-). A command that
+// writes to a closed stream fails before it does anything else: status 1, the message on the
+// stream still open (none when that is standard output, which may be the data's), and nothing
+// written elsewhere in the stream's place: no file created or changed, nor opened on the closed
+// number. A command that does not use the closed stream works. The fixture's files each hold
+// "old\n" before a case; only the one a case names may change, and no file is added.
+TEST_F(FixtureTest, ClosedStandardStreams) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "closes descriptors in a forked child (the shell's >&-); RunProgram's Windows "
+                  "form starts every child with a handle for each stream, and /dev/stdout and "
+                  "/dev/stderr name nothing there";
+#else
+  const std::string input = WriteFile("input.txt", "493600\nabc\n");
+  const std::string list = WriteFile("list.csv", kBinList);
+  const std::string missing = PathOf("missing.csv");
+  const std::string closed_output = "Cannot write to standard output. Bad file descriptor\n";
+  const std::string imported = "493600;VISA;SOME BANK;DEBIT;CLASSIC;UNITED STATES;US;USA;840;;\r\n";
+  const auto summary = ::testing::StartsWith("rows read: 1\nrecords written: 1\n");
+  using ::testing::Eq;
+  using ::testing::Matcher;
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<int> closed;  // the descriptors closed
+    int status;
+    Matcher<std::string> out;  // what standard output got, when open
+    Matcher<std::string> err;  // what standard error got, when open
+    std::string changed;       // the fixture file that may change, and what it then holds
+    Matcher<std::string> changed_to = IsEmpty();
+  };
+  const std::vector<Case> cases = {
+      // Standard output closed.
+      {"lookup with a not-found file",
+       {"lookup", "--db", db_, "--not-found", "nf.txt", input},
+       {1},
+       1,
+       IsEmpty(),
+       Eq(closed_output),
+       ""},
+      {"lookup of an empty standard input",
+       {"lookup", "--db", db_},
+       {1},
+       1,
+       IsEmpty(),
+       Eq(closed_output),
+       ""},
+      {"filter", {"filter", "--db", db_}, {1}, 1, IsEmpty(), Eq(closed_output), ""},
+      {"types", {"types", "--db", db_}, {1}, 1, IsEmpty(), Eq(closed_output), ""},
+      {"brand", {"brand", "493600"}, {1}, 1, IsEmpty(), Eq(closed_output), ""},
+      {"stats", {"stats", "--db", db_}, {1}, 1, IsEmpty(), Eq(closed_output), ""},
+      {"stats, before the database is read",
+       {"stats", "--db", missing},
+       {1},
+       1,
+       IsEmpty(),
+       Eq(closed_output),
+       ""},
+      {"lists", {"lists", "--db", db_}, {1}, 1, IsEmpty(), Eq(closed_output), ""},
+      {"import to standard output", {"import", list}, {1}, 1, IsEmpty(), Eq(closed_output), ""},
+      {"import to /dev/stdout",
+       {"import", list, "-o", "/dev/stdout"},
+       {1},
+       1,
+       IsEmpty(),
+       Eq("Cannot create file \"/dev/stdout\". Bad file descriptor\n"),
+       ""},
+      {"help", {"--help"}, {1}, 1, IsEmpty(), Eq(closed_output), ""},
+      {"version", {"--version"}, {1}, 1, IsEmpty(), Eq(closed_output), ""},
+      {"import to a file: no standard output needed",
+       {"import", list, "-o", "out.csv"},
+       {1},
+       0,
+       IsEmpty(),
+       summary,
+       "out.csv",
+       Eq(imported)},
+      {"lists into an INI file: no standard output needed",
+       {"lists", "--db", db_, "--ini", "Dravello.ini"},
+       {1},
+       0,
+       IsEmpty(),
+       IsEmpty(),
+       "Dravello.ini",
+       HasSubstr("old\n[BRANDS]\nNumOfBrands=8\n")},
+      // Standard error closed.
+      {"lookup with nothing to say",
+       {"lookup", "--db", db_, "--not-found", "nf.txt", input},
+       {2},
+       0,
+       Eq(Join({k493600})),
+       IsEmpty(),
+       "nf.txt",
+       Eq("abc\n")},
+      {"lookup with not-found lines to standard error",
+       {"lookup", "--db", db_, "--not-found", "/dev/stderr", input},
+       {2},
+       1,
+       IsEmpty(),
+       IsEmpty(),
+       ""},
+      {"stats keeps the status of a failed load",
+       {"stats", "--db", missing},
+       {2},
+       kLoadError,
+       IsEmpty(),
+       IsEmpty(),
+       ""},
+      {"import: its summary goes there",
+       {"import", list, "-o", "out.csv"},
+       {2},
+       1,
+       IsEmpty(),
+       IsEmpty(),
+       ""},
+      {"import to standard output: not even the database is written",
+       {"import", list},
+       {2},
+       1,
+       IsEmpty(),
+       IsEmpty(),
+       ""},
+      // Both closed: the not-found file is not opened on either number.
+      {"lookup, standard output and error",
+       {"lookup", "--db", db_, "--not-found", "nf.txt", input},
+       {1, 2},
+       1,
+       IsEmpty(),
+       IsEmpty(),
+       ""},
+      // Standard input closed: read, it fails as a closed input.
+      {"lookup of standard input",
+       {"lookup", "--db", db_, "--not-found", "nf.txt"},
+       {0},
+       1,
+       IsEmpty(),
+       Eq("Cannot read standard input. Bad file descriptor\n"),
+       ""},
+      {"stats, which does not read it",
+       {"stats", "--db", db_},
+       {0},
+       0,
+       Eq("lines=12\nrecords=8\nlowest=150000\nhighest=601100\n"),
+       IsEmpty(),
+       ""},
+  };
+  const std::vector<std::string> fixture = {"nf.txt", "out.csv", "Dravello.ini"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + ", closed " + ::testing::PrintToString(c.closed));
+    for (const std::string& name : fixture)
+      WriteFile(name, "old\n");
+    // The cases name the fixture's files relative to its folder, the child's working folder.
+    const std::vector<int> closed = c.closed;
+    const std::string dir = dir_;
+    const Result r = RunFrom(c.args, "/dev/null", [closed, dir] {
+      alarm(20);
+      if (chdir(dir.c_str()) != 0) _exit(124);
+      for (const int fd : closed)
+        close(fd);
+    });
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_THAT(r.out, c.out);
+    EXPECT_THAT(r.err, c.err);
+    for (const std::string& name : fixture) {
+      if (name == c.changed) {
+        EXPECT_THAT(ReadAll(PathOf(name)), c.changed_to) << name;
+      } else {
+        EXPECT_EQ(ReadAll(PathOf(name)), "old\n") << name;
+      }
+    }
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_))
+      names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"Dravello.ini", "bins.csv", "input.txt", "list.csv",
+                                            "nf.txt", "out.csv", "stderr.txt", "stdout.txt"}));
+  }
 #endif
 }
 
@@ -866,12 +1078,14 @@ TEST_F(FixtureTest, LookupNotFoundTargets) {
        Join({k493600}) + "abc\n", "", bounded, "old\n"},
       {"the file standard output is open on, by its name", all, 0, Join({k493600}) + "abc\n", "",
        bounded, "old\n"},
-      {"standard output closed: found lines go nowhere, not into the not-found file", nf, 0, "", "",
+      {"standard output closed: the found lines cannot be written, and no line goes into the "
+       "not-found file in their place",
+       nf, 1, "", "Cannot write to standard output. Bad file descriptor\n",
        [] {
          alarm(20);
          close(1);
        },
-       "abc\n"},
+       "old\n"},
       {"a pipe without a reader", fifo, 1, "",
        "Cannot create file \"" + fifo + "\". Not a regular file\n", bounded, "old\n"},
       {"an empty name", "", 1, "", "Cannot create file \"\". No such file or directory\n", bounded,

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "data/file_streams.h"
 #include "data/internal/platform.h"
 #include "gtest/gtest.h"
 #include "support/faults.h"
@@ -759,7 +760,10 @@ TEST(FileWriterSignalTest, AnIgnoredSignalStaysIgnored) {
   EXPECT_EQ(ReadAll(path), kNew);
 }
 
-TEST(FileWriterStandardDescriptorsTest, ClosedOnesAreOpenedOnDevNull) {
+// A closed standard descriptor gets a number-holder on /dev/null that fails the stream's own use
+// as the closed descriptor did (EBADF), so that a closed output is not taken for one that writes
+// nowhere; a file opened later takes another number.
+TEST(FileWriterStandardDescriptorsTest, ClosedOnesAreHeldOnDevNullAndStayUnusable) {
   TempDir dir;
   const std::string path = dir.Write("nf.txt", kOld);
   const int status = testing::RunBounded(
@@ -776,7 +780,13 @@ TEST(FileWriterStandardDescriptorsTest, ClosedOnesAreOpenedOnDevNull) {
         FileWriter file;
         if (!file.Open(path) || !file.Append(kNew) || !file.Commit()) return 4;
         const char lost[] = "to standard error\n";
-        if (write(2, lost, sizeof lost - 1) != sizeof lost - 1) return 5;
+        errno = 0;
+        if (write(2, lost, sizeof lost - 1) != -1 || errno != EBADF) return 5;
+        char byte;
+        errno = 0;
+        if (read(0, &byte, 1) != -1 || errno != EBADF) return 6;
+        // Standard output, open, stays as it was.
+        if (IsWritableStream(stderr) || !IsWritableStream(stdout)) return 7;
         return 0;
       },
       20);

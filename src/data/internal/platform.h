@@ -126,11 +126,17 @@ int DescriptorNamedBy(const std::string& path);
 // file (a status from StatusOfPath or StatusOfLink) describes: the same device and file number.
 // -1 otherwise, and always on Windows, where a status has no file number.
 int StandardStreamOn(const FileStatus& file);
-// Opens each of the standard descriptors 0, 1 and 2 that is closed on the null device (/dev/null,
-// Windows "NUL"), 0 for reading and 1 and 2 for writing, so that no file opened later takes its
-// number. False when one cannot be opened. Nothing to do on Windows: the C runtime keeps 0, 1
-// and 2 in use from the start even for a process without standard handles.
+// Opens each of the standard descriptors 0, 1 and 2 that is closed on the null device
+// (/dev/null), so that no file opened later takes its number, and opens it the wrong way round:
+// 0 for writing only, 1 and 2 for reading only (and not inherited by child processes). A read of
+// 0 or a write to 1 or 2 then fails with EBADF, as it would on the closed descriptor, instead of
+// reading nothing or writing nowhere with success. False when one cannot be opened. Nothing to do
+// on Windows: the C runtime keeps 0, 1 and 2 in use from the start even for a process without
+// standard handles.
 bool OpenClosedStandardDescriptors();
+// The descriptor of stream (fileno). -1, or on Windows another negative number, for a stream
+// without one; on Windows also for a standard stream of a process started without that handle.
+int DescriptorOf(std::FILE* stream);
 
 // Makes the signals that end a process from outside remove one file (the one named by
 // RemoveOnSignal) and then end the process as they would have: SIGINT, SIGTERM, SIGHUP and

@@ -250,13 +250,19 @@ int StandardStreamOn(const FileStatus& file) {
 bool OpenClosedStandardDescriptors() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
-    const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    // The lowest free number, which is fd. Opened for the other direction, it keeps the number
+    // taken and still fails every use the stream is for.
+    const int opened = ::open("/dev/null", (fd == 0 ? O_WRONLY : O_RDONLY) | O_CLOEXEC);
     if (opened != fd) {
       if (opened >= 0) ::close(opened);
       return false;
     }
   }
   return true;
+}
+
+int DescriptorOf(std::FILE* stream) {
+  return ::fileno(stream);
 }
 
 void InstallRemovingSignalHandlers() {

@@ -429,6 +429,10 @@ bool OpenClosedStandardDescriptors() {
   return true;
 }
 
+int DescriptorOf(std::FILE* stream) {
+  return _fileno(stream);
+}
+
 void InstallRemovingSignalHandlers() {
   for (const int signal_number : kRemovingSignals) {
     const auto old_handler = std::signal(signal_number, RemoveAndRaise);
