@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <thread>
 
 #include "data/errors.h"
 #include "data/internal/platform.h"
@@ -12,7 +11,7 @@
 namespace dravello {
 
 unsigned LoadThreadsOfMachine() {
-  return std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
+  return std::clamp(platform::UsableCpuCount(), 1u, 16u);
 }
 
 void BinDatabase::Load(const std::string& file_name, const DatabaseLoadOptions& options) {
@@ -25,8 +24,7 @@ void BinDatabase::Load(const std::string& file_name, const DatabaseLoadOptions& 
     }
     if (!info.is_regular) {
       lines_.Clear();
-      throw FileOpenError(file_name,
-                          info.is_directory ? std::strerror(EISDIR) : "Not a regular file");
+      throw FileOpenError(file_name, info.is_directory ? std::strerror(EISDIR) : "Not a regular file");
     }
   }
   line_count_ = 0;
