@@ -172,7 +172,7 @@ void ScanLines(std::string_view text, LineBatchSink sink, void* context) {
 namespace {
 
 [[noreturn]] void ThrowOpenError(const std::string& path, int error) {
-  throw FileOpenError(path, std::strerror(error));
+  throw FileOpenError(path, ErrorText(error));
 }
 
 // Reads the whole file at path through buffer, which offers data(), capacity(), Grow(n),

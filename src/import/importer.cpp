@@ -535,7 +535,7 @@ class InputFile {
   std::string Name() const { return path_ == "-" ? "standard input" : "\"" + path_ + "\""; }
   // The message of a failed open or read.
   std::string ErrorText() const {
-    const std::string reason = std::strerror(error_);
+    const std::string reason = dravello::ErrorText(error_);
     if (path_ == "-") return "Cannot read standard input. " + reason;
     return FileOpenError(path_, reason).what();
   }
@@ -596,7 +596,8 @@ ImportResult ImportFile(const std::string& input_path, InputFormat format,
   if (to_stdout) {
     if (stdout_error == 0 && std::fflush(stdout) != 0) stdout_error = errno != 0 ? errno : EIO;
     if (stdout_error != 0) {
-      return Failed(std::string("Cannot write to standard output. ") + std::strerror(stdout_error));
+      return Failed(std::string("Cannot write to standard output. ") +
+                    dravello::ErrorText(stdout_error));
     }
   } else if (!file.Commit()) {
     return Failed("Cannot write to file \"" + output_path + "\". " + file.reason());
