@@ -197,10 +197,7 @@ void ReadWholeFile(const std::string& path, Buffer& buffer) {
     if (size == buffer.capacity()) buffer.Grow(buffer.capacity() * 2);
     const size_t want = std::min(buffer.capacity() - size, kStep);
     const ptrdiff_t n = platform::Read(fd.get(), buffer.data() + size, want);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ThrowOpenError(path, errno);
-    }
+    if (n < 0) ThrowOpenError(path, errno);
     if (n == 0) break;
     size += static_cast<size_t>(n);
     if (!buffer.Arrived(size)) break;
