@@ -19,6 +19,7 @@
 #include <string_view>
 #include <thread>
 
+#include "data/huge_page.h"
 #include "data/internal/platform.h"
 
 namespace dravello::platform {
@@ -311,7 +312,7 @@ void PrefaultForWrite(void* p, size_t n) {
 
 void AdviseHugePages(void* p, size_t n) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-  constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+  constexpr uintptr_t kHuge = kHugePageSize;
   const uintptr_t begin = (reinterpret_cast<uintptr_t>(p) + kHuge - 1) & ~(kHuge - 1);
   const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + n) & ~(kHuge - 1);
   if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
