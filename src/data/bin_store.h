@@ -62,7 +62,7 @@ inline constexpr int32_t kHighestBinOfEmptyStore = 0;
 // allocation per record. Not thread-safe; the program writes it only during the start-up load.
 class BinStore {
  public:
-  static constexpr int32_t kSlotCount = 1'000'000;
+  static constexpr int32_t kSlotCount = kBinSpaceSize;
 
   // All slots empty; LowestBin kLowestBinOfNewStore and HighestBin 0.
   BinStore();

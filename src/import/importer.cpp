@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "data/bin_record.h"
 #include "data/errors.h"
 #include "data/file_streams.h"
 #include "data/file_writer.h"
@@ -25,8 +26,8 @@ namespace dravello::importer {
 namespace {
 
 constexpr int kNone = -1;
-constexpr int32_t kSlotCount = 1000000;  // BINs 000000 to 999999
-constexpr uint32_t kNoRow = 0;           // rows_[0] stands for no row
+constexpr int32_t kSlotCount = kBinSpaceSize;  // BINs 000000 to 999999
+constexpr uint32_t kNoRow = 0;                 // rows_[0] stands for no row
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // Bytes of the database handed to the writer at a time.
 constexpr size_t kOutputPiece = size_t{1} << 20;
