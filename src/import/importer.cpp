@@ -504,15 +504,6 @@ ImportSummary ListImporter::Finish(const std::function<bool(std::string_view)>& 
   return impl_->Finish(write);
 }
 
-ImportSummary ImportBinList(std::string_view input, InputFormat format, std::string* database) {
-  ListImporter importer(format);
-  importer.Add(input);
-  return importer.Finish([&](std::string_view piece) {
-    database->append(piece);
-    return true;
-  });
-}
-
 namespace {
 
 // The input of ImportFile: a file, or standard input, read in pieces.
