@@ -160,6 +160,14 @@ TEST(OrderedChunksTest, FailureStopsTheOutputThereAndReachesTheCaller) {
   }
 }
 
+// The bytes of the block RoomMemory keeps now, looked at and given back; 0 for none.
+size_t KeptBytes() {
+  RoomMemory::Block kept = RoomMemory::Take(0);
+  const size_t bytes = kept.bytes;
+  RoomMemory::Keep(std::move(kept));
+  return bytes;
+}
+
 // The rooms' memory is kept for the next run, which finds its rooms where the last one had them,
 // unless it is past the bound: one run with very large rooms does not leave the process its size.
 TEST(OrderedChunksTest, RoomsAreKeptForTheNextRunUpToABound) {
@@ -181,7 +189,7 @@ TEST(OrderedChunksTest, RoomsAreKeptForTheNextRunUpToABound) {
   };
   const size_t usual = (size_t{512} + 16) << 10;  // what the CLI's outputs ask for
   const std::set<const char*> first = rooms_of_a_run(16, {usual, usual});
-  const size_t kept = RoomMemory::KeptBytes();
+  const size_t kept = KeptBytes();
   EXPECT_GT(kept, 16 * 2 * 2 * usual);
   EXPECT_LE(kept, RoomMemory::kMostKept);
   // The block kept now, looked at and given back; every room of a run lies in it.
@@ -197,14 +205,14 @@ TEST(OrderedChunksTest, RoomsAreKeptForTheNextRunUpToABound) {
 
   // 64 MB rooms on 16 threads would keep 2 GB.
   rooms_of_a_run(16, {size_t{64} << 20});
-  EXPECT_EQ(RoomMemory::KeptBytes(), kept);
+  EXPECT_EQ(KeptBytes(), kept);
   EXPECT_TRUE(in_the_kept_block(rooms_of_a_run(16, {usual, usual})));
 
   // The block given back is the larger one kept, within the bound.
   RoomMemory::Keep(RoomMemory::Take(RoomMemory::kMostKept));
-  EXPECT_EQ(RoomMemory::KeptBytes(), RoomMemory::kMostKept);
+  EXPECT_EQ(KeptBytes(), RoomMemory::kMostKept);
   RoomMemory::Keep(RoomMemory::Take(RoomMemory::kMostKept + 1));
-  EXPECT_EQ(RoomMemory::KeptBytes(), RoomMemory::kMostKept);
+  EXPECT_EQ(KeptBytes(), RoomMemory::kMostKept);
 }
 
 }  // namespace

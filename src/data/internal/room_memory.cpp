@@ -36,9 +36,4 @@ void RoomMemory::Keep(Block block) {
   if (kept.block == nullptr || kept.bytes < block.bytes) std::swap(kept, block);
 }
 
-size_t RoomMemory::KeptBytes() {
-  std::lock_guard<std::mutex> lock(Kept().mutex);
-  return Kept().block.block != nullptr ? Kept().block.bytes : 0;
-}
-
 }  // namespace dravello

@@ -29,8 +29,6 @@ class RoomMemory {
   // Gives block back: kept when it is the largest so far of at most kMostKept bytes, freed
   // otherwise (the smaller of it and the one kept before).
   static void Keep(Block block);
-  // The bytes of the block kept now, 0 for none.
-  static size_t KeptBytes();
 };
 
 }  // namespace dravello
