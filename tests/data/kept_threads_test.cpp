@@ -6,6 +6,11 @@
 #if defined(__linux__)
 #include <dirent.h>
 #include <sched.h>
+#elif defined(_WIN32)
+// clang-format off
+#include <windows.h>
+#include <tlhelp32.h>
+// clang-format on
 #endif
 
 #include "data/internal/platform.h"
@@ -65,15 +70,37 @@ TEST(KeptThreadsTest, AreAtMostTheProcessorsOfTheAffinityMask) {
   }
 }
 
-#else
+#elif defined(_WIN32)
+
+// The threads of this process now, as a snapshot of the system's threads lists them.
+int ThreadsOfProcess() {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return -1;
+  int count = 0;
+  THREADENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+    if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
+  }
+  CloseHandle(snapshot);
+  return count;
+}
 
 TEST(KeptThreadsTest, AreAtMostTheProcessorsOfTheAffinityMask) {
-  // A Win32 mask narrowed for the process is not tried here; the count stays within the machine.
-  EXPECT_GE(platform::UsableCpuCount(), 1u);
+  DWORD_PTR process = 0;
+  DWORD_PTR system = 0;
+  ASSERT_TRUE(GetProcessAffinityMask(GetCurrentProcess(), &process, &system));
+  // The lowest processor of the mask alone.
+  ASSERT_TRUE(SetProcessAffinityMask(GetCurrentProcess(), process & (~process + 1)));
+  EXPECT_EQ(platform::UsableCpuCount(), 1u);
+
+  const int before = ThreadsOfProcess();
+  ASSERT_GT(before, 0);
   std::vector<std::atomic<int>> runs(200);
   RunOnThreads(200, [&](unsigned k) { ++runs[k]; });
   for (unsigned k = 0; k < 200; ++k)
     ASSERT_EQ(runs[k].load(), 1) << "task " << k;
+  EXPECT_LE(ThreadsOfProcess(), before);
 }
 
 #endif
