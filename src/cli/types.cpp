@@ -6,6 +6,7 @@
 
 #include "cli/common.h"
 #include "cli/output.h"
+#include "data/selector_order.h"
 #include "data/type_lists.h"
 
 namespace dravello::cli {

@@ -11,6 +11,7 @@
 #include <system_error>
 #include <utility>
 
+#include "data/errors.h"
 #include "data/file_writer.h"
 #include "data/tasks_at_once.h"
 #include "data/text.h"
@@ -182,14 +183,14 @@ bool IniFile::Refresh() const {
 
   errno = 0;
   std::ifstream in(path_, std::ios::binary);
-  if (!in) return fail(std::strerror(errno != 0 ? errno : EIO));
+  if (!in) return fail(ErrorText(errno != 0 ? errno : EIO));
   // In large pieces: the file may be tens of megabytes (lists of a million entries).
   std::string text;
   text.reserve(static_cast<size_t>(size));
   std::vector<char> piece(size_t{1} << 16);
   while (in.read(piece.data(), static_cast<std::streamsize>(piece.size())) || in.gcount() > 0)
     text.append(piece.data(), static_cast<size_t>(in.gcount()));
-  if (in.bad()) return fail(std::strerror(errno != 0 ? errno : EIO));
+  if (in.bad()) return fail(ErrorText(errno != 0 ? errno : EIO));
 
   text_ = std::move(text);
   Reindex();

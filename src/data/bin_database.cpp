@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
-#include <thread>
 
 #include "data/errors.h"
 #include "data/internal/platform.h"
@@ -12,7 +10,7 @@
 namespace dravello {
 
 unsigned LoadThreadsOfMachine() {
-  return std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
+  return std::clamp(platform::UsableCpuCount(), 1u, 16u);
 }
 
 void BinDatabase::Load(const std::string& file_name, const DatabaseLoadOptions& options) {
@@ -21,12 +19,11 @@ void BinDatabase::Load(const std::string& file_name, const DatabaseLoadOptions& 
     platform::FileStatus info;
     if (platform::StatusOfPath(file_name, &info) != 0) {
       lines_.Clear();
-      throw FileOpenError(file_name, std::strerror(errno));
+      throw FileOpenError(file_name, ErrorText(errno));
     }
     if (!info.is_regular) {
       lines_.Clear();
-      throw FileOpenError(file_name,
-                          info.is_directory ? std::strerror(EISDIR) : "Not a regular file");
+      throw FileOpenError(file_name, info.is_directory ? ErrorText(EISDIR) : "Not a regular file");
     }
   }
   line_count_ = 0;

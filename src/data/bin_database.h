@@ -21,7 +21,8 @@ struct DatabaseLoadOptions {
   bool keep_lines = true;
 };
 
-// The machine's hardware threads, at least 1 and at most 16: what a load on every core uses.
+// The processors the process may use (its affinity mask), at least 1 and at most 16: what a load
+// on every core it may run on uses.
 unsigned LoadThreadsOfMachine();
 
 // Owns one loaded database. Lines() stay as the file gave them; Store() holds the records of

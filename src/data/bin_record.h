@@ -10,6 +10,9 @@
 
 namespace dravello {
 
+// The BIN values a database can hold: the six-digit numbers 000000 to 999999.
+inline constexpr int32_t kBinSpaceSize = 1'000'000;
+
 namespace internal_record {
 // The texts of a record made without a value: every length 0, the separators of the stored form
 // (see kRecordTextsHeader below), and readable padding.

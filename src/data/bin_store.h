@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "data/bin_record.h"
+#include "data/huge_page.h"
 #include "data/zeroed_buffer.h"
 
 namespace dravello {
@@ -36,15 +37,15 @@ struct UninitializedAllocator : std::allocator<T> {
     if constexpr (sizeof...(Args) != 0)
       ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
   }
-  // Arrays of 2 MB or more start on a 2 MB boundary, so that huge pages can back all of them.
-  static constexpr size_t kHugePage = size_t{2} << 20;
+  // Arrays of a huge page or more start on a huge-page boundary, so that huge pages can back all
+  // of them.
   T* allocate(size_t n) {
-    if (n * sizeof(T) < kHugePage) return std::allocator<T>::allocate(n);
-    return static_cast<T*>(::operator new (n * sizeof(T), std::align_val_t{kHugePage}));
+    if (n * sizeof(T) < kHugePageSize) return std::allocator<T>::allocate(n);
+    return static_cast<T*>(::operator new (n * sizeof(T), std::align_val_t{kHugePageSize}));
   }
   void deallocate(T* p, size_t n) {
-    if (n * sizeof(T) < kHugePage) return std::allocator<T>::deallocate(p, n);
-    ::operator delete (p, n * sizeof(T), std::align_val_t{kHugePage});
+    if (n * sizeof(T) < kHugePageSize) return std::allocator<T>::deallocate(p, n);
+    ::operator delete (p, n * sizeof(T), std::align_val_t{kHugePageSize});
   }
 };
 
@@ -61,7 +62,7 @@ inline constexpr int32_t kHighestBinOfEmptyStore = 0;
 // allocation per record. Not thread-safe; the program writes it only during the start-up load.
 class BinStore {
  public:
-  static constexpr int32_t kSlotCount = 1'000'000;
+  static constexpr int32_t kSlotCount = kBinSpaceSize;
 
   // All slots empty; LowestBin kLowestBinOfNewStore and HighestBin 0.
   BinStore();

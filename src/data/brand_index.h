@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "data/bin_record.h"
+
 namespace dravello {
 
 // One card-scheme group. Empty fields give no value.
@@ -23,7 +25,7 @@ struct BrandGroup {
 class BrandIndex {
  public:
   static constexpr int kMaxGroups = 200;
-  static constexpr int32_t kBinCount = 1'000'000;
+  static constexpr int32_t kBinCount = kBinSpaceSize;
 
   // Builds groups and index from table lines (upper-cased and trimmed first; empty and "#"
   // lines ignored). Throws RangeError for a 201st header or a range BIN outside 0 to 999,999.

@@ -172,7 +172,7 @@ void ScanLines(std::string_view text, LineBatchSink sink, void* context) {
 namespace {
 
 [[noreturn]] void ThrowOpenError(const std::string& path, int error) {
-  throw FileOpenError(path, std::strerror(error));
+  throw FileOpenError(path, ErrorText(error));
 }
 
 // Reads the whole file at path through buffer, which offers data(), capacity(), Grow(n),
@@ -197,10 +197,7 @@ void ReadWholeFile(const std::string& path, Buffer& buffer) {
     if (size == buffer.capacity()) buffer.Grow(buffer.capacity() * 2);
     const size_t want = std::min(buffer.capacity() - size, kStep);
     const ptrdiff_t n = platform::Read(fd.get(), buffer.data() + size, want);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ThrowOpenError(path, errno);
-    }
+    if (n < 0) ThrowOpenError(path, errno);
     if (n == 0) break;
     size += static_cast<size_t>(n);
     if (!buffer.Arrived(size)) break;

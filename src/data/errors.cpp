@@ -1,5 +1,7 @@
 #include "data/errors.h"
 
+#include "data/internal/platform.h"
+
 namespace dravello {
 
 FileOpenError::FileOpenError(const std::string& path, const std::string& reason)
@@ -9,6 +11,10 @@ FileCreateError::FileCreateError(const std::string& path, const std::string& rea
     : std::runtime_error("Cannot create file \"" + path + "\". " + reason) {}
 
 RangeError::RangeError(int64_t line) : std::runtime_error("Range check error"), line_(line) {}
+
+std::string ErrorText(int error) {
+  return platform::ErrorText(error);
+}
 
 std::string RangeErrorText(const RangeError& error, const std::string& file_name) {
   std::string text = error.what();

@@ -31,6 +31,10 @@ class RangeError : public std::runtime_error {
   int64_t line_;
 };
 
+// The system's text for errno value error, as strerror gives it ("No such file or directory"),
+// safe to ask for on any thread: strerror may give every thread one shared buffer.
+std::string ErrorText(int error);
+
 // What a load that failed on error says: "Range check error in line N of "<file_name>"", without
 // " in line N" when no line applies.
 std::string RangeErrorText(const RangeError& error, const std::string& file_name);

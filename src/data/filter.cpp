@@ -17,10 +17,6 @@ FilterMatcher::FilterMatcher(const FilterCriteria& criteria) {
   }
 }
 
-bool MatchesFilter(const BinRecord& record, const FilterCriteria& criteria) {
-  return FilterMatcher(criteria).Matches(record);
-}
-
 const BinRecord* FindNextMatch(const BinStore& store, int64_t* position, int64_t last,
                                const FilterCriteria& criteria) {
   if (*position > last) return nullptr;

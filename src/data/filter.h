@@ -115,12 +115,8 @@ class FilterMatcher {
   size_t count_ = 0;
 };
 
-// True when record passes every criterion of kFilterCriteria: FilterMatcher for one record. The
-// scans prepare a FilterMatcher instead; only tests call this now.
-bool MatchesFilter(const BinRecord& record, const FilterCriteria& criteria);
-
 // The scan of SearchFilter without the formatting: the first matching record from *position to
-// last, or nullptr; *position moves exactly as SearchFilter moves it. Only tests call it now.
+// last, or nullptr; *position moves exactly as SearchFilter moves it.
 const BinRecord* FindNextMatch(const BinStore& store, int64_t* position, int64_t last,
                                const FilterCriteria& criteria);
 

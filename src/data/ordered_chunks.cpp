@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 
+#include "data/internal/room_memory.h"
 #include "data/internal/run_on_threads.h"
 
 namespace dravello {
@@ -19,49 +20,6 @@ void ChunkText::Grow(size_t n) {
   data_ = own_.get();
   capacity_ = capacity;
 }
-
-namespace {
-
-// The memory of the runners' rooms, kept from call to call for the life of the process: giving
-// back pages that were written makes every thread of the process flush its address cache, which
-// costs more than the process's end does, and the next call finds them written already. One
-// block is kept, the largest given back; a call that finds it too small or taken makes its own.
-class RoomMemory {
- public:
-  struct Block {
-    std::unique_ptr<char[]> block;
-    size_t bytes = 0;
-  };
-
-  static Block Take(size_t bytes) {
-    {
-      std::lock_guard<std::mutex> lock(Kept().mutex);
-      Block& kept = Kept().block;
-      if (kept.block != nullptr && kept.bytes >= bytes) return std::move(kept);
-    }
-    return Block{std::make_unique_for_overwrite<char[]>(bytes), bytes};
-  }
-
-  static void Keep(Block block) {
-    std::lock_guard<std::mutex> lock(Kept().mutex);
-    Block& kept = Kept().block;
-    // The smaller of the two, if any, is freed on the way out.
-    if (kept.block == nullptr || kept.bytes < block.bytes) std::swap(kept, block);
-  }
-
- private:
-  struct Store {
-    std::mutex mutex;
-    Block block;
-  };
-  // Never destroyed: the block stays until the process ends.
-  static Store& Kept() {
-    static Store* const store = new Store;
-    return *store;
-  }
-};
-
-}  // namespace
 
 class OrderedChunks {
  public:

@@ -99,8 +99,9 @@ class ChunkTurn {
 // thread, before any chunk runs, and the runner allocates nothing on the threads, so work that
 // stays within the rooms need allocate nothing there (with glibc a thread's first allocation makes
 // the thread a heap of its own, which costs more than many chunks). The rooms' memory is kept for
-// the next call rather than given back: giving back pages that were written costs every thread of
-// the process a flush of its address cache.
+// the next call rather than given back, up to a bound well above what the usual rooms take:
+// giving back pages that were written costs every thread of the process a flush of its address
+// cache.
 //
 // write(chunk, output) writes the output of chunk number `chunk` (0, 1, 2, ... in the order of the
 // takes); it is called for every chunk in chunk order (more than once for a chunk that flushes),

@@ -34,10 +34,7 @@ void PositionalFile::Close() {
 }
 
 ptrdiff_t PositionalFile::ReadAt(void* buffer, size_t n, uint64_t offset) const {
-  for (;;) {
-    const ptrdiff_t got = platform::ReadAt(fd_, buffer, n, offset);
-    if (got >= 0 || errno != EINTR) return got;
-  }
+  return platform::ReadFullyAt(fd_, buffer, n, offset);
 }
 
 std::FILE* PositionalFile::ReleaseAsStream() {

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <string_view>
-#include <thread>
 #include <unordered_set>
 
 #include "data/filter.h"
+#include "data/internal/platform.h"
 #include "data/internal/run_on_threads.h"
 
 namespace dravello {
@@ -62,7 +62,7 @@ SelectorLists CollectSelectorLists(const BinStore& store) {
   constexpr int64_t kSlotsPerThread = 65536;
   const int64_t slots = last < first ? 0 : last - first + 1;
   const unsigned threads = static_cast<unsigned>(std::clamp<int64_t>(
-      std::min<int64_t>(slots / kSlotsPerThread, std::thread::hardware_concurrency()), 1, 8));
+      std::min<int64_t>(slots / kSlotsPerThread, platform::UsableCpuCount()), 1, 8));
   struct Texts {
     DistinctTexts brands, type1, type2;
   };

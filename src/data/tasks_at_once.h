@@ -9,7 +9,7 @@
 namespace dravello {
 
 // How many tasks `amount` units of work are split into: one for every `per_task` units (at least
-// one task), at most the machine's threads and at most eight.
+// one task), at most the processors the process may use and at most eight.
 unsigned TasksFor(size_t amount, size_t per_task);
 
 // Runs task(k) for every k in [0, n) at once, task(0) on the calling thread and each other on a

@@ -52,11 +52,4 @@ TypeLists CollectTypeLists(const BinStore& store, std::string_view brand,
   return lists;
 }
 
-std::vector<std::string> SortedForSelector(std::vector<std::string> entries) {
-  std::stable_sort(entries.begin(), entries.end(), [](const std::string& a, const std::string& b) {
-    return CompareSelectorText(a, b) < 0;
-  });
-  return entries;
-}
-
 }  // namespace dravello

@@ -24,9 +24,6 @@ struct TypeLists {
 TypeLists CollectTypeLists(const BinStore& store, std::string_view brand,
                            const std::function<void()>& pump = {});
 
-// The entries of lists in the display order of a sorted selector (CompareSelectorText).
-std::vector<std::string> SortedForSelector(std::vector<std::string> entries);
-
 }  // namespace dravello
 
 #endif  // DRAVELLO_DATA_TYPE_LISTS_H_

@@ -3,15 +3,10 @@
 #include <cstdlib>
 #include <new>
 
+#include "data/huge_page.h"
 #include "data/internal/platform.h"
 
 namespace dravello {
-
-namespace {
-
-constexpr size_t kHugePage = size_t{2} << 20;
-
-}  // namespace
 
 void ZeroedBlock::Free::operator()(void* p) const {
   std::free(p);
@@ -21,12 +16,12 @@ ZeroedBlock::ZeroedBlock(size_t bytes) : size_(bytes) {
   if (bytes == 0) return;
   // Large blocks come straight from the system, zeroed, their pages present only once touched;
   // one huge page more lets the array start on a boundary.
-  const bool large = bytes >= kHugePage;
-  const size_t whole = large ? (bytes + kHugePage - 1) & ~(kHugePage - 1) : bytes;
-  raw_.reset(std::calloc(large ? whole + kHugePage : bytes, 1));
+  const bool large = bytes >= kHugePageSize;
+  const size_t whole = large ? (bytes + kHugePageSize - 1) & ~(kHugePageSize - 1) : bytes;
+  raw_.reset(std::calloc(large ? whole + kHugePageSize : bytes, 1));
   if (!raw_) throw std::bad_alloc();
   const uintptr_t at = reinterpret_cast<uintptr_t>(raw_.get());
-  data_ = reinterpret_cast<char*>(large ? (at + kHugePage - 1) & ~(kHugePage - 1) : at);
+  data_ = reinterpret_cast<char*>(large ? (at + kHugePageSize - 1) & ~(kHugePageSize - 1) : at);
   if (large) platform::AdviseHugePages(data_, whole);
 }
 

@@ -114,10 +114,4 @@ void CsvReader::Finish() {
   if (c.failure) std::rethrow_exception(c.failure);
 }
 
-void ForEachCsvRow(std::string_view text, const std::function<void(const CsvRow&)>& on_row) {
-  CsvReader reader(on_row);
-  reader.Add(text);
-  reader.Finish();
-}
-
 }  // namespace dravello::importer

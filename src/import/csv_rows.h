@@ -51,9 +51,6 @@ class CsvReader {
   bool after_cr_ = false;  // the last byte counted was a CR
 };
 
-// Calls on_row with the fields of every row of text, as CsvReader reads them.
-void ForEachCsvRow(std::string_view text, const std::function<void(const CsvRow&)>& on_row);
-
 }  // namespace dravello::importer
 
 #endif  // DRAVELLO_IMPORT_CSV_ROWS_H_

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "data/bin_record.h"
 #include "data/errors.h"
 #include "data/file_streams.h"
 #include "data/file_writer.h"
@@ -25,8 +26,8 @@ namespace dravello::importer {
 namespace {
 
 constexpr int kNone = -1;
-constexpr int32_t kSlotCount = 1000000;  // BINs 000000 to 999999
-constexpr uint32_t kNoRow = 0;           // rows_[0] stands for no row
+constexpr int32_t kSlotCount = kBinSpaceSize;  // BINs 000000 to 999999
+constexpr uint32_t kNoRow = 0;                 // rows_[0] stands for no row
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // Bytes of the database handed to the writer at a time.
 constexpr size_t kOutputPiece = size_t{1} << 20;
@@ -503,15 +504,6 @@ ImportSummary ListImporter::Finish(const std::function<bool(std::string_view)>& 
   return impl_->Finish(write);
 }
 
-ImportSummary ImportBinList(std::string_view input, InputFormat format, std::string* database) {
-  ListImporter importer(format);
-  importer.Add(input);
-  return importer.Finish([&](std::string_view piece) {
-    database->append(piece);
-    return true;
-  });
-}
-
 namespace {
 
 // The input of ImportFile: a file, or standard input, read in pieces.
@@ -535,7 +527,7 @@ class InputFile {
   std::string Name() const { return path_ == "-" ? "standard input" : "\"" + path_ + "\""; }
   // The message of a failed open or read.
   std::string ErrorText() const {
-    const std::string reason = std::strerror(error_);
+    const std::string reason = dravello::ErrorText(error_);
     if (path_ == "-") return "Cannot read standard input. " + reason;
     return FileOpenError(path_, reason).what();
   }
@@ -596,7 +588,8 @@ ImportResult ImportFile(const std::string& input_path, InputFormat format,
   if (to_stdout) {
     if (stdout_error == 0 && std::fflush(stdout) != 0) stdout_error = errno != 0 ? errno : EIO;
     if (stdout_error != 0) {
-      return Failed(std::string("Cannot write to standard output. ") + std::strerror(stdout_error));
+      return Failed(std::string("Cannot write to standard output. ") +
+                    dravello::ErrorText(stdout_error));
     }
   } else if (!file.Commit()) {
     return Failed("Cannot write to file \"" + output_path + "\". " + file.reason());

@@ -103,10 +103,6 @@ class ListImporter {
   std::unique_ptr<Impl> impl_;
 };
 
-// The whole input at once, the database appended to *database. Throws as ListImporter does
-// (nothing appended).
-ImportSummary ImportBinList(std::string_view input, InputFormat format, std::string* database);
-
 // The outcome of ImportFile.
 struct ImportResult {
   bool ok = false;

@@ -95,8 +95,8 @@ TEST_F(FilterTest, BrandCriterionIsCutTo255) {
   const std::string brand(255, 'B');
   StoreLines(&store, {"300000;" + brand + ";"});
   const std::string long_criterion = brand + "TAIL";
-  EXPECT_TRUE(MatchesFilter(*store.RecordAt(300000), {.brand = long_criterion}));
-  EXPECT_FALSE(MatchesFilter(*store.RecordAt(300000), {.type1 = long_criterion}));
+  EXPECT_TRUE(FilterMatcher({.brand = long_criterion}).Matches(*store.RecordAt(300000)));
+  EXPECT_FALSE(FilterMatcher({.type1 = long_criterion}).Matches(*store.RecordAt(300000)));
 }
 
 TEST_F(FilterTest, PositionMovesPastEachExaminedValue) {

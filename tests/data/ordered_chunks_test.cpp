@@ -3,10 +3,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "data/internal/room_memory.h"
 #include "gtest/gtest.h"
 
 namespace dravello {
@@ -155,6 +158,61 @@ TEST(OrderedChunksTest, FailureStopsTheOutputThereAndReachesTheCaller) {
                  std::runtime_error);
     EXPECT_EQ(out, "0 1 2 3 4 5 6 7 8 9 ");
   }
+}
+
+// The bytes of the block RoomMemory keeps now, looked at and given back; 0 for none.
+size_t KeptBytes() {
+  RoomMemory::Block kept = RoomMemory::Take(0);
+  const size_t bytes = kept.bytes;
+  RoomMemory::Keep(std::move(kept));
+  return bytes;
+}
+
+// The rooms' memory is kept for the next run, which finds its rooms where the last one had them,
+// unless it is past the bound: one run with very large rooms does not leave the process its size.
+TEST(OrderedChunksTest, RoomsAreKeptForTheNextRunUpToABound) {
+  const auto rooms_of_a_run = [](unsigned threads, std::vector<size_t> rooms) {
+    std::set<const char*> seen;  // the rooms of the first text, as chunks find them
+    std::mutex mutex;
+    size_t taken = 0;
+    ForEachChunkInOrder(
+        threads, rooms, [&](unsigned) { return taken++ < size_t{threads} * 8; },
+        [&](unsigned, ChunkOutput& output, ChunkTurn&) {
+          {
+            std::lock_guard<std::mutex> lock(mutex);
+            seen.insert(output[0].data());
+          }
+          output[0].Append("line\n");
+        },
+        [](size_t, const ChunkOutput&) {});
+    return seen;
+  };
+  const size_t usual = (size_t{512} + 16) << 10;  // what the CLI's outputs ask for
+  const std::set<const char*> first = rooms_of_a_run(16, {usual, usual});
+  const size_t kept = KeptBytes();
+  EXPECT_GT(kept, 16 * 2 * 2 * usual);
+  EXPECT_LE(kept, RoomMemory::kMostKept);
+  // The block kept now, looked at and given back; every room of a run lies in it.
+  RoomMemory::Block peek = RoomMemory::Take(0);
+  const char* const block = peek.block.get();
+  ASSERT_EQ(peek.bytes, kept);
+  RoomMemory::Keep(std::move(peek));
+  const auto in_the_kept_block = [block, kept](const std::set<const char*>& rooms) {
+    return !rooms.empty() && *rooms.begin() >= block && *rooms.rbegin() < block + kept;
+  };
+  EXPECT_TRUE(in_the_kept_block(first));
+  EXPECT_TRUE(in_the_kept_block(rooms_of_a_run(16, {usual, usual})));
+
+  // 64 MB rooms on 16 threads would keep 2 GB.
+  rooms_of_a_run(16, {size_t{64} << 20});
+  EXPECT_EQ(KeptBytes(), kept);
+  EXPECT_TRUE(in_the_kept_block(rooms_of_a_run(16, {usual, usual})));
+
+  // The block given back is the larger one kept, within the bound.
+  RoomMemory::Keep(RoomMemory::Take(RoomMemory::kMostKept));
+  EXPECT_EQ(KeptBytes(), RoomMemory::kMostKept);
+  RoomMemory::Keep(RoomMemory::Take(RoomMemory::kMostKept + 1));
+  EXPECT_EQ(KeptBytes(), RoomMemory::kMostKept);
 }
 
 }  // namespace

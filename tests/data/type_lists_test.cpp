@@ -97,17 +97,5 @@ TEST_F(TypeListsTest, PumpsAtEveryMultipleOf200) {
   EXPECT_EQ(pumps, 5);  // 200, 400, 600, 800, 1000
 }
 
-TEST(SortedForSelectorTest, CaseInsensitiveBytewisePrefixFirst) {
-  EXPECT_EQ(SortedForSelector({"All", "DEBIT", "CREDIT", "ATM ONLY", "_X", "ALLOWANCE",
-                               "\xc9"
-                               "CO",
-                               "123", ""}),
-            (Entries{"", "123", "All", "ALLOWANCE", "ATM ONLY", "CREDIT", "DEBIT", "_X",
-                     "\xc9"
-                     "CO"}));
-  // Entries equal ignoring case keep their order.
-  EXPECT_EQ(SortedForSelector({"b", "All", "ALL", "a"}), (Entries{"a", "All", "ALL", "b"}));
-}
-
 }  // namespace
 }  // namespace dravello

@@ -1,7 +1,9 @@
 #include "import/csv_rows.h"
 
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "gmock/gmock.h"
@@ -13,6 +15,13 @@ namespace {
 
 using ::testing::HasSubstr;
 using Rows = std::vector<std::vector<std::string>>;
+
+// Calls on_row with the fields of every row of text, as CsvReader reads them.
+void ForEachCsvRow(std::string_view text, const std::function<void(const CsvRow&)>& on_row) {
+  CsvReader reader(on_row);
+  reader.Add(text);
+  reader.Finish();
+}
 
 Rows ReadRows(const std::string& text) {
   Rows rows;

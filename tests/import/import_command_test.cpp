@@ -18,6 +18,7 @@
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "import/importer.h"
+#include "support/import_list.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 

@@ -12,6 +12,7 @@
 #include "gtest/gtest.h"
 #include "import/import_error.h"
 #include "support/faults.h"
+#include "support/import_list.h"
 #include "support/temp_dir.h"
 
 namespace dravello::importer {

@@ -6,21 +6,16 @@
 #include <emmintrin.h>
 #endif
 
+#include "data/windows1252.h"
+
 namespace dravello {
 namespace {
-
-// Code points of bytes 0x80 to 0x9F; the undefined ones keep their own value.
-constexpr std::array<char16_t, 32> kHighControls = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  //
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,  //
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  //
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 constexpr std::array<char16_t, 256> MakeByteTable() {
   std::array<char16_t, 256> table{};
   for (int b = 0; b < 256; ++b) {
     table[static_cast<size_t>(b)] = b >= 0x80 && b < 0xA0
-                                        ? kHighControls[static_cast<size_t>(b - 0x80)]
+                                        ? kWindows1252High[static_cast<size_t>(b - 0x80)]
                                         : static_cast<char16_t>(b);
   }
   return table;
@@ -37,10 +32,8 @@ QChar AnsiToQChar(unsigned char b) {
 char QCharToAnsi(QChar c) {
   const char16_t u = c.unicode();
   if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) return static_cast<char>(u);
-  for (size_t i = 0; i < kHighControls.size(); ++i) {
-    if (kHighControls[i] == u) return static_cast<char>(0x80 + i);
-  }
-  return '?';
+  const int high = Windows1252HighByte(u);
+  return high >= 0 ? static_cast<char>(high) : '?';
 }
 
 // Both conversions take 16 characters at a time while they are plain ASCII, the common case.

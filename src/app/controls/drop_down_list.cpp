@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "app/controls/ansi_text.h"
+#include "data/selector_order.h"
 #include "data/tasks_at_once.h"
 #include "data/text.h"
 
@@ -65,97 +66,13 @@ bool InListOrder(const std::vector<Text>& texts) {
   return std::all_of(in_order.begin(), in_order.end(), [](char ok) { return ok != 0; });
 }
 
-// The order of texts by CompareSelectorText, equal texts in their order: the index of the first,
-// the second, ... Through copies of the texts with a to z folded to A to Z, which compare as plain
-// bytes the same way, and their first eight folded bytes as a number, which decides most
-// comparisons without reading the texts. The texts are first put into buckets by their first two
-// folded bytes, then each bucket is sorted; a long list does each step in pieces at once.
-template <typename Text>
-std::vector<uint32_t> SortedOrder(const std::vector<Text>& texts) {
-  struct Key {
-    uint64_t head;       // the first eight folded bytes, the first one highest; zeros after the end
-    const char* folded;  // the folded copy
-    size_t size;
-    size_t index;
-  };
-  const auto before = [](const Key& a, const Key& b) {
-    if (a.head != b.head) return a.head < b.head;
-    const int order =
-        std::string_view(a.folded, a.size).compare(std::string_view(b.folded, b.size));
-    if (order != 0) return order < 0;
-    return a.index < b.index;
-  };
-  constexpr size_t kBuckets = size_t{1} << 16;
-  const auto bucket_of = [](const Key& key) { return static_cast<size_t>(key.head >> 48); };
-  const size_t n = texts.size();
-  const unsigned pieces = TasksFor(n, kEntriesPerTask);
-  const auto first_of = [n, pieces](unsigned k) { return k == pieces ? n : n / pieces * k; };
-  std::vector<std::string> folded(pieces);
-  std::vector<Key> keys(n);
-  // counts[k * kBuckets + b]: the keys of piece k in bucket b, then where they go.
-  std::vector<size_t> counts(pieces * kBuckets);
-  RunTasksAtOnce(pieces, [&](unsigned k) {
-    size_t total = 0;
-    for (size_t i = first_of(k); i < first_of(k + 1); ++i)
-      total += texts[i].size();
-    // Made apart from the others' (their strings share cache lines), then handed over.
-    std::string copy;
-    copy.reserve(total);
-    for (size_t i = first_of(k); i < first_of(k + 1); ++i)
-      copy += texts[i];
-    AsciiUpperInPlace(&copy);
-    folded[k] = std::move(copy);
-    const char* at = folded[k].data();
-    size_t* count = counts.data() + k * kBuckets;
-    for (size_t i = first_of(k); i < first_of(k + 1); ++i) {
-      Key& key = keys[i];
-      key.folded = at;
-      key.size = texts[i].size();
-      key.index = i;
-      key.head = 0;
-      for (size_t b = 0; b < 8; ++b) {
-        const unsigned char c = b < key.size ? static_cast<unsigned char>(key.folded[b]) : 0;
-        key.head = (key.head << 8) | c;
-      }
-      at += key.size;
-      ++count[bucket_of(key)];
-    }
-  });
-  // Where each piece's keys of each bucket go: buckets in order, pieces in order within one.
-  std::vector<size_t> bucket_begin(kBuckets + 1);
-  size_t place = 0;
-  for (size_t b = 0; b < kBuckets; ++b) {
-    bucket_begin[b] = place;
-    for (unsigned k = 0; k < pieces; ++k) {
-      const size_t count = counts[k * kBuckets + b];
-      counts[k * kBuckets + b] = place;
-      place += count;
-    }
-  }
-  bucket_begin[kBuckets] = n;
-  std::vector<Key> bucketed(n);
-  RunTasksAtOnce(pieces, [&](unsigned k) {
-    size_t* next = counts.data() + k * kBuckets;
-    for (size_t i = first_of(k); i < first_of(k + 1); ++i)
-      bucketed[next[bucket_of(keys[i])]++] = keys[i];
-  });
-  std::vector<Key>().swap(keys);
-  // The buckets in pieces of about as many keys each, each bucket sorted whole.
-  std::vector<size_t> group(pieces + 1, kBuckets);
-  group[0] = 0;
-  for (size_t b = 0, k = 1; b < kBuckets && k < pieces; ++b) {
-    if (bucket_begin[b + 1] >= n / pieces * k) group[k++] = b + 1;
-  }
-  std::vector<uint32_t> order(n);
-  RunTasksAtOnce(pieces, [&](unsigned k) {
-    for (size_t b = group[k]; b < group[k + 1]; ++b) {
-      std::sort(bucketed.begin() + static_cast<std::ptrdiff_t>(bucket_begin[b]),
-                bucketed.begin() + static_cast<std::ptrdiff_t>(bucket_begin[b + 1]), before);
-    }
-    for (size_t i = bucket_begin[group[k]]; i < bucket_begin[group[k + 1]]; ++i)
-      order[i] = static_cast<uint32_t>(bucketed[i].index);
-  });
-  return order;
+// The order of texts in a sorted list.
+std::vector<uint32_t> OrderOf(const std::vector<std::string_view>& texts) {
+  return SelectorOrder(texts);
+}
+std::vector<uint32_t> OrderOf(const std::vector<std::string>& texts) {
+  const std::vector<std::string_view> views(texts.begin(), texts.end());
+  return SelectorOrder(views);
 }
 
 }  // namespace
@@ -253,7 +170,7 @@ template <typename Item>
 std::vector<DropDownList::Run> DropDownList::RunsOf(bool sorted, std::vector<Item>& texts) {
   // The texts in the list's order: order[k] is the index of the k-th, none for their own.
   std::vector<uint32_t> order;
-  if (sorted && !InListOrder(texts)) order = SortedOrder(texts);
+  if (sorted && !InListOrder(texts)) order = OrderOf(texts);
   auto text = [&texts, &order](size_t k) -> Item& { return texts[order.empty() ? k : order[k]]; };
   // The runs are made in pieces at once: which texts start a run and how many runs each piece
   // starts, then the runs.

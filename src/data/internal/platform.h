@@ -55,8 +55,21 @@ std::FILE* StreamOf(int fd);
 
 // Reads up to n bytes at offset, as pread: the count read, 0 at the end of the file, -1 and errno
 // on failure. Several threads may read one fd at once. Windows moves the file position, POSIX
-// systems do not: a file read by offset is read by offset only.
+// systems do not: a file read by offset is read by offset only. A read that a signal interrupts
+// (EINTR) is made again, here and in Read, ReadFullyAt and Write: callers never see EINTR.
 ptrdiff_t ReadAt(int fd, void* buffer, size_t n, uint64_t offset);
+// Reads n bytes at offset, in as many ReadAt calls as it takes: the count read, fewer than n only
+// where the file ends, or -1 and errno when a read fails. As ReadAt, for several threads at once.
+inline ptrdiff_t ReadFullyAt(int fd, void* buffer, size_t n, uint64_t offset) {
+  size_t done = 0;
+  while (done < n) {
+    const ptrdiff_t got = ReadAt(fd, static_cast<char*>(buffer) + done, n - done, offset + done);
+    if (got < 0) return -1;
+    if (got == 0) break;
+    done += static_cast<size_t>(got);
+  }
+  return static_cast<ptrdiff_t>(done);
+}
 // Reads up to n bytes at the file position, as read. Same results as ReadAt.
 ptrdiff_t Read(int fd, void* buffer, size_t n);
 // Writes up to n bytes at the file position, as write: the count written, -1 and errno.
@@ -113,6 +126,13 @@ unsigned ProcessId();
 // lacks); a lone surrogate, which no UTF-8 holds, becomes U+FFFD. argv is read there only when
 // the wide command line cannot be split. argc and argv are main's.
 std::vector<std::string> ProgramArguments(int argc, char** argv);
+// The processors this process may run on: the count of its affinity mask (one for a process
+// started with `taskset -c 0`), or of the machine's processors where the system does not tell.
+// At least 1. What the thread counts are made from.
+unsigned UsableCpuCount();
+// The text of errno value error, as strerror gives it, safe to ask for on several threads at
+// once (strerror's buffer is shared).
+std::string ErrorText(int error);
 // Makes standard input, output and error binary, so that CR LF and every other byte pass
 // unchanged. Windows only; elsewhere they are binary already.
 void UseBinaryStandardStreams();

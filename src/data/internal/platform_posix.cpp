@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #if defined(__linux__)
+#include <sched.h>
 #include <sys/mman.h>
 #endif
 
@@ -16,7 +17,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <thread>
 
+#include "data/huge_page.h"
 #include "data/internal/platform.h"
 
 namespace dravello::platform {
@@ -93,11 +96,19 @@ std::FILE* StreamOf(int fd) {
 }
 
 ptrdiff_t ReadAt(int fd, void* buffer, size_t n, uint64_t offset) {
-  return ::pread(fd, buffer, n, static_cast<off_t>(offset));
+  ptrdiff_t got;
+  do {
+    got = ::pread(fd, buffer, n, static_cast<off_t>(offset));
+  } while (got < 0 && errno == EINTR);
+  return got;
 }
 
 ptrdiff_t Read(int fd, void* buffer, size_t n) {
-  return ::read(fd, buffer, n);
+  ptrdiff_t got;
+  do {
+    got = ::read(fd, buffer, n);
+  } while (got < 0 && errno == EINTR);
+  return got;
 }
 
 ptrdiff_t Write(int fd, const void* buffer, size_t n) {
@@ -113,7 +124,11 @@ ptrdiff_t Write(int fd, const void* buffer, size_t n) {
       n = std::min<size_t>(n, static_cast<size_t>(room));
     }
   }
-  return ::write(fd, buffer, n);
+  ptrdiff_t written;
+  do {
+    written = ::write(fd, buffer, n);
+  } while (written < 0 && errno == EINTR);
+  return written;
 }
 
 int Sync(int fd) {
@@ -307,7 +322,7 @@ void PrefaultForWrite(void* p, size_t n) {
 
 void AdviseHugePages(void* p, size_t n) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-  constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+  constexpr uintptr_t kHuge = kHugePageSize;
   const uintptr_t begin = (reinterpret_cast<uintptr_t>(p) + kHuge - 1) & ~(kHuge - 1);
   const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + n) & ~(kHuge - 1);
   if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
@@ -315,6 +330,34 @@ void AdviseHugePages(void* p, size_t n) {
   (void)p;
   (void)n;
 #endif
+}
+
+unsigned UsableCpuCount() {
+#if defined(__linux__)
+  cpu_set_t mask;
+  CPU_ZERO(&mask);
+  if (::sched_getaffinity(0, sizeof mask, &mask) == 0 && CPU_COUNT(&mask) > 0)
+    return static_cast<unsigned>(CPU_COUNT(&mask));
+#endif
+  return std::max(std::thread::hardware_concurrency(), 1u);  // a mask too large for cpu_set_t
+}
+
+namespace {
+
+// strerror_r comes in two forms: the GNU one returns the text, which may not be in buffer; the
+// XSI one returns 0 when it has written the text to buffer.
+[[maybe_unused]] std::string TextOf(const char* text, const char*, int) {
+  return text;
+}
+[[maybe_unused]] std::string TextOf(int result, const char* buffer, int error) {
+  return result == 0 ? std::string(buffer) : "Unknown error " + std::to_string(error);
+}
+
+}  // namespace
+
+std::string ErrorText(int error) {
+  char buffer[256] = {};
+  return TextOf(::strerror_r(error, buffer, sizeof buffer), buffer, error);
 }
 
 void SetWriteLimitForTesting(int64_t bytes, int error) {

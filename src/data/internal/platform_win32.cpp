@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 #include "data/internal/platform.h"
 
@@ -461,6 +462,24 @@ void PrefaultForWrite(void* p, size_t n) {
 void AdviseHugePages(void* p, size_t n) {
   (void)p;
   (void)n;
+}
+
+unsigned UsableCpuCount() {
+  DWORD_PTR process = 0;
+  DWORD_PTR system = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0) {
+    unsigned count = 0;
+    for (; process != 0; process &= process - 1)
+      ++count;
+    return count;
+  }
+  return std::max(std::thread::hardware_concurrency(), 1u);
+}
+
+std::string ErrorText(int error) {
+  char buffer[256] = {};
+  if (strerror_s(buffer, sizeof buffer, error) != 0) return "Unknown error";
+  return buffer;
 }
 
 void SetWriteLimitForTesting(int64_t bytes, int error) {

@@ -5,20 +5,26 @@
 #include <cstdint>
 #include <mutex>
 
+#include "data/internal/platform.h"
+
 namespace dravello {
 namespace {
 
-// The process's kept threads. Thread i runs task i + 1 of each run that has that many tasks and
-// otherwise waits for the next run. In a run of helpers, a thread that wakes only after task 0
-// has ended skips its task, and the run does not wait for it. The waits are on a mutex and
-// condition variables (atomic waits miss wake-ups under some Windows emulations).
+// The process's kept threads, at most one fewer than the processors the process may use. Thread i
+// runs task i + 1 of each run that has that many tasks and otherwise waits for the next run. In a
+// run of helpers, a thread that wakes only after task 0 has ended skips its task, and the run does
+// not wait for it. The waits are on a mutex and condition variables (atomic waits miss wake-ups
+// under some Windows emulations).
 class KeptThreads {
  public:
   bool Run(unsigned n, const std::function<void(unsigned)>& task, bool helpers) {
     std::unique_lock<std::mutex> lock(mutex_);
     if (busy_) return false;
     busy_ = true;
-    while (made_ + 1 < n) {
+    // No more kept threads than the processors the process may use need beside the caller's: a
+    // run of more tasks than that makes the rest of its threads for itself.
+    const unsigned most = std::max(platform::UsableCpuCount(), 1u) - 1;
+    while (made_ + 1 < n && made_ < most) {
       try {
         std::thread(&KeptThreads::Serve, this, made_).detach();
       } catch (const std::system_error&) {
@@ -35,11 +41,7 @@ class KeptThreads {
     ++run_;
     lock.unlock();
     started_.notify_all();
-    task(0);
-    if (!helpers) {
-      for (unsigned k = kept + 1; k < n; ++k)
-        task(k);
-    }
+    RunTheRest(kept + 1, n, task, helpers);
     lock.lock();
     if (helpers) closed_ = true;  // tasks not yet started are not run
     ended_.wait(lock, [this] { return running_ == 0 && (closed_ || to_start_ == 0); });
@@ -50,6 +52,37 @@ class KeptThreads {
   }
 
  private:
+  // Runs task 0 on the calling thread and tasks first to n - 1, which have no kept thread, on
+  // threads made for them now; one that cannot be made leaves its task to the calling thread. Of
+  // helpers, those that have not started when task 0 ends are not run. Returns once task 0 and
+  // those threads have ended.
+  static void RunTheRest(unsigned first, unsigned n, const std::function<void(unsigned)>& task,
+                         bool helpers) {
+    std::atomic<bool> closed{false};  // helpers: task 0 has ended
+    std::vector<std::thread> threads;
+    std::vector<unsigned> left;
+    if (first < n) threads.reserve(n - first);
+    for (unsigned k = first; k < n; ++k) {
+      try {
+        threads.emplace_back([&task, &closed, helpers, k] {
+          // Relaxed is enough: the flag carries no data, it only decides whether a helper that
+          // starts late still runs, and the join below orders everything else.
+          if (!helpers || !closed.load(std::memory_order_relaxed)) task(k);
+        });
+      } catch (const std::system_error&) {
+        left.push_back(k);
+      }
+    }
+    task(0);
+    closed.store(true, std::memory_order_relaxed);
+    if (!helpers) {
+      for (const unsigned k : left)
+        task(k);
+    }
+    for (std::thread& t : threads)
+      t.join();
+  }
+
   void Serve(unsigned i) {
     uint64_t seen = 0;
     std::unique_lock<std::mutex> lock(mutex_);

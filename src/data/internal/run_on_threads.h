@@ -13,7 +13,9 @@ namespace dravello {
 
 // Runs task(k) for every k in [1, n) on threads that the process keeps from run to run (made when
 // first needed, never ended), each task on a thread of its own, and task(0) on the calling thread;
-// tasks whose thread cannot be made run on the calling thread after task(0). Returns false at
+// tasks whose thread cannot be made run on the calling thread after task(0). The process keeps at
+// most one thread fewer than the processors it may use (platform::UsableCpuCount): tasks beyond
+// those run on threads made for the call and ended with it. Returns false at
 // once, having run nothing, while another call is running (from another thread, or from one of
 // its tasks): the caller then makes threads of its own. task must not throw.
 bool RunOnKeptThreads(unsigned n, const std::function<void(unsigned)>& task);
