@@ -36,13 +36,19 @@ void DatabaseDeleter::operator()(BinDatabase* db) const {
 }
 
 DatabasePtr LoadDatabase(const std::string& path, std::FILE* err) {
+  std::string failed = path;  // the file whose load failed
   try {
     auto db = std::make_unique<BinDatabase>();  // a new store is empty
     // No command reads the lines after the load, so they are not kept.
-    db->Load(path, DatabaseLoadOptions{.threads = LoadThreadsOfMachine(), .keep_lines = false});
+    const DatabaseLoadOptions options{.threads = LoadThreadsOfMachine(), .keep_lines = false};
+    db->Load(path, options);
+    // The eight-digit table beside the database, when there is one, is part of it: a bad table
+    // fails the command as a bad database does.
+    failed = EightDigitTablePath(path);
+    db->LoadEightDigitTable(path, options);
     return DatabasePtr(db.release());
   } catch (const RangeError& e) {
-    PrintError(err, RangeErrorText(e, path));
+    PrintError(err, RangeErrorText(e, failed));
   } catch (const std::bad_alloc&) {
     PrintError(err, "Out of memory");
   } catch (const std::exception& e) {

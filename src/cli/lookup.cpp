@@ -84,9 +84,10 @@ int Lookup(const LookupOptions& options, std::FILE* out, std::FILE* err) {
         BulkMatch matches[kBatch];
         size_t pending = 0;
         const BinStore& store = db->Store();
+        const EightDigitTable& table = db->Table();
         auto flush_batch = [&] {
           for (size_t i = 0; i < pending; ++i) {
-            matches[i] = MatchBulkValue(store, values[i]);
+            matches[i] = MatchCardValue(store, table, lines[i], values[i]);
             if (matches[i].record != nullptr) __builtin_prefetch(matches[i].record);
           }
           for (size_t i = 0; i < pending; ++i) {
@@ -96,7 +97,8 @@ int Lookup(const LookupOptions& options, std::FILE* out, std::FILE* err) {
           }
           for (size_t i = 0; i < pending; ++i) {
             if (matches[i].outcome == BulkOutcome::kFound) {
-              // A record found at a value was stored there: its Bin reads as that value.
+              // A record found at a value was stored there, or at an eight-digit key of that
+              // prefix: its brand group is the value's.
               found_lines.AppendRecordLine(*matches[i].record, brands.GroupOfValue(values[i]));
             } else if (matches[i].outcome == BulkOutcome::kNotFound && keep_not_found) {
               lines_not_found.Append(lines[i]);
@@ -112,6 +114,7 @@ int Lookup(const LookupOptions& options, std::FILE* out, std::FILE* err) {
           lines[pending] = chunk.substr(begin, end - begin);
           values[pending] = BulkLineValue(lines[pending]);
           store.PrefetchSlot(values[pending]);
+          table.PrefetchPrefix(values[pending]);
           if (++pending == kBatch) flush_batch();
         });
         flush_batch();
@@ -142,7 +145,10 @@ void AddLookup(CLI::App* cmd) {
   cmd->description("Look up BINs or card numbers");
   cmd->footer(
       "Each input line is looked up by its first six characters (upper-cased, after blanks and "
-      "control characters at both ends are removed). The result line of each BIN found goes to "
+      "control characters at both ends are removed); when the database has an eight-digit table "
+      "beside it (FILE.8.csv for FILE.csv), a line whose first eight characters are digits naming "
+      "one of its keys is found with that key's record first. The result line of each BIN found "
+      "goes to "
       "standard output; each line not found goes, exactly as read, to OUT. Blank lines go "
       "nowhere; input order is kept. Lines end at CR LF, LF or CR; a NUL byte ends the input. "
       "Only BINs from 200000 to 999999 are found.\n" +

@@ -23,6 +23,8 @@ int Stats(const std::string& db_path, std::FILE* out, std::FILE* err) {
   output.AppendLine("records=" + std::to_string(db->Store().RecordCount()));
   output.AppendLine("lowest=" + std::to_string(db->Store().LowestBin()));
   output.AppendLine("highest=" + std::to_string(db->Store().HighestBin()));
+  if (!db->Table().FileName().empty())
+    output.AppendLine("records8=" + std::to_string(db->Table().RecordCount()));
   return FinishOutput(&output, kStandardOutput, err) ? kExitOk : kExitFailure;
 }
 
@@ -30,7 +32,8 @@ void AddStats(CLI::App* cmd) {
   cmd->description("Load the database and show its counts");
   cmd->footer(
       "Prints lines=N (lines of the file), records=N (records stored), lowest=N and highest=N "
-      "(the lowest and highest stored BIN; 1000000000 and 0 when none is stored).\n" +
+      "(the lowest and highest stored BIN; 1000000000 and 0 when none is stored), and "
+      "records8=N (the records of the eight-digit table) when the database has one.\n" +
       std::string(kExitStatusHelp));
   cmd->add_option("--db", parsed_db, "Database file")->required()->type_name("FILE");
 }

@@ -44,3 +44,24 @@ void BinDatabase::Load(const std::string& file_name, const DatabaseLoadOptions& 
 }
 
 }  // namespace dravello
+
+namespace dravello {
+
+bool BinDatabase::LoadEightDigitTable(const std::string& file_name,
+                                      const DatabaseLoadOptions& options) {
+  table_.Clear();
+  const std::string table_name = EightDigitTablePath(file_name);
+  platform::FileStatus info;
+  if (platform::StatusOfPath(table_name, &info) != 0) {
+    // A database without a table is the usual case; any other failure names the table.
+    if (errno == ENOENT || errno == ENOTDIR) return false;
+    throw FileOpenError(table_name, ErrorText(errno));
+  }
+  if (info.is_directory) throw FileOpenError(table_name, ErrorText(EISDIR));
+  if (options.regular_file_only && !info.is_regular)
+    throw FileOpenError(table_name, "Not a regular file");
+  table_.Load(table_name, options.threads);
+  return true;
+}
+
+}  // namespace dravello

@@ -6,6 +6,7 @@
 
 #include "data/bin_store.h"
 #include "data/display_list.h"
+#include "data/eight_digit_table.h"
 
 namespace dravello {
 
@@ -26,7 +27,7 @@ struct DatabaseLoadOptions {
 unsigned LoadThreadsOfMachine();
 
 // Owns one loaded database. Lines() stay as the file gave them; Store() holds the records of
-// the lines that begin with a BIN.
+// the lines that begin with a BIN; Table() the eight-digit table beside the file, when loaded.
 class BinDatabase {
  public:
   BinDatabase() = default;
@@ -46,10 +47,21 @@ class BinDatabase {
   // Without options.keep_lines, the same records, bounds, errors and LineCount(), and no lines.
   void Load(const std::string& file_name, const DatabaseLoadOptions& options);
 
+  // Loads the eight-digit table named after file_name (EightDigitTablePath) into Table() on
+  // options.threads threads, or only empties Table() when no file of that name exists. Returns
+  // whether a table was loaded. Throws as EightDigitTable::Load does, and FileOpenError "... Not
+  // a regular file" for anything but a regular file under options.regular_file_only; Table() is
+  // then empty and Store() as it was.
+  bool LoadEightDigitTable(const std::string& file_name, const DatabaseLoadOptions& options);
+
+  const EightDigitTable& Table() const { return table_; }
+  EightDigitTable& Table() { return table_; }
+
  private:
   PlainDisplayList lines_;
   size_t line_count_ = 0;
   BinStore store_;
+  EightDigitTable table_;
 };
 
 }  // namespace dravello

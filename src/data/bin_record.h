@@ -76,6 +76,7 @@ class BinRecord {
 
  private:
   friend class BinStore;
+  friend class EightDigitTable;
   // A Bin of up to this many bytes is kept in the record itself; a longer one (never from a file,
   // whose Bin has at most six) lives in the record's texts, at its place in the stored form.
   static constexpr size_t kInlineBin = 7;

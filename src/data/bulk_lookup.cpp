@@ -54,4 +54,9 @@ BulkMatch MatchBulkLine(const BinStore& store, std::string_view line) {
   return MatchBulkValue(store, BulkLineValue(line));
 }
 
+BulkMatch MatchCardLine(const BinStore& store, const EightDigitTable& table,
+                        std::string_view line) {
+  return MatchCardValue(store, table, line, BulkLineValue(line));
+}
+
 }  // namespace dravello

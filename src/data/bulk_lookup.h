@@ -8,6 +8,7 @@
 
 #include "data/bin_record.h"
 #include "data/bin_store.h"
+#include "data/eight_digit_table.h"
 
 namespace dravello {
 
@@ -45,6 +46,27 @@ BulkMatch MatchBulkLine(const BinStore& store, std::string_view line);
 inline constexpr int64_t kNoKey = INT64_MIN;
 int64_t BulkLineValue(std::string_view line);
 BulkMatch MatchBulkValue(const BinStore& store, int64_t value);
+
+// The lookup of a card number, eight digits first: a line whose first eight characters, after
+// the trimming and upper-casing of LookupKey, are digits naming a key of table, the key's first
+// six lying in 200000 to 999999, is found with that key's record; every other line is classified
+// by MatchBulkLine(store, line). With an empty table the same as MatchBulkLine.
+BulkMatch MatchCardLine(const BinStore& store, const EightDigitTable& table, std::string_view line);
+
+// MatchCardLine for a line whose BulkLineValue is value, for the loops of MatchBulkValue:
+// MatchCardLine(store, table, line) == MatchCardValue(store, table, line, BulkLineValue(line)).
+// The six-digit key of a line of eight digits is its key's prefix, so the brand group of a
+// record found either way is that of value.
+inline BulkMatch MatchCardValue(const BinStore& store, const EightDigitTable& table,
+                                std::string_view line, int64_t value) {
+  if (value >= kLowestLookupBin && value <= kHighestLookupBin && table.HasPrefix(value)) {
+    const int64_t key = EightDigitKeyOf(line);
+    if (key / kKeysPerPrefix == value) {
+      if (const BinRecord* record = table.RecordAt(key)) return {BulkOutcome::kFound, record};
+    }
+  }
+  return MatchBulkValue(store, value);
+}
 
 }  // namespace dravello
 
