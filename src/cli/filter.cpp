@@ -53,8 +53,10 @@ int Filter(const FilterOptions& options, std::FILE* out, std::FILE* err) {
   // record tested by the page's criteria (FilterMatcher, the test of SearchFilter), each match
   // written as its result line. Stretches of BINs are scanned on several threads; their lines
   // are written in BIN order, a stretch's at its end or whenever it holds much.
-  const int64_t first = std::max<int64_t>(store.LowestBin(), 0);
-  const int64_t last = std::min<int64_t>(store.HighestBin(), BinStore::kSlotCount - 1);
+  // The records of the eight-digit table follow the record of their prefix.
+  const EightDigitTable& table = db->Table();
+  const int64_t first = FirstScanValue(store, table);
+  const int64_t last = LastScanValue(store, table);
   const size_t chunk_count =
       last < first ? 0 : static_cast<size_t>((last - first) / kFilterChunkBins + 1);
   // A thread woken for the scan starts late on a busy machine: one thread per kSlotsPerThread
@@ -90,15 +92,16 @@ int Filter(const FilterOptions& options, std::FILE* out, std::FILE* err) {
           answers.fill(Answer{0, false});
           answers_emptied[k] = 1;
         }
-        store.ForEachRecordIn(begins[k], end, [&](int64_t b, const BinRecord& record) {
-          const uintptr_t key = record.TextsKey();
-          Answer& answer = answers[(key >> 2) * 0x9E3779B97F4A7C15ull >> (64 - kAnswerBits)];
-          if (answer.key != key) answer = {key, matcher.Matches(record)};
-          if (!answer.matched) return;
-          // A record in slot b was stored there: its Bin reads as b.
-          lines.AppendRecordLine(record, brands.GroupOfValue(b));
-          if (lines.used() >= kOutputBytes) lines.Flush(&turn);
-        });
+        ForEachRecordWithTable(
+            store, table, begins[k], end, [&](int64_t b, const BinRecord& record) {
+              const uintptr_t key = record.TextsKey();
+              Answer& answer = answers[(key >> 2) * 0x9E3779B97F4A7C15ull >> (64 - kAnswerBits)];
+              if (answer.key != key) answer = {key, matcher.Matches(record)};
+              if (!answer.matched) return;
+              // A record of slot b, or of a key of prefix b: its brand group is b's.
+              lines.AppendRecordLine(record, brands.GroupOfValue(b));
+              if (lines.used() >= kOutputBytes) lines.Flush(&turn);
+            });
         lines.Cut();
       },
       [&](size_t, const ChunkOutput& output) { output_writer.Write(output[0].view()); });
@@ -109,7 +112,9 @@ void AddFilter(CLI::App* cmd) {
   cmd->description("List the records that match a brand, card types and country");
   cmd->footer(
       "Prints the result line of every record that passes all four criteria, in ascending BIN "
-      "order. A criterion \"All\" (exactly so) accepts every record. --brand matches when its "
+      "order, the records of an eight-digit table beside the database after the record of their "
+      "first six digits. A criterion \"All\" (exactly so) accepts every record. --brand matches "
+      "when its "
       "text occurs within the record's brand (\"MAESTRO\" matches \"SWITCH/MAESTRO\"); the "
       "others must equal the record's field. Letter case counts, and records hold capitals only. "
       "An empty --brand matches no record.\n" +

@@ -63,7 +63,7 @@ int Lists(const ListsOptions& options, std::FILE* out, std::FILE* err) {
   const DatabasePtr db = LoadDatabase(options.db, err);
   if (!db) return kExitLoadError;
 
-  const SelectorLists lists = CollectSelectorLists(db->Store());
+  const SelectorLists lists = CollectSelectorLists(db->Store(), &db->Table());
   // A file stores no record at BIN 0, so a list holds at most 999,999 texts and "All": never
   // more than the kMaxListCount entries the program reads.
   if (!options.write_ini) {

@@ -21,7 +21,7 @@ int Types(const TypesOptions& options, std::FILE* out, std::FILE* err) {
   const DatabasePtr db = LoadDatabase(options.db, err);
   if (!db) return kExitLoadError;
 
-  TypeLists lists = CollectTypeLists(db->Store(), options.brand);
+  TypeLists lists = CollectTypeLists(db->Store(), db->Table(), options.brand);
   OutputBuffer output(out);
   for (const std::string& entry : SortedForSelector(std::move(lists.type1))) {
     output.Append("TYPE1;");

@@ -65,6 +65,8 @@ void EightDigitTable::Clear() {
   decltype(records_)().swap(records_);
   decltype(blocks_)().swap(blocks_);
   block_bytes_ = 0;
+  lowest_prefix_ = kBinSpaceSize;
+  highest_prefix_ = -1;
   file_name_.clear();
 }
 
@@ -119,6 +121,10 @@ void EightDigitTable::LoadLines(const std::string& file_name, unsigned threads) 
     const uint32_t prefix = key / kKeysPerPrefix;
     bits_[prefix >> 6] |= uint64_t{1} << (prefix & 63);
   }
+  ForEachPrefixIn(0, kBinSpaceSize - 1, [&](int64_t prefix) {
+    lowest_prefix_ = std::min(lowest_prefix_, prefix);
+    highest_prefix_ = prefix;
+  });
   rank_.resize(kWords);
   uint32_t prefixes = 0;
   for (size_t w = 0; w < kWords; ++w) {

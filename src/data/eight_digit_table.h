@@ -2,6 +2,7 @@
 #ifndef DRAVELLO_DATA_EIGHT_DIGIT_TABLE_H_
 #define DRAVELLO_DATA_EIGHT_DIGIT_TABLE_H_
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "data/bin_record.h"
+#include "data/bin_store.h"
 
 namespace dravello {
 
@@ -121,6 +123,10 @@ class EightDigitTable {
       visit(record);
   }
 
+  // The lowest and highest prefix that has keys; 1,000,000 and -1 for an empty table.
+  int64_t LowestPrefix() const { return lowest_prefix_; }
+  int64_t HighestPrefix() const { return highest_prefix_; }
+
   // Bytes the table holds in memory, for the benchmarks.
   size_t MemoryBytes() const;
 
@@ -146,8 +152,36 @@ class EightDigitTable {
   };
   std::vector<std::unique_ptr<char, FreeTexts>> blocks_;  // the records' texts
   size_t block_bytes_ = 0;
+  int64_t lowest_prefix_ = kBinSpaceSize;
+  int64_t highest_prefix_ = -1;
   std::string file_name_;
 };
+
+// The scan of a database with its table, in the order its records are listed: for each value b
+// from first to last (outside 0 to 999,999 none), the record of slot b, then the records of the
+// table's keys of prefix b in ascending key order, each as visit(b, record). Without a table
+// the same as store.ForEachRecordIn(first, last, visit).
+template <typename Visit>
+void ForEachRecordWithTable(const BinStore& store, const EightDigitTable& table, int64_t first,
+                            int64_t last, Visit&& visit) {
+  int64_t next = first;
+  table.ForEachPrefixIn(first, last, [&](int64_t prefix) {
+    store.ForEachRecordIn(next, prefix, visit);
+    table.ForEachRecordOf(prefix, [&](int64_t, const BinRecord& record) { visit(prefix, record); });
+    next = prefix + 1;
+  });
+  store.ForEachRecordIn(next, last, visit);
+}
+
+// The values such a scan covers: the store's LowestBin to HighestBin, widened to the table's
+// prefixes, cut to 0 to 999,999 (first above last when there is nothing to scan).
+inline int64_t FirstScanValue(const BinStore& store, const EightDigitTable& table) {
+  return std::max<int64_t>(std::min<int64_t>(store.LowestBin(), table.LowestPrefix()), 0);
+}
+inline int64_t LastScanValue(const BinStore& store, const EightDigitTable& table) {
+  return std::min<int64_t>(std::max<int64_t>(store.HighestBin(), table.HighestPrefix()),
+                           BinStore::kSlotCount - 1);
+}
 
 }  // namespace dravello
 

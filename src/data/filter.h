@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "data/bin_record.h"
 #include "data/bin_store.h"
 #include "data/brand_index.h"
+#include "data/eight_digit_table.h"
 
 namespace dravello {
 
@@ -125,6 +127,14 @@ const BinRecord* FindNextMatch(const BinStore& store, int64_t* position, int64_t
 // Returns the result line of the first matching record, or the empty text when none matches.
 std::string SearchFilter(const BinStore& store, const BrandIndex& brands, int64_t* position,
                          int64_t last, const FilterCriteria& criteria);
+
+// SearchFilter over a database with its eight-digit table: scans values from *position to last
+// as SearchFilter does and returns the result lines of the first value b with matches, in the
+// order of ForEachRecordWithTable (b's own record, then its keys'), or none when no value has.
+// With an empty table, the line SearchFilter returns, if any.
+std::vector<std::string> SearchFilterWithTable(const BinStore& store, const EightDigitTable& table,
+                                               const BrandIndex& brands, int64_t* position,
+                                               int64_t last, const FilterCriteria& criteria);
 
 }  // namespace dravello
 

@@ -54,7 +54,7 @@ class DistinctTexts {
 
 }  // namespace
 
-SelectorLists CollectSelectorLists(const BinStore& store) {
+SelectorLists CollectSelectorLists(const BinStore& store, const EightDigitTable* table) {
   const int64_t first = std::max<int64_t>(store.LowestBin(), 0);
   const int64_t last = std::min<int64_t>(store.HighestBin(), BinStore::kSlotCount - 1);
   // The records lie scattered over the store's memory, and waiting for them is most of the time:
@@ -80,6 +80,13 @@ SelectorLists CollectSelectorLists(const BinStore& store) {
       texts.type2.Add(fields[BinRecord::kType2]);
     }
   });
+  if (table != nullptr) {
+    table->ForEachRecord([&](const BinRecord& record) {
+      parts[0].brands.Add(record.Brand());
+      parts[0].type1.Add(record.Type1());
+      parts[0].type2.Add(record.Type2());
+    });
+  }
   for (unsigned k = 1; k < threads; ++k) {
     parts[0].brands.Merge(parts[k].brands);
     parts[0].type1.Merge(parts[k].type1);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "data/bin_store.h"
+#include "data/eight_digit_table.h"
 
 namespace dravello {
 
@@ -23,8 +24,8 @@ struct SelectorLists {
 // Collects the lists from the records in the slots LowestBin to HighestBin (values outside 0 to
 // 999,999 skipped): the records a filter run can list. A store without records gives three lists
 // of "All" alone. The store is only read, by several threads when it is large; it must not change
-// meanwhile.
-SelectorLists CollectSelectorLists(const BinStore& store);
+// meanwhile. The records of table, when given, are collected too.
+SelectorLists CollectSelectorLists(const BinStore& store, const EightDigitTable* table = nullptr);
 
 }  // namespace dravello
 

@@ -52,4 +52,26 @@ TypeLists CollectTypeLists(const BinStore& store, std::string_view brand,
   return lists;
 }
 
+TypeLists CollectTypeLists(const BinStore& store, const EightDigitTable& table,
+                           std::string_view brand, const std::function<void()>& pump) {
+  if (table.Empty()) return CollectTypeLists(store, brand, pump);
+  TypeLists lists;
+  TypeListBuilder type1(&lists.type1);
+  TypeListBuilder type2(&lists.type2);
+  const bool any_brand = brand == kAllEntry;
+  const auto add = [&](const BinRecord& record) {
+    if (!any_brand && record.Brand() != brand) return;
+    if (!record.Type1().empty()) type1.Add(record.Type1());
+    if (!record.Type2().empty()) type2.Add(record.Type2());
+  };
+  const int64_t first = FirstScanValue(store, table);
+  const int64_t last = LastScanValue(store, table);
+  for (int64_t v = first; v <= last; ++v) {
+    if (pump && v % 200 == 0) pump();
+    if (const BinRecord* record = store.RecordAt(v)) add(*record);
+    table.ForEachRecordOf(v, [&](int64_t, const BinRecord& record) { add(record); });
+  }
+  return lists;
+}
+
 }  // namespace dravello

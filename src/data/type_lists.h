@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/bin_store.h"
+#include "data/eight_digit_table.h"
 
 namespace dravello {
 
@@ -23,6 +24,12 @@ struct TypeLists {
 // pump, when set, is called at every value divisible by 200, before its slot is looked at.
 TypeLists CollectTypeLists(const BinStore& store, std::string_view brand,
                            const std::function<void()>& pump = {});
+
+// The same over a database with its eight-digit table: values from FirstScanValue to
+// LastScanValue, each value's record met before the records of its keys (ForEachRecordWithTable).
+// With an empty table the same as CollectTypeLists(store, brand, pump).
+TypeLists CollectTypeLists(const BinStore& store, const EightDigitTable& table,
+                           std::string_view brand, const std::function<void()>& pump = {});
 
 }  // namespace dravello
 
