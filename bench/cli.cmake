@@ -9,3 +9,11 @@ foreach(generator gen_bin_db gen_lookup_input)
     target_link_libraries(${generator} PRIVATE CLI11::CLI11)
   endif()
 endforeach()
+
+# The eight-digit table's generator and its measurements (see bench/README.md).
+add_executable(eight_digit_bench ${CMAKE_CURRENT_SOURCE_DIR}/eight_digit_bench.cpp)
+target_link_libraries(eight_digit_bench PRIVATE dravello::data dravello::warnings)
+target_include_directories(eight_digit_bench PRIVATE ${PROJECT_SOURCE_DIR})
+if(TARGET CLI11::CLI11)
+  target_link_libraries(eight_digit_bench PRIVATE CLI11::CLI11)
+endif()
