@@ -89,6 +89,25 @@ std::vector<std::string> AsConfigValues(const std::vector<std::string>& entries)
   return values;
 }
 
+// Loads the eight-digit table beside the database at path into db. Returns the empty text, or
+// the message of a table that could not be loaded, which names its file (and line): the table is
+// then empty and the database as it was.
+QString LoadEightDigitTable(BinDatabase& db, const std::string& path,
+                            const DatabaseLoadOptions& options) {
+  try {
+    db.LoadEightDigitTable(path, options);
+    return QString();
+  } catch (const RangeError& e) {
+    return ErrorText(
+        std::make_exception_ptr(std::runtime_error(RangeErrorText(e, EightDigitTablePath(path)))));
+  } catch (const std::bad_alloc&) {
+    return ErrorText(std::make_exception_ptr(
+        std::runtime_error("Out of memory while loading \"" + EightDigitTablePath(path) + "\"")));
+  } catch (...) {
+    return ErrorText(std::current_exception());
+  }
+}
+
 // Marks a load as going on for as long as it lives.
 class LoadScope {
  public:
@@ -267,16 +286,18 @@ void TForm1::OpenDatabase(const QString& file_name) {
 
   // The new database is loaded beside the old one, which stays as it is if the load fails.
   auto loaded = std::make_shared<BinDatabase>();
+  QString table_error;  // a bad eight-digit table: the database is opened without it
   {
     LoadScreen load_screen(*wait_form_, *this);
+    const DatabaseLoadOptions options{.threads = LoadThreadsOfMachine(), .regular_file_only = true};
     try {
-      loaded->Load(
-          path, DatabaseLoadOptions{.threads = LoadThreadsOfMachine(), .regular_file_only = true});
+      loaded->Load(path, options);
     } catch (const RangeError& e) {
       throw std::runtime_error(RangeErrorText(e, path));
     }
+    table_error = LoadEightDigitTable(*loaded, path, options);
   }
-  const SelectorLists lists = CollectSelectorLists(loaded->Store());
+  const SelectorLists lists = CollectSelectorLists(loaded->Store(), &loaded->Table());
 
   // The old database lives until every page has let go of its lines.
   const std::shared_ptr<const BinDatabase> old = state_.database;
@@ -295,6 +316,7 @@ void TForm1::OpenDatabase(const QString& file_name) {
   ini.WriteLists({{kBrandListKeys, brands}, {kType1ListKeys, type1}, {kType2ListKeys, type2}});
   ini.WriteString(kDatabaseSection, kDatabaseKey, IniValueFor(configured));
   ini.UpdateFile();
+  if (!table_error.isEmpty()) state_.services.ShowMessage(this, table_error);
 }
 
 void TForm1::EndWithMessage(const QString& text) {
@@ -362,6 +384,10 @@ void TForm1::StartupLoad() {
     throw;
   }
   m_bin.ShowLines(database_->Lines());
+  // The eight-digit table beside the database; a bad one leaves the database loaded without it.
+  const QString table_error = LoadEightDigitTable(
+      *database_, database_path,
+      DatabaseLoadOptions{.threads = LoadThreadsOfMachine(), .regular_file_only = true});
 
   // Countries, brand and type lists from (or on a first run into) the configuration, "All"
   // selected where present.
@@ -372,6 +398,7 @@ void TForm1::StartupLoad() {
   // Shown once the wait window, which stays on top, is gone.
   for (const QString& text : refused_counts)
     state_.services.ShowMessage(this, text);
+  if (!table_error.isEmpty()) state_.services.ShowMessage(this, table_error);
 }
 
 }  // namespace dravello

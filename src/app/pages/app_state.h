@@ -27,6 +27,8 @@ struct AppState {
 
   // The record store of the loaded database.
   const BinStore& Store() const { return database->Store(); }
+  // Its eight-digit table, empty when none is loaded.
+  const EightDigitTable& Table() const { return database->Table(); }
   bool RunInProgress() const { return runs_in_progress > 0; }
 };
 

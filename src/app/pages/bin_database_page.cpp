@@ -56,6 +56,13 @@ BinDatabasePage::BinDatabasePage(AppState& state, DatabaseHost& host, QWidget* p
   l_bin_ = MakeLabel(this, "L_Bin", QStringLiteral("000000"), 444, 12, font());
   l_bin_->resize(std::max(l_bin_->width(), 36), 13);
   LabelCounter(caption, l_bin_);
+  // The eight-digit table's counter follows, between the first and the buttons.
+  label8_ = MakeLabel(this, "Label11", QStringLiteral("8-digit BINs:"), 488, 12, font());
+  l_bin8_ = MakeLabel(this, "L_Bin8", QStringLiteral("000000"), 556, 12, font());
+  l_bin8_->resize(std::max(l_bin8_->width(), 34), 13);
+  LabelCounter(label8_, l_bin8_);
+  label8_->hide();
+  l_bin8_->hide();
   b_open_ = MakeButton(this, "B_Open", QStringLiteral("Open Database..."), kOpenLeft);
   b_import_ = MakeButton(this, "B_Import", QStringLiteral("Import BIN List..."), kImportLeft);
   m_bin_ = new Memo(this);
@@ -95,6 +102,11 @@ QWidget* BinDatabasePage::OpeningFocus() const {
 
 void BinDatabasePage::RefreshCounters() {
   SetCounter(l_bin_, m_bin_->Count());
+  const EightDigitTable* table = state_.database ? &state_.database->Table() : nullptr;
+  const bool shown = table != nullptr && !table->FileName().empty();
+  if (shown) SetCounter(l_bin8_, table->RecordCount());
+  label8_->setVisible(shown);
+  l_bin8_->setVisible(shown);
 }
 
 void BinDatabasePage::DatabaseReplaced() {

@@ -39,7 +39,8 @@ class BinDatabasePage : public Page {
   // and the new database opened. A cancelled dialog or a failed import changes nothing.
   void B_ImportClick();
 
-  // The timer's share: the counter of the database's lines.
+  // The timer's share: the counter of the database's lines, and of its eight-digit table's
+  // records, shown only while a table is loaded.
   void RefreshCounters() override;
   // M_Bin shows the new database's lines.
   void DatabaseReplaced() override;
@@ -49,6 +50,7 @@ class BinDatabasePage : public Page {
 
   Memo* M_Bin() const { return m_bin_; }
   QLabel* L_Bin() const { return l_bin_; }
+  QLabel* L_Bin8() const { return l_bin8_; }
   QPushButton* B_Open() const { return b_open_; }
   QPushButton* B_Import() const { return b_import_; }
 
@@ -57,6 +59,8 @@ class BinDatabasePage : public Page {
   DatabaseHost& host_;
   Memo* m_bin_;
   QLabel* l_bin_;
+  QLabel* label8_;
+  QLabel* l_bin8_;
   QPushButton* b_open_;
   QPushButton* b_import_;
 };

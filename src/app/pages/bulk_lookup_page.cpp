@@ -132,10 +132,16 @@ void BulkLookupPage::B_LookupClick() {
     // "Clear All" or Esc stops the lookup; an input shortened while events ran ends it too.
     if (stop_lookup_ || i >= m_lookup_->Count()) break;
     const std::string_view line = m_lookup_->Line(i);
-    const BulkMatch match = MatchBulkLine(state_.Store(), line);
+    const BulkMatch match = MatchCardLine(state_.Store(), state_.Table(), line);
     if (match.outcome == BulkOutcome::kFound) {
       line_out.clear();
-      AppendRecordLine(*match.record, state_.brands, &line_out);
+      // An eight-digit record takes the brand group of its first six digits.
+      const std::string_view bin = match.record->Bin();
+      if (bin.size() == 8) {
+        AppendRecordLine(*match.record, state_.brands.GroupOfValue(BulkLineValue(line)), &line_out);
+      } else {
+        AppendRecordLine(*match.record, state_.brands, &line_out);
+      }
       m_found_->Add(line_out);
     } else if (match.outcome == BulkOutcome::kNotFound) {
       m_not_found_->Add(line);
