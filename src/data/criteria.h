@@ -104,6 +104,15 @@ inline constexpr std::array<FilterCriterion, 4> kFilterCriteria = {{
      &CountryNames},
 }};
 
+static_assert(
+    [] {
+      for (const FilterCriterion& c : kFilterCriteria) {
+        if ((c.source == ListSource::kRecords) != (c.keys.section != nullptr)) return false;
+      }
+      return true;
+    }(),
+    "each list from the records has its keys, and no other row has any");
+
 // The index in kFilterCriteria of the criterion of that name; a name the table lacks does not
 // compile.
 consteval size_t CriterionIndex(std::string_view name) {

@@ -52,6 +52,16 @@ class DistinctTexts {
   std::unordered_set<std::string_view> texts_;
 };
 
+// The list of a criterion whose list does not come from the records.
+std::vector<std::string> ListOf(const FilterCriterion& criterion) {
+  std::vector<std::string> list{std::string(kAllEntry)};
+  if (criterion.source == ListSource::kBuiltIn) {
+    for (std::string& entry : criterion.built_in())
+      list.push_back(std::move(entry));
+  }
+  return list;
+}
+
 }  // namespace
 
 SelectorLists CollectSelectorLists(const BinStore& store,
@@ -98,19 +108,7 @@ SelectorLists CollectSelectorLists(const BinStore& store,
   for (size_t f = 0; f < fields.size(); ++f)
     lists.lists[list_of_field[f]] = parts[0][f].List();
   for (size_t i = 0; i < criteria.size(); ++i) {
-    std::vector<std::string>& list = lists.lists[i];
-    switch (criteria[i].source) {
-      case ListSource::kRecords:
-        break;
-      case ListSource::kBuiltIn:
-        list.emplace_back(kAllEntry);
-        for (std::string& entry : criteria[i].built_in())
-          list.push_back(std::move(entry));
-        break;
-      case ListSource::kNone:
-        list.emplace_back(kAllEntry);
-        break;
-    }
+    if (criteria[i].source != ListSource::kRecords) lists.lists[i] = ListOf(criteria[i]);
   }
   return lists;
 }
