@@ -28,6 +28,7 @@
 #include "app/wait_form.h"
 #include "config/ini_file.h"
 #include "data/bin_database.h"
+#include "data/criteria.h"
 #include "data/errors.h"
 #include "data/filter.h"
 #include "data/selector_lists.h"
@@ -287,12 +288,18 @@ void TForm1::OpenDatabase(const QString& file_name) {
   filter_page_->RefillSelectors(lists);
   state_.loaded_flag = true;
 
-  // The configuration names the new database, with its lists, for the next start.
+  // The configuration names the new database, with its lists from the records, for the next
+  // start.
   IniFile& ini = Config();
-  const std::vector<std::string> brands = AsConfigValues(lists.brands);
-  const std::vector<std::string> type1 = AsConfigValues(lists.type1);
-  const std::vector<std::string> type2 = AsConfigValues(lists.type2);
-  ini.WriteLists({{kBrandListKeys, brands}, {kType1ListKeys, type1}, {kType2ListKeys, type2}});
+  std::vector<std::vector<std::string>> values;
+  values.reserve(kFilterCriteria.size());  // the entries below refer to its lists
+  std::vector<IniFile::ListEntries> entries;
+  for (size_t i = 0; i < kFilterCriteria.size(); ++i) {
+    if (kFilterCriteria[i].source != ListSource::kRecords) continue;
+    values.push_back(AsConfigValues(lists[i]));
+    entries.push_back({kFilterCriteria[i].keys, values.back()});
+  }
+  ini.WriteLists(entries);
   ini.WriteString(kDatabaseSection, kDatabaseKey, IniValueFor(configured));
   ini.UpdateFile();
 }

@@ -342,7 +342,7 @@ void IniFile::WriteList(const ListKeys& keys, const std::vector<std::string>& en
   WriteLists({{keys, entries}});
 }
 
-void IniFile::WriteLists(std::initializer_list<ListEntries> lists) {
+void IniFile::WriteLists(std::span<const ListEntries> lists) {
   for (const ListEntries& list : lists) {
     const std::string_view section = Trim(list.keys.section);
     CheckWritable(section, list.keys.count_key, "");
@@ -410,7 +410,7 @@ struct IniFile::ListPlan {
   bool HasLine(size_t index) const { return (has_line[index / 64] >> (index % 64)) & 1; }
 };
 
-std::optional<bool> IniFile::EditedLists(std::initializer_list<ListEntries> lists,
+std::optional<bool> IniFile::EditedLists(std::span<const ListEntries> lists,
                                          std::string* out) const {
   // Writing key by key replaces the first line of a key's name in the first section of the list's
   // name, or adds the key after the section's last key line, or adds the section at the end of
@@ -639,7 +639,7 @@ SparseListView IniFile::ReadSparseListView(const ListKeys& keys) const {
 }
 
 std::vector<SparseListView> IniFile::ReadSparseListViews(
-    std::initializer_list<ListKeys> lists, std::vector<std::exception_ptr>* refused) const {
+    std::span<const ListKeys> lists, std::vector<std::exception_ptr>* refused) const {
   std::vector<SparseListView> views(lists.size());
   refused->assign(lists.size(), nullptr);
   // Every list from the copy as it is now: a change on disk between two lists would otherwise
@@ -653,7 +653,7 @@ std::vector<SparseListView> IniFile::ReadSparseListViews(
   // With the copy held nothing changes it, so the lists are read at once.
   RunTasksAtOnce(static_cast<unsigned>(lists.size()), [&](unsigned k) {
     try {
-      views[k] = ReadSparseListView(lists.begin()[k]);
+      views[k] = ReadSparseListView(lists[k]);
     } catch (const IniCountError&) {
       (*refused)[k] = std::current_exception();
     }

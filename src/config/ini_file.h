@@ -8,6 +8,7 @@
 #include <functional>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -96,8 +97,12 @@ class IniFile {
   // their views holding until the next call of a member of this IniFile: for a caller that copies
   // them all at once. (*refused)[k] holds the IniCountError of list k when ReadCount refuses its
   // count (the list then has no entries), nothing otherwise.
-  std::vector<SparseListView> ReadSparseListViews(std::initializer_list<ListKeys> lists,
+  std::vector<SparseListView> ReadSparseListViews(std::span<const ListKeys> lists,
                                                   std::vector<std::exception_ptr>* refused) const;
+  std::vector<SparseListView> ReadSparseListViews(std::initializer_list<ListKeys> lists,
+                                                  std::vector<std::exception_ptr>* refused) const {
+    return ReadSparseListViews(std::span(lists.begin(), lists.size()), refused);
+  }
   // Writes the list's count and its entries (keys prefix + 1 ... prefix + N) as WriteString
   // would, replacing the file once for all of them. Keys numbered above the new count stay (a
   // reader ignores them), as does every other line. Throws IniWriteError when the file cannot be
@@ -111,7 +116,10 @@ class IniFile {
   };
   // Writes each list as WriteList would, replacing the file once for all of them: every list is
   // written, or (IniWriteError) none, the file then as it was.
-  void WriteLists(std::initializer_list<ListEntries> lists);
+  void WriteLists(std::span<const ListEntries> lists);
+  void WriteLists(std::initializer_list<ListEntries> lists) {
+    WriteLists(std::span(lists.begin(), lists.size()));
+  }
 
   // Puts every change on disk (writes are already on disk; kept for the load sequence).
   void UpdateFile();
@@ -165,7 +173,7 @@ class IniFile {
   // file; false when nothing changes. Nothing (*out then undefined) when the lists cannot be
   // written that way: lists in one section, or keys that may meet; the caller then writes key by
   // key.
-  std::optional<bool> EditedLists(std::initializer_list<ListEntries> lists, std::string* out) const;
+  std::optional<bool> EditedLists(std::span<const ListEntries> lists, std::string* out) const;
   // Replaces the file's whole content through the core's FileWriter (temporary file, then
   // rename), so that a failed write leaves the file as it was; throws IniWriteError.
   void Save(const std::string& text);

@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include "app/controls/hyperlink_label.h"
+#include "app/pages/filter_page.h"
 #include "app/wait_form.h"
 #include "app_test_support.h"
 #include "data/filter.h"
@@ -119,8 +120,7 @@ class WindowTest : public QObject {
     p.Start();
     const QRect panel = p.Find<QWidget>("Panel2")->rect();
     int row_end = 0;
-    for (const FilterCriterion& c : kFilterCriteria) {
-      const SelectorPlace& place = c.selector;
+    for (const SelectorPlace& place : kSelectorPlaces) {
       const std::string name(place.name);
       const std::string label_name(place.label_name);
       DropDownList* selector = p.Selector(name.c_str());
