@@ -496,7 +496,15 @@ std::optional<bool> IniFile::EditedLists(std::initializer_list<ListEntries> list
       if (plan->HasLine(index)) continue;
       if (last_line_unbroken) out->append(eol);
       out->append(plan->KeyOf(index)).append("=").append(plan->ValueOf(index));
-      if (!last_line_unbroken) out->append(eol);
+      if (!last_line_unbroken) {
+        out->append(eol);
+        // A lone CR put before the LF of the empty line that follows makes one CR LF break with
+        // it, as it does when the keys are written one by one: the next key goes after that LF.
+        if (eol == "\r" && copied < text_.size() && text_[copied] == '\n') {
+          out->push_back('\n');
+          ++copied;
+        }
+      }
       changed = true;
     }
   }

@@ -678,6 +678,16 @@ TEST_F(IniFileTest, WriteListsGivesTheBytesOfWritingKeyByKey) {
        "[TYPE1]\r\nType2=old\r\n",
        {{kType1ListKeys, three}, {kType1ListKeys, {"All"}}}},
       {"a count key that is an entry key", "[L]\r\nItem3=c\r\n", {{count_is_an_entry, three}}},
+      // A new line ended by a lone CR before an empty LF line takes that LF as its break.
+      {"lone CRs before empty LF lines",
+       "[BRANDS]\rBrand1=x\n\n\n",
+       {{kBrandListKeys, three}, {kType1ListKeys, three}}},
+      {"CR, LF and CR LF mixed",
+       "\r[TYPE1]\n\n[TYPE1]\r\n[BRANDS]\r\nBrand2=y\n\r\n[TYPE2]\rType1=a\r\n\n",
+       {{kBrandListKeys, three}, {kType1ListKeys, three}, {kType2ListKeys, three}}},
+      {"LF first, then CR lines",
+       "[TYPE2]\nType1=x\r\r\n[BRANDS]\r\n\n",
+       {{kBrandListKeys, three}, {kType2ListKeys, {"All"}}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
