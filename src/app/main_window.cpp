@@ -327,8 +327,11 @@ void TForm1::StartupLoad() {
   // Wait window and hourglass.
   LoadScreen load_screen(*wait_form_, *this);
   PumpMessages();
-  // An empty store.
-  database_->Store().ResetForLoad();
+  // The bounds of an empty store, then no records: events are handled after each.
+  BinStore& store = database_->Store();
+  store.ResetBoundsForLoad();
+  PumpMessages();
+  store.FreeAllRecords();
   PumpMessages();
   // Empty selectors.
   filter_page_->ClearSelectors(!config_existed_);
