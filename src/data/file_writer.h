@@ -18,7 +18,8 @@ namespace dravello {
 // - a regular file, or nothing yet: replaced (created) through a temporary file beside it. The
 //   new file keeps the old one's permissions without its set-user-ID and set-group-ID bits, and
 //   its owner and group where the caller may set them. A hard link to the old file keeps the old
-//   content: the name gets a new file. A file the caller may not write is refused (EACCES).
+//   content: the name gets a new file. A file the caller may not write is refused (EACCES),
+//   and so is, for root too, a file whose permission bits do not let its owner write it.
 // - a symbolic link: the file at the end of its chain is written, the links stay; a link that
 //   names nothing creates the file it names.
 // - one of the process's open descriptors (/dev/stdout, /dev/stderr, /dev/fd/N,

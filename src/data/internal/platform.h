@@ -83,7 +83,9 @@ int StatusOfLink(const std::string& path, FileStatus* status);
 // Windows: always EINVAL, as StatusOfLink reports no links there.
 int ReadLink(const std::string& path, std::string* text);
 // 0 when the caller may write the existing file path, by its effective user and groups
-// (access(W_OK)); on Windows when the file is not read-only. Else -1 and errno (EACCES).
+// (access(W_OK)), and, for root, which passes that check for any file, when path is no regular
+// file or its permission bits let its owner write it; on Windows when the file is not
+// read-only. Else -1 and errno (EACCES).
 int MayWrite(const std::string& path);
 
 // Renames from over to in one step, replacing to when it exists; on Windows written through to
