@@ -292,9 +292,16 @@ void TForm1::OpenDatabase(const QString& file_name) {
   const std::vector<std::string> brands = AsConfigValues(lists.brands);
   const std::vector<std::string> type1 = AsConfigValues(lists.type1);
   const std::vector<std::string> type2 = AsConfigValues(lists.type2);
-  ini.WriteLists({{kBrandListKeys, brands}, {kType1ListKeys, type1}, {kType2ListKeys, type2}});
-  ini.WriteString(kDatabaseSection, kDatabaseKey, IniValueFor(configured));
-  ini.UpdateFile();
+  try {
+    ini.WriteLists({{kBrandListKeys, brands}, {kType1ListKeys, type1}, {kType2ListKeys, type2}});
+    ini.WriteString(kDatabaseSection, kDatabaseKey, IniValueFor(configured));
+    ini.UpdateFile();
+  } catch (const IniWriteError& e) {
+    // The database stays open; the user must know that the file still names the old one.
+    throw std::runtime_error("The database \"" + path +
+                             "\" is open, but it will not open at the next start: " +
+                             kConfigFileName + " could not be changed to name it. " + e.what());
+  }
 }
 
 void TForm1::EndWithMessage(const QString& text) {
