@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "data/file_writer.h"
+#include "data/own_file.h"
 #include "data/tasks_at_once.h"
 #include "data/text.h"
 
@@ -142,7 +143,7 @@ std::string IniValueFor(std::string_view text) {
   return "\"" + std::string(text) + "\"";
 }
 
-IniFile::IniFile(std::string path) : path_(std::move(path)) {}
+IniFile::IniFile(std::string path, Place place) : path_(std::move(path)), place_(place) {}
 
 std::string_view IniFile::Name(const Line& line) const {
   return std::string_view(text_).substr(line.name_begin, line.name_end - line.name_begin);
@@ -155,6 +156,14 @@ std::string_view IniFile::Value(const Line& line) const {
 
 bool IniFile::Refresh() const {
   if (held_) return held_result_;
+  if (place_ == Place::kDataFolder) {
+    std::string refusal = OwnFileRefusal(path_);
+    if (!refusal.empty()) {
+      cached_ = false;
+      unreadable_ = std::move(refusal);
+      return false;
+    }
+  }
   std::error_code ec;
   const fs::file_status st = fs::status(path_, ec);
   if (st.type() == fs::file_type::not_found) {
@@ -714,7 +723,8 @@ void IniFile::UpdateFile() {
 
 void IniFile::Save(const std::string& text) {
   FileWriter file;
-  if (!file.Open(path_) || !file.Append(text) || !file.Commit()) {
+  const bool opened = place_ == Place::kDataFolder ? file.OpenOwn(path_) : file.Open(path_);
+  if (!opened || !file.Append(text) || !file.Commit()) {
     cached_ = false;  // the cache may hold edits the file did not get
     throw IniWriteError(path_, file.reason());
   }

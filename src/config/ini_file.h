@@ -61,7 +61,12 @@ std::string IniValueFor(std::string_view text);
 
 class IniFile {
  public:
-  explicit IniFile(std::string path);
+  // Where the file is: anywhere the caller names it, or in the user's data folder, where it is
+  // read and written only while it, a link at its name and its folder are the user's or root's
+  // (own_file.h). There a file that is not is unreadable to every read (the defaults) and refused
+  // to every write (IniWriteError with the refusal as its reason).
+  enum class Place { kAnywhere, kDataFolder };
+  explicit IniFile(std::string path, Place place = Place::kAnywhere);
 
   const std::string& path() const { return path_; }
 
@@ -189,6 +194,7 @@ class IniFile {
                   const std::function<std::string&(const Numbered&)>& slot) const;
 
   std::string path_;
+  Place place_;
   mutable bool cached_ = false;  // text_/sections_ reflect the file as last seen
   mutable bool exists_ = false;  // a regular file was there
   mutable std::uintmax_t size_ = 0;

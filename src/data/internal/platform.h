@@ -103,6 +103,11 @@ std::string FollowLink(const std::string& path);
 // that make the name unique (mkdtemp). The folder's name, or an empty string and errno.
 std::string CreateUniqueFolder(const std::string& pattern);
 
+// The effective user id of the process, which the system checks permissions and ownership
+// against. Windows keeps no such ids for files (a status's owner is 0 there): 0, so that every
+// file counts as the caller's own.
+unsigned EffectiveUserId();
+
 // True for a character that separates a path's folders: "/", and on Windows also "\".
 bool IsPathSeparator(char c);
 // The calling process's id.

@@ -211,6 +211,10 @@ std::string CreateUniqueFolder(const std::string& pattern) {
   return name;
 }
 
+unsigned EffectiveUserId() {
+  return static_cast<unsigned>(::geteuid());
+}
+
 bool IsPathSeparator(char c) {
   return c == '/';
 }
