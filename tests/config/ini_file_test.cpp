@@ -3,10 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <stdexcept>
 #include <string>
@@ -715,6 +721,71 @@ TEST_F(IniFileTest, WriteListsGivesTheBytesOfWritingKeyByKey) {
     EXPECT_EQ(Get(), std::string(std::istreambuf_iterator<char>(in), {}));
   }
 }
+
+#if !defined(_WIN32)
+std::string ReadAllOf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// In the data folder the file is read and written only while it, a link at its name and its
+// folder are the user's or root's: a link another user planted is not followed, a file of
+// theirs is neither read nor replaced. Anywhere else the file is what its name names.
+TEST_F(IniFileTest, InTheDataFolderWhatBelongsToAnotherUserIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving files to another user needs root";
+  const std::string secret = dir_.Write("secret", kBase);
+  ASSERT_EQ(chmod(secret.c_str(), 0600), 0);
+  const std::string theirs = dir_.Write("theirs.ini", kBase);
+  ASSERT_EQ(chown(theirs.c_str(), 65534, 65534), 0);
+  struct Case {
+    const char* name;
+    std::function<void()> make;  // puts what another user planted at Path()
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {"their link to a private file",
+       [&] {
+         fs::create_symlink(secret, Path());
+         ASSERT_EQ(lchown(Path().c_str(), 65534, 65534), 0);
+       },
+       "The link \"" + Path() + "\" belongs to another user"},
+      {"their dangling link",
+       [&] {
+         fs::create_symlink(Path("made.ini"), Path());
+         ASSERT_EQ(lchown(Path().c_str(), 65534, 65534), 0);
+       },
+       "The link \"" + Path() + "\" belongs to another user"},
+      {"their file",
+       [&] {
+         fs::copy_file(theirs, Path());
+         ASSERT_EQ(chown(Path().c_str(), 65534, 65534), 0);
+       },
+       "The file \"" + Path() + "\" belongs to another user"},
+  };
+  const std::vector<std::string> all = {"All"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(Path());
+    c.make();
+    IniFile ini(Path(), IniFile::Place::kDataFolder);
+    EXPECT_EQ(ini.ReadString("BASE", "Korvessa", "none"), "none");
+    try {
+      ini.WriteLists({{kBrandListKeys, all}});
+      ADD_FAILURE() << "written";
+    } catch (const IniWriteError& e) {
+      EXPECT_EQ(std::string(e.what()), "Unable to write to " + Path() + ". " + c.refusal);
+    }
+    EXPECT_THROW(ini.WriteString("BASE", "Korvessa", "x.csv"), IniWriteError);
+    EXPECT_EQ(ReadAllOf(secret), kBase);
+    EXPECT_FALSE(fs::exists(Path("made.ini")));
+    // The same name taken as the caller gives it reads through the link.
+    if (fs::is_symlink(Path()) && fs::exists(Path())) {
+      EXPECT_EQ(IniFile(Path()).ReadString("BASE", "Korvessa", "none"), "bins.csv");
+    }
+  }
+  fs::remove(Path());
+}
+#endif
 
 }  // namespace
 }  // namespace dravello
