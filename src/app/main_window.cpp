@@ -296,8 +296,10 @@ void TForm1::OpenDatabase(const QString& file_name) {
   const std::vector<std::string> type1 = AsConfigValues(lists.type1);
   const std::vector<std::string> type2 = AsConfigValues(lists.type2);
   try {
-    ini.WriteLists({{kBrandListKeys, brands}, {kType1ListKeys, type1}, {kType2ListKeys, type2}});
-    ini.WriteString(kDatabaseSection, kDatabaseKey, IniValueFor(configured));
+    // In one replacement: the file never holds the new lists with the old name.
+    ini.WriteListsAndString(
+        {{kBrandListKeys, brands}, {kType1ListKeys, type1}, {kType2ListKeys, type2}},
+        kDatabaseSection, kDatabaseKey, IniValueFor(configured));
     ini.UpdateFile();
   } catch (const IniWriteError& e) {
     // The database stays open; the user must know that the file still names the old one.

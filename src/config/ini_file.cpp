@@ -351,6 +351,18 @@ void IniFile::WriteList(const ListKeys& keys, const std::vector<std::string>& en
 }
 
 void IniFile::WriteLists(std::initializer_list<ListEntries> lists) {
+  WriteListsThen(lists, nullptr);
+}
+
+void IniFile::WriteListsAndString(std::initializer_list<ListEntries> lists,
+                                  std::string_view section, std::string_view key,
+                                  std::string_view value) {
+  const KeyValue then{Trim(section), Trim(key), value};
+  WriteListsThen(lists, &then);
+}
+
+void IniFile::WriteListsThen(std::initializer_list<ListEntries> lists, const KeyValue* then) {
+  if (then != nullptr) CheckWritable(then->section, then->key, then->value);
   for (const ListEntries& list : lists) {
     const std::string_view section = Trim(list.keys.section);
     CheckWritable(section, list.keys.count_key, "");
@@ -370,28 +382,47 @@ void IniFile::WriteLists(std::initializer_list<ListEntries> lists) {
   if (!Refresh()) throw IniWriteError(path_, unreadable_);
 
   std::string out;
-  if (const std::optional<bool> changed = EditedLists(lists, &out)) {
-    if (*changed) Save(out);
+  const std::optional<bool> edited = EditedLists(lists, &out);
+  if (edited && then == nullptr) {
+    if (*edited) Save(out);
     return;
   }
-  // Lists that share a section, or whose keys may meet, are written key by key, each write
-  // seeing the ones before it.
   bool changed = false;
-  for (const ListEntries& list : lists) {
-    const std::string_view section = Trim(list.keys.section);
-    const std::string count = std::to_string(list.entries.size());
-    for (size_t i = 0; i <= list.entries.size(); ++i) {
-      const bool is_count = i == 0;
-      if (!Edited(section, is_count ? list.keys.count_key : ListEntryKey(list.keys, i),
-                  is_count ? std::string_view(count) : list.entries[i - 1], &out)) {
-        continue;
-      }
+  if (edited) {
+    if (*edited) {
+      // The key is set in the edited text, which the cache holds until the file is replaced.
       text_ = std::move(out);
       Reindex();
       changed = true;
     }
+  } else {
+    // Lists that share a section, or whose keys may meet, are written key by key, each write
+    // seeing the ones before it.
+    for (const ListEntries& list : lists) {
+      const std::string_view section = Trim(list.keys.section);
+      const std::string count = std::to_string(list.entries.size());
+      for (size_t i = 0; i <= list.entries.size(); ++i) {
+        const bool is_count = i == 0;
+        if (!Edited(section, is_count ? list.keys.count_key : ListEntryKey(list.keys, i),
+                    is_count ? std::string_view(count) : list.entries[i - 1], &out)) {
+          continue;
+        }
+        text_ = std::move(out);
+        Reindex();
+        changed = true;
+      }
+    }
   }
-  if (changed) Save(text_);
+  if (then != nullptr && Edited(then->section, then->key, then->value, &out)) {
+    text_ = std::move(out);
+    Reindex();
+    changed = true;
+  }
+  if (changed) {
+    // The cache holds edits the file does not have yet: read again whatever Save does.
+    cached_ = false;
+    Save(text_);
+  }
 }
 
 struct IniFile::ListPlan {

@@ -117,6 +117,11 @@ class IniFile {
   // Writes each list as WriteList would, replacing the file once for all of them: every list is
   // written, or (IniWriteError) none, the file then as it was.
   void WriteLists(std::initializer_list<ListEntries> lists);
+  // Writes the lists as WriteLists would and then key in section as WriteString would, replacing
+  // the file once for all of them: everything is written, or (IniWriteError) nothing, the file
+  // then as it was.
+  void WriteListsAndString(std::initializer_list<ListEntries> lists, std::string_view section,
+                           std::string_view key, std::string_view value);
 
   // Puts every change on disk (writes are already on disk; kept for the load sequence).
   void UpdateFile();
@@ -166,6 +171,11 @@ class IniFile {
   // untouched, when the key already holds that value.
   bool Edited(std::string_view section, std::string_view key, std::string_view value,
               std::string* out) const;
+  // WriteLists, then the key of WriteListsAndString when key is set, in one replacement.
+  struct KeyValue {
+    std::string_view section, key, value;
+  };
+  void WriteListsThen(std::initializer_list<ListEntries> lists, const KeyValue* key);
   // Sets *out to text_ with the lists written as WriteLists writes them, in one pass over the
   // file; false when nothing changes. Nothing (*out then undefined) when the lists cannot be
   // written that way: lists in one section, or keys that may meet; the caller then writes key by

@@ -370,6 +370,52 @@ TEST_F(IniFileTest, WriteListsWritesAllOrNone) {
                        "Type4=PREPAID\r\n");
 }
 
+// The lists and a key at once give the bytes of WriteLists and then WriteString, in one
+// replacement of the file: a full disk leaves it as it was, the key's old value too.
+TEST_F(IniFileTest, WriteListsAndStringGivesTheBytesOfBothAllOrNone) {
+  const std::vector<std::string> brands = {"All", "VISA"};
+  const ListKeys shared{"BASE", "NumOfBrands", "Brand"};  // lists written key by key
+  struct Case {
+    const char* name;
+    std::string file;
+    const ListKeys& keys;
+  };
+  const Case cases[] = {
+      {"key in place", kBase, kBrandListKeys},
+      {"new key and section", "[BRANDS]\nBrand1=x\n", kBrandListKeys},
+      {"list in the key's section", "[BASE]\r\nKorvessa=a.csv\r\n", shared},
+      {"nothing changes",
+       "[BASE]\rKorvessa=new.csv\r[BRANDS]\rNumOfBrands=2\rBrand1=All\r"
+       "Brand2=VISA\r",
+       kBrandListKeys},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir_.Write("apart.ini", c.file);
+    IniFile apart(Path("apart.ini"));
+    apart.WriteLists({{c.keys, brands}});
+    apart.WriteString(" BASE ", " Korvessa ", "new.csv");
+    Put(c.file);
+    IniFile ini(Path());
+    {
+      testing::FullDiskAt full(c.file.size());
+      try {
+        ini.WriteListsAndString({{c.keys, brands}}, " BASE ", " Korvessa ", "new.csv");
+        EXPECT_EQ(std::string(c.name), "nothing changes");
+      } catch (const IniWriteError& e) {
+        EXPECT_EQ(std::string(e.what()), "Unable to write to " + Path() + ". File too large");
+      }
+    }
+    EXPECT_EQ(Get(), c.file);
+    EXPECT_EQ(ini.ReadString("BASE", "Korvessa", "none"),
+              IniFile(Path()).ReadString("BASE", "Korvessa", "none"));
+    EXPECT_TRUE(Strays().size() == 1);  // apart.ini alone
+    ini.WriteListsAndString({{c.keys, brands}}, " BASE ", " Korvessa ", "new.csv");
+    std::ifstream in(Path("apart.ini"), std::ios::binary);
+    EXPECT_EQ(Get(), std::string(std::istreambuf_iterator<char>(in), {}));
+  }
+}
+
 // IniValueFor gives the text to write so that the reader gives back the text as it was.
 TEST_F(IniFileTest, ValuesReadBackAsWritten) {
   struct Case {
