@@ -144,6 +144,12 @@ bool FileWriter::Open(const std::string& path) {
   for (int links = 0;; ++links) {
     if (const int fd = platform::DescriptorNamedBy(current); fd >= 0) return OpenStream(fd);
     if (const int error = StatPath(current, &info); error != 0) return Fail(error);
+    if (own_only_ && info.exists && info.status.owner != 0 &&
+        info.status.owner != platform::EffectiveUserId()) {
+      refusal_ = std::string(info.status.is_link ? "The link \"" : "The file \"") + current +
+                 "\" belongs to another user";
+      return Fail(EACCES);
+    }
     if (!info.status.is_link) break;
     if (links == kMaxLinks) return Fail(ELOOP);
     std::string text;
@@ -166,7 +172,14 @@ bool FileWriter::Open(const std::string& path) {
 
 bool FileWriter::OpenOwn(const std::string& path) {
   std::string refusal = OwnFileRefusal(path);
-  if (refusal.empty()) return Open(path);
+  if (refusal.empty()) {
+    // Open checks each link and the file again as it follows them, so that one put there since
+    // is refused too.
+    own_only_ = true;
+    const bool opened = Open(path);
+    own_only_ = false;
+    return opened;
+  }
   Discard();
   direct_ = false;
   flush_stream_ = -1;

@@ -71,6 +71,7 @@ class FileWriter {
   int flush_stream_ = -1;   // 1 or 2: the standard stream to flush before each write
   bool no_reader_ = false;  // the failure is a pipe without a reader
   std::string refusal_;     // the failure is OpenOwn's refusal, in these words
+  bool own_only_ = false;   // Open refuses links and files of another user (OpenOwn)
   std::string target_;      // the file that is replaced, links followed
   std::string temp_;        // the temporary file beside it
   int error_ = 0;

@@ -5,6 +5,9 @@
 namespace dravello {
 namespace {
 
+// Links followed before a chain counts as a loop, as the system counts them.
+constexpr int kMaxLinks = 40;
+
 std::string FolderOf(const std::string& path) {
   size_t slash = path.size();
   while (slash > 0 && !platform::IsPathSeparator(path[slash - 1]))
@@ -33,15 +36,17 @@ std::string OwnFileRefusal(const std::string& path) {
     }
     if (!IsOwn(status)) return BelongsToAnother("folder", folder);
   }
-  if (platform::StatusOfLink(path, &status) != 0) return {};
-  if (status.is_link) {
-    if (!IsOwn(status)) return BelongsToAnother("link", path);
-    if (platform::StatusOfPath(path, &status) != 0) return {};
-    if (!IsOwn(status)) return BelongsToAnother("file", platform::FollowLink(path));
-    return {};
+  // Each link of a chain, then the file at its end.
+  std::string current = path;
+  for (int links = 0; links <= kMaxLinks; ++links) {
+    if (platform::StatusOfLink(current, &status) != 0) return {};
+    if (!IsOwn(status)) return BelongsToAnother(status.is_link ? "link" : "file", current);
+    if (!status.is_link) return {};
+    std::string text;
+    if (platform::ReadLink(current, &text) != 0) return {};
+    current = text.empty() || text[0] == '/' ? text : FolderOf(current) + "/" + text;
   }
-  if (!IsOwn(status)) return BelongsToAnother("file", path);
-  return {};
+  return {};  // a loop, which the open then reports
 }
 
 }  // namespace dravello

@@ -13,9 +13,9 @@ namespace dravello {
 // when it is. Belonging to that user (the effective user) or to root counts as the user's:
 // - its folder, a link in the folder's place followed only when the link is the user's: else
 //   "The folder "<folder>" belongs to another user" (or "The link "<folder>" ...");
-// - a symbolic link at path: the user's, and the file it names the user's when there is one (a
-//   link that names nothing is followed, as the user set it up): else "The link "<path>"
-//   belongs to another user" or "The file "<target>" ...";
+// - a symbolic link at path: the user's, as each link of its chain, and the file at its end
+//   the user's when there is one (a link that names nothing is followed, as the user set it
+//   up): else "The link "<link>" belongs to another user" or "The file "<target>" ...";
 // - a file at path: the user's, else "The file "<path>" belongs to another user".
 // A path with nothing at it (or a folder that is missing) is the user's to create. A status the
 // system cannot give is no refusal: the open that follows reports its reason. Windows keeps no

@@ -78,8 +78,8 @@ TEST(OwnFileTest, WhatBelongsToAnotherUserIsRefusedByName) {
       {"missing file in the caller's folder",
        [](const TempDir& dir) { return (dir.path() / "Dravello.ini").string(); }, "", "", "",
        false},
-      {"the caller's file", [](const TempDir& dir) { return dir.Write("Dravello.ini", "old"); },
-       "", "", "", false},
+      {"the caller's file", [](const TempDir& dir) { return dir.Write("Dravello.ini", "old"); }, "",
+       "", "", false},
       {"the caller's link to its file",
        [](const TempDir& dir) {
          dir.Write("real.ini", "old");
@@ -119,6 +119,15 @@ TEST(OwnFileTest, WhatBelongsToAnotherUserIsRefusedByName) {
          return (dir.path() / "Dravello.ini").string();
        },
        "The file \"%s/theirs.ini\" belongs to another user", "theirs.ini", ""},
+      {"the caller's link to a link of another user",
+       [](const TempDir& dir) {
+         dir.Write("secret", "old");
+         std::filesystem::create_symlink("secret", dir.path() / "theirs");
+         GiveAway(dir.path() / "theirs");
+         std::filesystem::create_symlink("theirs", dir.path() / "Dravello.ini");
+         return (dir.path() / "Dravello.ini").string();
+       },
+       "The link \"%s/theirs\" belongs to another user", "secret", ""},
       {"folder of another user",
        [](const TempDir& dir) {
          std::filesystem::create_directory(dir.path() / "Dravello");
@@ -155,8 +164,12 @@ TEST(OwnFileTest, WhatBelongsToAnotherUserIsRefusedByName) {
     EXPECT_FALSE(written);
     EXPECT_EQ(file.error(), EACCES);
     EXPECT_EQ(file.reason(), In(dir, c.refusal));
-    if (!c.kept.empty()) EXPECT_EQ(ReadAll((dir.path() / c.kept).string()), "old");
-    if (!c.not_made.empty()) EXPECT_FALSE(std::filesystem::exists(dir.path() / c.not_made));
+    if (!c.kept.empty()) {
+      EXPECT_EQ(ReadAll((dir.path() / c.kept).string()), "old");
+    }
+    if (!c.not_made.empty()) {
+      EXPECT_FALSE(std::filesystem::exists(dir.path() / c.not_made));
+    }
     // Nothing was left beside the path either.
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path()))
