@@ -31,6 +31,7 @@
 #include "data/criteria.h"
 #include "data/errors.h"
 #include "data/filter.h"
+#include "data/own_file.h"
 #include "data/selector_lists.h"
 #include "data/tables/iso_countries.h"
 
@@ -243,7 +244,9 @@ std::string TForm1::ConfiguredName(const QString& file_name) const {
 }
 
 IniFile& TForm1::Config() {
-  if (!ini_) ini_ = std::make_unique<IniFile>(ProgramPath(kConfigFileName));
+  if (!ini_) {
+    ini_ = std::make_unique<IniFile>(ProgramPath(kConfigFileName), IniFile::Place::kDataFolder);
+  }
   return *ini_;
 }
 
@@ -299,9 +302,16 @@ void TForm1::OpenDatabase(const QString& file_name) {
     values.push_back(AsConfigValues(lists[i]));
     entries.push_back({kFilterCriteria[i].keys, values.back()});
   }
-  ini.WriteLists(entries);
-  ini.WriteString(kDatabaseSection, kDatabaseKey, IniValueFor(configured));
-  ini.UpdateFile();
+  try {
+    // In one replacement: the file never holds the new lists with the old name.
+    ini.WriteListsAndString(entries, kDatabaseSection, kDatabaseKey, IniValueFor(configured));
+    ini.UpdateFile();
+  } catch (const IniWriteError& e) {
+    // The database stays open; the user must know that the file still names the old one.
+    throw std::runtime_error("The database \"" + path +
+                             "\" is open, but it will not open at the next start: " +
+                             kConfigFileName + " could not be changed to name it. " + e.what());
+  }
 }
 
 void TForm1::EndWithMessage(const QString& text) {
@@ -320,22 +330,38 @@ void TForm1::StartupLoad() {
     EndWithMessage(folder_.copy_error);
     return;
   }
+  // A folder, file or link of another user (root run with that user's home) is neither read
+  // nor written, and nothing is loaded: links planted there would lead to files that user may
+  // not touch.
+  const auto refused = [this](const std::string& path) {
+    const std::string refusal = OwnFileRefusal(path);
+    if (refusal.empty()) return false;
+    EndWithMessage(QStringLiteral("%1: it is neither read nor written.")
+                       .arg(QFile::decodeName(refusal.c_str())));
+    return true;
+  };
   // Program directory, configuration, database name. A first run writes the name at once.
   const std::string config_path = ProgramPath(kConfigFileName);
+  if (refused(config_path)) return;
   config_existed_ = IsRegularFile(config_path);
-  ini_ = std::make_unique<IniFile>(config_path);
+  ini_ = std::make_unique<IniFile>(config_path, IniFile::Place::kDataFolder);
   if (config_existed_) {
     database_name_ = ini_->ReadString(kDatabaseSection, kDatabaseKey, kDefaultDatabaseName);
   } else {
     database_name_ = kDemoDatabaseName;
     ini_->WriteString(kDatabaseSection, kDatabaseKey, database_name_);
   }
+  // A database named by an absolute name is where the user's own configuration points.
+  if (!IsAbsoluteName(database_name_) && refused(ProgramPath(database_name_))) return;
 
   // Wait window and hourglass.
   LoadScreen load_screen(*wait_form_, *this);
   PumpMessages();
-  // An empty store.
-  database_->Store().ResetForLoad();
+  // The bounds of an empty store, then no records: events are handled after each.
+  BinStore& store = database_->Store();
+  store.ResetBoundsForLoad();
+  PumpMessages();
+  store.FreeAllRecords();
   PumpMessages();
   // Empty selectors.
   filter_page_->ClearSelectors(!config_existed_);

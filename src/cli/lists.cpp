@@ -96,10 +96,17 @@ void AddLists(CLI::App* cmd) {
       "closed standard output without --ini fails at once), 2 "
       "the database could not be loaded, 64 bad usage. Texts are written byte for byte.\n");
   cmd->add_option("--db", parsed.db, "Database file")->required()->type_name("FILE");
-  ini_option = cmd->add_option("--ini", parsed.ini,
-                               "Write the lists into the configuration file INI (created when "
-                               "missing) instead of printing them")
-                   ->type_name("INI");
+  ini_option =
+      cmd->add_option("--ini", parsed.ini,
+                      "Write the lists into the configuration file INI (created when "
+                      "missing) instead of printing them")
+          ->type_name("INI")
+          // An empty name is no file: the writer would name none in its message.
+          ->check(
+              [](const std::string& name) {
+                return name.empty() ? std::string("the file name is empty") : std::string();
+              },
+              "");
 }
 
 int RunLists(std::FILE* out, std::FILE* err) {

@@ -445,6 +445,70 @@ class DataFolderTest : public QObject {
     QCOMPARE(ReadFile(Install::In(install.UserDir(), kConfigFileName)), ini);
   }
 
+  // Root run with another user's home (su without -, sudo -E): what that user planted in the data
+  // folder is neither followed nor read nor written. The message names it, the program ends, and
+  // no file appears or changes anywhere.
+  void WhatAnotherUserPlantedIsNeitherFollowedNorWritten_data() {
+    QTest::addColumn<QString>("plant");
+    QTest::addColumn<QString>("refused");  // what the message names, in the user's folder
+    QTest::newRow("dangling links, first run") << "dangling links"
+                                               << "The link \"%1/bins_iso_demo.csv\"";
+    QTest::newRow("link to a private file") << "private link"
+                                            << "The link \"%1/Dravello.ini\"";
+    QTest::newRow("folder of another user") << "folder"
+                                            << "The folder \"%1\"";
+  }
+  void WhatAnotherUserPlantedIsNeitherFollowedNorWritten() {
+    QFETCH(QString, plant);
+    QFETCH(QString, refused);
+    if (geteuid() != 0) QSKIP("giving files to another user needs root");
+    Install install;
+    WriteFile(Install::In(install.PackageDir(), kDemoDatabaseName), kDemoBytes);
+    WriteFile(Install::In(install.PackageDir(), kConfigFileName),
+              "[BASE]\r\nKorvessa=bins_iso_demo.csv\r\n");
+    const QString user_dir = install.UserDir();
+    QVERIFY(QDir().mkpath(user_dir));
+    const QString root_only = install.ProgramDir() + QStringLiteral("/root-only");
+    QVERIFY(QDir().mkpath(root_only));
+    ChangeMode(root_only, 0700);
+    const QString secret = root_only + QStringLiteral("/secret");
+    WriteFile(secret, "secret\n");
+    ChangeMode(secret, 0600);
+    const auto plant_link = [&](const char* name, const QString& target) {
+      const QByteArray link = QFile::encodeName(Install::In(user_dir, name));
+      QCOMPARE(symlink(QFile::encodeName(target).constData(), link.constData()), 0);
+      QCOMPARE(lchown(link.constData(), 65534, 65534), 0);
+    };
+    if (plant == "dangling links") {
+      plant_link(kDemoDatabaseName, root_only + QStringLiteral("/made.csv"));
+      plant_link(kConfigFileName, root_only + QStringLiteral("/made.ini"));
+    } else if (plant == "private link") {
+      WriteFile(Install::In(user_dir, kDemoDatabaseName), kDemoBytes);
+      plant_link(kConfigFileName, secret);
+    } else {
+      ChangeOwner(user_dir, 65534, 65534);
+    }
+    const QStringList user_before = Install::Entries(user_dir);
+
+    const DataFolder folder =
+        ChooseDataFolder(install.ProgramDir(), user_dir, {install.PackageDir()}, kReadOnly);
+    QCOMPARE(folder.path, user_dir);
+    FakeServices services;
+    TForm1 form(services, folder);
+    form.Timer1()->stop();
+    form.show();
+    QVERIFY(QMetaObject::invokeMethod(form.Timer1(), "timeout", Qt::DirectConnection));
+    QCOMPARE(services.calls.size(), size_t{2});
+    const QString message = services.calls[0].text;
+    QVERIFY2(message.contains(refused.arg(user_dir) + QStringLiteral(" belongs to another user")),
+             qPrintable(message));
+    QVERIFY(services.calls[1].kind == FakeServices::Kind::kExit);
+    QVERIFY(!form.LoadedFlag());
+    QCOMPARE(Install::Entries(user_dir), user_before);
+    QCOMPARE(Install::Entries(root_only), QStringList{QStringLiteral("secret")});
+    QCOMPARE(ReadFile(secret), std::string("secret\n"));
+  }
+
   // Beside the program the missing-database message stays as users know it; in the user's folder
   // it names that folder, where the database must go.
   void MissingDatabaseMessageNamesTheFolder_data() {

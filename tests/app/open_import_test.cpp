@@ -275,22 +275,42 @@ class OpenImportTest : public QObject {
     QCOMPARE(Entries(p.Selector("C_Type1")), (std::vector<std::string>{"All", "CREDIT"}));
   }
 
-  // The database loaded, but the configuration file cannot take the new name and lists (a full
-  // disk): the error is shown, the file stays as it was, and the opened data is shown all the
-  // same, so the next start loads the old database with its lists.
+  // The database loaded, but the configuration file cannot take the new name and lists: the
+  // message says that the database is open but will not open at the next start, and why; the
+  // file stays as it was, and the opened data is shown all the same, so the next start loads the
+  // old database with its lists.
+  void UnwritableConfigurationKeepsItsBytes_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("full disk") << "full disk"
+                               << "File too large";
+    QTest::newRow("read-only file") << "read-only file"
+                                    << "Permission denied";
+  }
   void UnwritableConfigurationKeepsItsBytes() {
+    QFETCH(QString, fault);
+    QFETCH(QString, reason);
     Program p;
     StartWithResults(p);
     p.Put(QStringLiteral("other.csv"), kOtherDatabase);
     const std::string ini = p.Ini();
+    const QString ini_path = p.Path(QStringLiteral("Dravello.ini"));
     p.services.open_answers = {p.Path(QStringLiteral("other.csv"))};
-    {
+    if (fault == "read-only file") {
+      QCOMPARE(chmod(QFile::encodeName(ini_path).constData(), 0444), 0);
+      p.Click("B_Open");
+      QCOMPARE(chmod(QFile::encodeName(ini_path).constData(), 0644), 0);
+    } else {
       FullDiskAt full(16);
       p.Click("B_Open");
     }
     QCOMPARE(p.services.Errors().size(), size_t{1});
-    QVERIFY2(p.services.Errors()[0].startsWith(QStringLiteral("Unable to write to ")),
-             qPrintable(p.services.Errors()[0]));
+    const QString expected = QStringLiteral(
+                                 "The database \"%1\" is open, but it will not open at the next "
+                                 "start: Dravello.ini could not be changed to name it. Unable to "
+                                 "write to %2. %3")
+                                 .arg(p.Path(QStringLiteral("other.csv")), ini_path, reason);
+    QCOMPARE(p.services.Errors()[0], expected);
     QCOMPARE(p.Ini(), ini);
     QCOMPARE(QDir(p.Path(QString())).entryList(QDir::Files | QDir::Hidden).size(), 3);
     QCOMPARE(p.form().Store().RecordCount(), size_t{2});

@@ -446,6 +446,41 @@ class StartupTest : public QObject {
     QCOMPARE(p.form().Store().RecordCount(), size_t{8});  // loaded once
   }
 
+  // The load handles pending events at its five points: after the wait window is shown, after
+  // the bounds are reset, after the records are freed, after the selectors are cleared, and
+  // after the database is found. What the store holds at each tells them apart.
+  void StartupLoadHandlesEventsAtFivePoints() {
+    Program p;
+    p.PutDatabase();
+    p.StartAndLoad();
+    QCOMPARE(p.form().Store().RecordCount(), size_t{8});
+    const int32_t lowest = p.form().Store().LowestBin();
+    const int32_t highest = p.form().Store().HighestBin();
+    struct Seen {
+      int32_t lowest, highest;
+      size_t records;
+      bool operator==(const Seen&) const = default;
+    };
+    std::vector<Seen> seen;
+    SetPumpObserverForTesting([&] {
+      const BinStore& store = p.form().Store();
+      seen.push_back({store.LowestBin(), store.HighestBin(), store.RecordCount()});
+    });
+    p.form().StartupLoad();
+    SetPumpObserverForTesting({});
+
+    const std::vector<Seen> expected = {
+        {lowest, highest, 8},                                // wait window shown
+        {kLowestBinBeforeLoad, kHighestBinOfEmptyStore, 8},  // bounds reset
+        {kLowestBinBeforeLoad, kHighestBinOfEmptyStore, 0},  // records freed
+        {kLowestBinBeforeLoad, kHighestBinOfEmptyStore, 0},  // selectors cleared
+        {kLowestBinBeforeLoad, kHighestBinOfEmptyStore, 0},  // database found
+    };
+    QVERIFY(seen == expected);
+    QCOMPARE(p.form().Store().RecordCount(), size_t{8});
+    QVERIFY(p.services.calls.empty());
+  }
+
   void TimerTicksEvery400Milliseconds() {
     Program p;
     p.PutDatabase();

@@ -31,13 +31,15 @@ QString CopyWhole(const QString& source, const QString& target) {
   if (in.error() != QFileDevice::NoError) return in.errorString();
   if (bytes.size() != in.size()) return QStringLiteral("The file changed while it was read");
   FileWriter out;
-  if (out.Open(QFile::encodeName(target).toStdString()) &&
+  // The folder may hold links of another user (root run with that user's home): they are not
+  // followed.
+  if (out.OpenOwn(QFile::encodeName(target).toStdString()) &&
       out.Append(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()))) &&
       out.Commit()) {
     return QString();
   }
   // On failure the fresh file is removed and target is not created.
-  return QString::fromLocal8Bit(std::strerror(out.error()));
+  return QString::fromLocal8Bit(out.reason().c_str());
 }
 
 // The first-run copy into user_dir (made is the outcome of creating it) of the demo database from
