@@ -8,6 +8,7 @@
 # calls) without the sections it does not need at run time (symbols, debug information, .comment).
 # Usage: deb_contents_test.sh CMAKE BUILD_DIR DEB_DIR VERSION
 set -euo pipefail
+export LC_ALL=C.UTF-8  # the same sorting, character classes and messages under any locale
 cmake=$1 build=$2 deb_dir=$3 version=$4
 deb=$(echo "$deb_dir"/packages/*.deb)
 [ -f "$deb" ] || {

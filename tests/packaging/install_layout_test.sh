@@ -6,6 +6,7 @@
 # with the project's version.
 # Usage: install_layout_test.sh CMAKE BUILD_DIR SOURCE_DIR VERSION
 set -uo pipefail
+export LC_ALL=C.UTF-8  # the same sorting, character classes and messages under any locale
 cmake=$1 build=$2 source=$3 version=$4
 app_id=example.dravello.Dravello
 

@@ -7,6 +7,7 @@
 # version on the day of the changelog's latest entry.
 # Usage: metainfo_content_test.sh METAINFO README CHANGELOG SOURCE_DIR VERSION
 set -euo pipefail
+export LC_ALL=C.UTF-8  # the same sorting, character classes and messages under any locale
 metainfo=$1 readme=$2 changelog=$3 source=$4 version=$5
 
 failures=0

@@ -6,6 +6,7 @@
 # ninja-build.
 # Usage: install_deps_faults_test.sh SOURCE_DIR
 set -uo pipefail
+export LC_ALL=C.UTF-8  # the same sorting, character classes and messages under any locale
 source_dir=$(realpath "$1")
 here=$(dirname "$(realpath "${BASH_SOURCE[0]}")")
 work=$(mktemp -d)

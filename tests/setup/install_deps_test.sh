@@ -12,6 +12,7 @@
 # Usage: install_deps_test.sh SOURCE_DIR [TOOLS_TABLE] [INSTALL_DEPS]
 # (the table and the script default to the tree's; the fault test gives broken copies).
 set -uo pipefail
+export LC_ALL=C.UTF-8  # the same sorting, character classes and messages under any locale
 source_dir=$(realpath "$1")
 here=$(dirname "$(realpath "${BASH_SOURCE[0]}")")
 table=${2:-$here/tools.txt}
