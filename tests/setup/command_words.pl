@@ -43,6 +43,16 @@ sub skip_heredocs {
   }
 }
 
+# The position after the single quote that closes a quote opened before $from (the text's end
+# when none does), counting the lines passed.
+sub quote_end {
+  my ($from) = @_;
+  my $e = index($s, "'", $from);
+  $e = length $s if $e < 0;
+  $line += () = substr($s, $from, $e - $from) =~ /\n/g;
+  return $e + 1;
+}
+
 # Skips balanced text up to the closing $close (after its opener was read), minding quotes.
 sub skip_balanced {
   my ($open, $close) = @_;
@@ -51,7 +61,7 @@ sub skip_balanced {
     my $c = substr($s, $i++, 1);
     if ($c eq "\\") { $i++; next }
     if ($c eq "\n") { $line++; next }
-    if ($c eq "'") { my $e = index($s, "'", $i); $line += () = substr($s, $i, $e - $i) =~ /\n/g; $i = $e + 1; next }
+    if ($c eq "'") { $i = quote_end($i); next }
     if ($c eq $open) { $depth++; next }
     if ($c eq $close) { return if --$depth == 0 }
   }
@@ -111,11 +121,9 @@ sub read_word {
       if ($d eq "\n") { $line++; next }
       $lit->($d);
     } elsif ($c eq "'") {
-      my $e = index($s, "'", $i);
-      my $text = substr($s, $i, $e - $i);
-      $line += () = $text =~ /\n/g;
-      $lit->($text);
-      $i = $e + 1;
+      my $from = $i;
+      $i = quote_end($from);
+      $lit->(substr($s, $from, $i - 1 - $from));
     } elsif ($c eq '"') {
       while ($i < length $s) {
         my $d = substr($s, $i++, 1);
