@@ -78,6 +78,17 @@ done
 if [ ${#missing[@]} -ne 0 ]; then
   echo "Installing missing packages: ${missing[*]}"
   "${sudo[@]}" "${apt_get[@]}" update -qq
-  "${sudo[@]}" "${apt_get[@]}" install -y -qq --no-install-recommends "${missing[@]}"
+  # dpkg's lines for each of the hundreds of packages a first install brings are shown only
+  # when the install fails.
+  log=$(mktemp)
+  if ! "${sudo[@]}" "${apt_get[@]}" install -y -qq --no-install-recommends "${missing[@]}" \
+       >"$log" 2>&1; then
+    cat "$log" >&2
+    rm -f "$log"
+    echo "install-deps.sh: apt-get install failed" >&2
+    exit 1
+  fi
+  rm -f "$log"
+  echo "Installed: ${missing[*]}"
 fi
 if [ "$mode" = --windows ]; then ensure_source_lists; fi
