@@ -153,12 +153,29 @@ for program in $(printf '%s\n' "${!package_of[@]}" | sort); do
   fi
   path_of[$program]=$path
 done
-load_owners "${path_of[@]}"
+# A program that is an alternative (awk, c++) is whichever of its choices ranks first where
+# several are installed: the package has to give one of them.
+choices() {
+  local link
+  link=$(readlink "$1") && [[ $link == /etc/alternatives/* ]] &&
+    update-alternatives --list "${link#/etc/alternatives/}" 2>/dev/null
+}
+gives() {  # PATH PACKAGE: the package or one it pulls in owns the file
+  local from
+  from=$(owner "$1") && { [ "$from" = "$2" ] || pulls_in "$2" "$from"; }
+}
+mapfile -t alternatives < <(for path in "${path_of[@]}"; do choices "$path"; done)
+load_owners "${path_of[@]}" "${alternatives[@]}"
 for program in "${!path_of[@]}"; do
   package=${package_of[$program]} path=${path_of[$program]}
+  gives "$path" "$package" && continue
+  given=0
+  while IFS= read -r choice; do
+    gives "$choice" "$package" && given=1
+  done < <(choices "$path")
+  [ "$given" = 1 ] && continue
   from=$(owner "$path") || { fail "$program ($path) belongs to no package"; continue; }
-  [ "$from" = "$package" ] || pulls_in "$package" "$from" ||
-    fail "$program ($path) comes from $from, which $package does not pull in"
+  fail "$program ($path) comes from $from, which $package does not pull in"
 done
 
 if [ "$failures" -ne 0 ]; then
