@@ -24,11 +24,29 @@ struct VisibleBytes {
   int64_t x_end;
 };
 
-VisibleBytes VisiblePart(const MemoMetrics& m, std::string_view bytes, const Reach& reach) {
+// The first byte of bytes whose right edge lies right of limit, where bytes start at *x, which
+// becomes that byte's left edge. Four bytes at a time while all four end at or left of limit, so
+// that a long line scrolled far right is passed over quickly, and then byte by byte.
+size_t FirstRightOf(const MemoMetrics& m, std::string_view bytes, int64_t limit, int64_t* x) {
   size_t b = 0;
+  int64_t at = *x;
+  for (; b + 4 <= bytes.size(); b += 4) {
+    const int64_t a0 = m.Advance64(bytes[b]);
+    const int64_t a01 = a0 + m.Advance64(bytes[b + 1]);
+    const int64_t a23 = m.Advance64(bytes[b + 2]) + m.Advance64(bytes[b + 3]);
+    const int64_t a012 = a01 + m.Advance64(bytes[b + 2]);
+    if (at + a0 > limit || at + a01 > limit || at + a012 > limit || at + a01 + a23 > limit) break;
+    at += a01 + a23;
+  }
+  for (; b < bytes.size() && at + m.Advance64(bytes[b]) <= limit; ++b)
+    at += m.Advance64(bytes[b]);
+  *x = at;
+  return b;
+}
+
+VisibleBytes VisiblePart(const MemoMetrics& m, std::string_view bytes, const Reach& reach) {
   int64_t x = reach.text_left;
-  while (b < bytes.size() && x + m.Advance64(bytes[b]) <= reach.left)
-    x += m.Advance64(bytes[b++]);
+  const size_t b = FirstRightOf(m, bytes, reach.left, &x);
   size_t e = b;
   int64_t x_end = x;
   while (e < bytes.size() && x_end < reach.right)
