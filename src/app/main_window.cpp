@@ -32,6 +32,7 @@
 #include "data/filter.h"
 #include "data/selector_lists.h"
 #include "data/tables/iso_countries.h"
+#include "app/controls/file_name.h"
 
 namespace dravello {
 namespace {
@@ -39,19 +40,16 @@ namespace {
 constexpr char kMissingDatabase[] =
     "BIN database files must be in the same directory with Dravello.exe!";
 
-std::string FileSystemName(const QString& path) {
-  return QFile::encodeName(path).toStdString();
-}
 
 // True when the directory holds an entry of that name of any kind: file (hidden, read-only or
 // not), directory, or link, even a dangling one.
 bool EntryExists(const std::string& path) {
-  const QFileInfo info(QFile::decodeName(path.c_str()));
+  const QFileInfo info(FromFileSystemName(path));
   return info.exists() || info.isSymLink();
 }
 
 bool IsRegularFile(const std::string& path) {
-  return QFileInfo(QFile::decodeName(path.c_str())).isFile();
+  return QFileInfo(FromFileSystemName(path)).isFile();
 }
 
 QString WithoutTrailingSeparator(QString dir) {

@@ -1,7 +1,9 @@
 // Another database from inside the program: "Open Database..." and "Import BIN List..." on the
 // BIN Database page, their keys and menu items, and that a failure changes nothing.
+#if !defined(_WIN32)
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <QAction>
 #include <QDir>
@@ -225,37 +227,44 @@ class OpenImportTest : public QObject {
     QTest::addColumn<QString>("error");  // %1: the file's full name
     QTest::newRow("missing") << "missing"
                              << "Cannot open file \"%1\". No such file or directory";
-    QTest::newRow("unreadable") << "unreadable"
-                                << "Cannot open file \"%1\". Permission denied";
     QTest::newRow("directory") << "directory"
                                << "Cannot open file \"%1\". Is a directory";
-    QTest::newRow("pipe") << "pipe"
-                          << "Cannot open file \"%1\". Not a regular file";
     QTest::newRow("bad BIN") << "bad BIN"
                              << "Range check error in line 2 of \"%1\"";
+#if !defined(_WIN32)  // Windows keeps no permission bits, has no named pipes in folders and
+                      // allows no line break in a file name
+    QTest::newRow("unreadable") << "unreadable"
+                                << "Cannot open file \"%1\". Permission denied";
+    QTest::newRow("pipe") << "pipe"
+                          << "Cannot open file \"%1\". Not a regular file";
     QTest::newRow("line break in the name") << "line break"
                                             << "";
+#endif
   }
   void FailedOpenKeepsEverything() {
     QFETCH(QString, kind);
     QFETCH(QString, error);
+#if !defined(_WIN32)
     if (kind == "unreadable" && geteuid() == 0) QSKIP("root reads every file");
+#endif
     Program p;
     StartWithResults(p);
     QString bad = p.Path(QStringLiteral("bad.csv"));
-    if (kind == "unreadable") {
-      p.Put(QStringLiteral("bad.csv"), kOtherDatabase);
-      QCOMPARE(::chmod(QFile::encodeName(bad).constData(), 0), 0);
-    } else if (kind == "directory") {
+    if (kind == "directory") {
       QVERIFY(QDir(p.Path(QString())).mkdir(QStringLiteral("bad.csv")));
-    } else if (kind == "pipe") {
-      QCOMPARE(::mkfifo(QFile::encodeName(bad).constData(), 0600), 0);
     } else if (kind == "bad BIN") {
       p.Put(QStringLiteral("bad.csv"), "600000;VISA;A;;;X;;;;;\r\n$FFFFFF;BAD;;;;;;;;;\r\n");
+#if !defined(_WIN32)
+    } else if (kind == "unreadable") {
+      p.Put(QStringLiteral("bad.csv"), kOtherDatabase);
+      QCOMPARE(::chmod(QFile::encodeName(bad).constData(), 0), 0);
+    } else if (kind == "pipe") {
+      QCOMPARE(::mkfifo(QFile::encodeName(bad).constData(), 0600), 0);
     } else if (kind == "line break") {
       // The name could not be kept in the configuration file as it is.
       bad = p.Path(QStringLiteral("bad\n[BASE].csv"));
       WriteFile(bad, kOtherDatabase);
+#endif
     }
     const Snapshot before = Snapshot::Of(p);
     p.services.open_answers = {bad};

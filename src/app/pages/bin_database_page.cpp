@@ -19,6 +19,7 @@
 #include "app/platform/look.h"
 #include "app/platform/services.h"
 #include "import/importer.h"
+#include "app/controls/file_name.h"
 
 namespace dravello {
 namespace {
@@ -38,9 +39,6 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
   return button;
 }
 
-std::string FileSystemName(const QString& name) {
-  return QFile::encodeName(name).toStdString();
-}
 
 }  // namespace
 

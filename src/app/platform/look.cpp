@@ -71,7 +71,10 @@ UiFonts Choose() {
   fonts.normal = Sized(family, stretch, pixels, false);
   fonts.bold = Sized(family, stretch, pixels, true);
   fonts.bold_large = Sized(family, stretch, pixels + 2, true);
-  fonts.filter_button = Sized(QStringLiteral("Arial"), stretch, pixels + 2, true);
+  // Arial where the machine has it (every Windows does), else the family of the rest.
+  const QString arial = QStringLiteral("Arial");
+  fonts.filter_button =
+      Sized(QFontDatabase::hasFamily(arial) ? arial : family, stretch, pixels + 2, true);
   fonts.link = Sized(family, stretch, pixels, false);
   fonts.link.setUnderline(true);
   return fonts;
@@ -85,8 +88,12 @@ const UiFonts& Fonts() {
 }
 
 QIcon ProgramIcon() {
+#if defined(_WIN32)
+  return QIcon(QStringLiteral(":/icons/Dravello-256.png"));
+#else
   return QIcon::fromTheme(QStringLiteral("example.dravello.Dravello"),
                           QIcon(QStringLiteral(":/icons/example.dravello.Dravello.svg")));
+#endif
 }
 
 }  // namespace dravello
