@@ -15,6 +15,7 @@
 
 #include "app/controls/ansi_text.h"
 #include "app/controls/drop_down_list.h"
+#include "app/controls/file_name.h"
 #include "app/controls/hyperlink_label.h"
 #include "app/controls/memo/memo.h"
 #include "app/pages/about_page.h"
@@ -32,14 +33,12 @@
 #include "data/filter.h"
 #include "data/selector_lists.h"
 #include "data/tables/iso_countries.h"
-#include "app/controls/file_name.h"
 
 namespace dravello {
 namespace {
 
 constexpr char kMissingDatabase[] =
     "BIN database files must be in the same directory with Dravello.exe!";
-
 
 // True when the directory holds an entry of that name of any kind: file (hidden, read-only or
 // not), directory, or link, even a dangling one.

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "app/controls/file_name.h"
 #include "app/controls/frames.h"
 #include "app/controls/labels.h"
 #include "app/controls/memo/memo.h"
@@ -19,7 +20,6 @@
 #include "app/platform/look.h"
 #include "app/platform/services.h"
 #include "import/importer.h"
-#include "app/controls/file_name.h"
 
 namespace dravello {
 namespace {
@@ -38,7 +38,6 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
   button->setGeometry(left, kButtonTop, kButtonWidth, kButtonHeight);
   return button;
 }
-
 
 }  // namespace
 

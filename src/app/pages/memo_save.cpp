@@ -5,9 +5,9 @@
 #include <QWidget>
 #include <optional>
 
+#include "app/controls/file_name.h"
 #include "app/controls/memo/memo.h"
 #include "app/platform/services.h"
-#include "app/controls/file_name.h"
 
 namespace dravello {
 

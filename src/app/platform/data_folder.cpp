@@ -10,8 +10,8 @@
 #include <string_view>
 #include <system_error>
 
-#include "data/file_writer.h"
 #include "app/controls/file_name.h"
+#include "data/file_writer.h"
 
 namespace dravello {
 namespace {

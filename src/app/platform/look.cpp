@@ -50,7 +50,9 @@ UiFonts Choose() {
   QString family = QStringLiteral("MS Sans Serif");
   int stretch = QFont::Unstretched;
   int pixels = 11;
-  if (!QFontDatabase::hasFamily(family)) {
+  // Windows has it as a bitmap font whose sizes Qt may not draw it in: then, as where it is
+  // missing, the system's dialog font at the size that fits.
+  if (!QFontDatabase::hasFamily(family) || !AllFit(family, stretch, pixels)) {
     family = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
     bool found = false;
     for (int px : {11, 10, 9}) {

@@ -15,9 +15,9 @@
 #include <QUrl>
 
 #include "app/controls/ansi_text.h"
+#include "app/controls/file_name.h"
 #include "app/controls/memo/memo.h"
 #include "text/motion.h"
-#include "app/controls/file_name.h"
 
 namespace dravello {
 namespace {
