@@ -47,9 +47,8 @@ TEST_P(CommandLineTest, AnswersWithoutADisplay) {
   const std::string in = dir.Write("in", "");
 #if defined(_WIN32)
   // Windows always has a display; the test's timeout ends a window that would wait.
-  const ProgramResult result = Text(RunProgram(DRAVELLO_PROGRAM, c.args, in,
-                                               (dir.path() / "out").string(),
-                                               (dir.path() / "err").string()));
+  const ProgramResult result = Text(RunProgram(
+      DRAVELLO_PROGRAM, c.args, in, (dir.path() / "out").string(), (dir.path() / "err").string()));
 #else
   // No display of any kind: a window could not open, so none may be needed.
   const ProgramResult result =

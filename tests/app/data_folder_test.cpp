@@ -41,7 +41,9 @@ constexpr bool kOnWindows = false;
 #endif
 
 // A folder as the messages name it.
-QString Native(const QString& path) { return QDir::toNativeSeparators(path); }
+QString Native(const QString& path) {
+  return QDir::toNativeSeparators(path);
+}
 
 // A program installed in a temporary root: root/bin holds the program, root/share/dravello the
 // package's data, root/home/.local/share/Dravello (not made yet) is the user's data folder.
@@ -152,7 +154,10 @@ class DataFolderTest : public QObject {
     }
     QCOMPARE(chosen, install.UserDir());
     QCOMPARE(asked, QStringList{program});
-    QCOMPARE(Install::Entries(chosen), QStringList{QString::fromLatin1(kDemoDatabaseName)});
+    // The configuration beside the program goes with the demo database.
+    QStringList copied = {QString::fromLatin1(kDemoDatabaseName)};
+    if (ini_beside) copied.prepend(QString::fromLatin1(kConfigFileName));
+    QCOMPARE(Install::Entries(chosen), copied);
     QCOMPARE(ReadFile(Install::In(chosen, kDemoDatabaseName)), kDemoBytes);
   }
 
@@ -187,8 +192,7 @@ class DataFolderTest : public QObject {
              (QStringList{"/opt/dravello/bin", "/opt/dravello/share/dravello",
                           DRAVELLO_EXPECTED_DATA_DIR "/dravello"}));
     // A program in the installed prefix's bin folder names its data folder once.
-    const QString installed_bin =
-        QFileInfo(DRAVELLO_EXPECTED_DATA_DIR "/../bin").absoluteFilePath();
+    const QString installed_bin = QDir::cleanPath(DRAVELLO_EXPECTED_DATA_DIR "/../bin");
     QCOMPARE(DemoDatabaseFolders(QDir::cleanPath(installed_bin)),
              (QStringList{QDir::cleanPath(installed_bin), DRAVELLO_EXPECTED_DATA_DIR "/dravello"}));
   }
@@ -362,8 +366,9 @@ class DataFolderTest : public QObject {
   }
   void DataFolderRuleForEveryIdentity() {
 #if defined(_WIN32)
-    QSKIP("Windows has no fork, no user to become and no permission bits; the rule's Windows form "
-          "is ChoosesTheProgramFolderUnlessItCannotServe's");
+    QSKIP(
+        "Windows has no fork, no user to become and no permission bits; the rule's Windows form "
+        "is ChoosesTheProgramFolderUnlessItCannotServe's");
 #else
     QFETCH(bool, as_root);
     QFETCH(bool, writable);
@@ -462,10 +467,9 @@ class DataFolderTest : public QObject {
     QCOMPARE(answer.status, 0);
     const QString source = Install::In(
         install.PackageDir(), failed == "demo database" ? kDemoDatabaseName : kConfigFileName);
-    QCOMPARE(QString::fromStdString(answer.text), "Cannot copy the " + failed + " \"" +
-                                                      Native(source) + "\" to the folder \"" +
-                                                      Native(install.UserDir()) +
-                                                      "\". File too large");
+    QCOMPARE(QString::fromStdString(answer.text),
+             "Cannot copy the " + failed + " \"" + Native(source) + "\" to the folder \"" +
+                 Native(install.UserDir()) + "\". File too large");
     QCOMPARE(Install::Entries(install.UserDir()), QStringList());
 
     FakeServices services;
@@ -510,8 +514,7 @@ class DataFolderTest : public QObject {
                  beside_program
                      ? QStringLiteral(
                            "BIN database files must be in the same directory with Dravello.exe!")
-                     : "BIN database files must be in the folder \"" + Native(dir.path()) +
-                           "\"!"});
+                     : "BIN database files must be in the folder \"" + Native(dir.path()) + "\"!"});
     QCOMPARE(services.calls.back().code, 0);
     QVERIFY(services.calls.back().kind == FakeServices::Kind::kExit);
   }

@@ -199,13 +199,18 @@ class OpenImportTest : public QObject {
 
   // A name with blanks at its ends is kept in quotes, so the next start finds the file.
   void OpenKeepsANameWithBlanksForTheNextStart() {
+#if defined(_WIN32)  // Windows drops a blank at the end of a file name: only the first is kept
+    const QString name = QStringLiteral(" other.csv");
+#else
+    const QString name = QStringLiteral(" other.csv ");
+#endif
     Program p;
     StartWithResults(p);
-    p.Put(QStringLiteral(" other.csv "), kOtherDatabase);
-    p.services.open_answers = {p.Path(QStringLiteral(" other.csv "))};
+    p.Put(name, kOtherDatabase);
+    p.services.open_answers = {p.Path(name)};
     p.Click("B_Open");
     QVERIFY(p.services.Errors().empty());
-    QVERIFY(Holds(NonEmptyLines(p.Ini()), "Korvessa=\" other.csv \""));
+    QVERIFY(Holds(NonEmptyLines(p.Ini()), "Korvessa=\"" + name.toStdString() + "\""));
     p.StartAndLoad();
     QVERIFY(p.services.Errors().empty());
     QVERIFY(p.services.Messages().empty());
