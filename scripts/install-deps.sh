@@ -24,10 +24,10 @@ elif [ "${1:-}" = "--bench" ]; then
   # The peers and the meters of the benchmark scripts (bench/README.md).
   packages+=(gawk mawk time hyperfine)
 elif [ "${1:-}" = "--windows" ]; then
-  # The Windows build (make windows): the cross compiler, wine to run its tests, zip for the
-  # package, and the sources of GoogleTest and libcsv, which Debian ships for Linux only.
+  # The Windows build (make windows): the cross compiler, wine to run its tests, zip and unzip for
+  # the package, and the sources of GoogleTest and libcsv, which Debian ships for Linux only.
   windows=1
-  packages+=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 zip dpkg-dev googletest)
+  packages+=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 zip unzip dpkg-dev googletest)
 fi
 
 sudo=()
