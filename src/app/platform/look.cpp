@@ -1,6 +1,8 @@
 #include "app/platform/look.h"
 
+#include <QApplication>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <initializer_list>
 
@@ -46,6 +48,22 @@ bool AllFit(const QString& family, int stretch, int pixels) {
   return true;
 }
 
+// The family of the system's dialog font. On Windows the message box font of Qt's theme, else
+// Segoe UI or Tahoma, the dialog fonts of Windows since Vista and before it: the first that the
+// machine has as itself. Qt's general system font there is the stock GUI font's "MS Shell Dlg",
+// an alias that each system resolves its own way (wine to any font it has).
+QString DialogFamily() {
+#if defined(_WIN32)
+  const QString theme = QApplication::font("QMessageBoxLabel").family();
+  for (const QString& family : {theme, QStringLiteral("Segoe UI"), QStringLiteral("Tahoma")}) {
+    if (QFontInfo(QFont(family)).family() == family) return family;
+  }
+  return theme;
+#else
+  return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+#endif
+}
+
 UiFonts Choose() {
   QString family = QStringLiteral("MS Sans Serif");
   int stretch = QFont::Unstretched;
@@ -53,7 +71,7 @@ UiFonts Choose() {
   // Windows has it as a bitmap font whose sizes Qt may not draw it in: then, as where it is
   // missing, the system's dialog font at the size that fits.
   if (!QFontDatabase::hasFamily(family) || !AllFit(family, stretch, pixels)) {
-    family = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    family = DialogFamily();
     bool found = false;
     for (int px : {11, 10, 9}) {
       for (int st : {int(QFont::Unstretched), int(QFont::SemiCondensed), int(QFont::Condensed)}) {
