@@ -73,8 +73,15 @@ UiFonts Choose() {
   if (!QFontDatabase::hasFamily(family) || !AllFit(family, stretch, pixels)) {
     family = DialogFamily();
     bool found = false;
+#if defined(_WIN32)
+    // Windows narrows a font by squeezing its glyphs: condensed, a B reads as an 8.
+    const std::initializer_list<int> stretches = {QFont::Unstretched, QFont::SemiCondensed};
+#else
+    const std::initializer_list<int> stretches = {QFont::Unstretched, QFont::SemiCondensed,
+                                                  QFont::Condensed};
+#endif
     for (int px : {11, 10, 9}) {
-      for (int st : {int(QFont::Unstretched), int(QFont::SemiCondensed), int(QFont::Condensed)}) {
+      for (int st : stretches) {
         if (!found && AllFit(family, st, px)) {
           found = true;
           pixels = px;
