@@ -79,21 +79,33 @@ qt_key=$( (printf '%s\n' "${qt_options[@]}"; "$triple-g++-posix" --version | hea
   sha256sum | cut -c 1-12)
 qt_cache=${XDG_CACHE_HOME:-$HOME/.cache}/dravello
 qt_prefix="$qt_cache/qt6-base-${qt_version//[:+~]/_}-mingw-$qt_key"
+mkdir -p "$qt_cache"
+# One build at a time (another clone's make windows waits for this one's and then reuses it).
+exec 9>"$qt_prefix.lock"
+flock 9
 # QT-SOURCE.txt is written last: a folder without it is an install that did not finish.
 if [ ! -f "$qt_prefix/QT-SOURCE.txt" ]; then
   echo "Building Qt $qt_version for Windows into $qt_prefix (once; this takes minutes)"
   qt_work="$qt_cache/work-$qt_key.$$"
+  # A failed step shows the end of its log; the work folder (some GB) goes either way.
+  qt_failed() {
+    tail -n 40 "$1" >&2
+    rm -rf "$qt_work"
+    exit 1
+  }
   rm -rf "$qt_work" "$qt_prefix"
   mkdir -p "$qt_work"
-  (cd "$qt_work" && apt-get source -qq "qt6-base=$qt_version" >/dev/null 2>&1)
+  (cd "$qt_work" && apt-get source -qq "qt6-base=$qt_version" >"$qt_work/source.log" 2>&1) ||
+    qt_failed "$qt_work/source.log"
   qt_src=$(find "$qt_work" -maxdepth 2 -name .cmake.conf -printf '%h\n' | head -n 1)
   [ -n "$qt_src" ] || { echo "apt-get source qt6-base=$qt_version gave no Qt source" >&2; exit 1; }
   cmake -S "$qt_src" -B "$qt_work/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCMAKE_INSTALL_PREFIX="$qt_prefix" "${qt_options[@]}" >"$qt_work/configure.log" 2>&1 ||
-    { tail -n 40 "$qt_work/configure.log" >&2; exit 1; }
+    qt_failed "$qt_work/configure.log"
   cmake --build "$qt_work/build" -j "$jobs" >"$qt_work/build.log" 2>&1 ||
-    { grep -B 2 -A 20 -m 1 'FAILED' "$qt_work/build.log" >&2; exit 1; }
-  cmake --install "$qt_work/build" --strip >/dev/null
+    qt_failed "$qt_work/build.log"
+  cmake --install "$qt_work/build" --strip >"$qt_work/install.log" 2>&1 ||
+    qt_failed "$qt_work/install.log"
   # Where the corresponding source is, for the notices shipped with the program.
   { echo "Qt $qt_version for Windows was built from Debian's source package"
     echo "qt6-base $qt_version (apt-get source qt6-base=$qt_version, or"
@@ -105,4 +117,5 @@ if [ ! -f "$qt_prefix/QT-SOURCE.txt" ]; then
   mv "$qt_prefix/QT-SOURCE.txt.part" "$qt_prefix/QT-SOURCE.txt"
   rm -rf "$qt_work"
 fi
+flock -u 9
 echo "$qt_prefix" >"$prefix/qt-prefix.txt"
