@@ -14,6 +14,7 @@
 #include <memory>
 #include <thread>
 
+#include "app/controls/file_name.h"
 #include "app/pages/bin_database_page.h"
 #include "app/wait_form.h"
 #include "app_test_support.h"
@@ -195,6 +196,24 @@ class OpenImportTest : public QObject {
     QCOMPARE(Lines(*p.MemoNamed("M_Bin")), NonEmptyLines(kOtherDatabase));
     QCOMPARE(Entries(p.Selector("C_CardName")),
              (std::vector<std::string>{"All", "AMEX", "DISCOVER"}));
+  }
+
+  // A name with letters outside the system's single-byte code page (Windows' ANSI code page)
+  // opens, is kept, and loads again at the next start.
+  void OpenTakesANameOfAnyLetters() {
+    const QString name = QString::fromUtf8("\xce\xa9mega \xd0\xb1\xd0\xb0\xd0\xb7\xd0\xb0.csv");
+    Program p;
+    StartWithResults(p);
+    p.Put(name, kOtherDatabase);
+    p.services.open_answers = {p.Path(name)};
+    p.Click("B_Open");
+    QVERIFY(p.services.Errors().empty());
+    ExpectTheOtherDatabase(p, FileSystemName(name));
+
+    p.StartAndLoad();
+    QVERIFY(p.services.Errors().empty());
+    QVERIFY(p.services.Messages().empty());
+    QCOMPARE(Lines(*p.MemoNamed("M_Bin")), NonEmptyLines(kOtherDatabase));
   }
 
   // A name with blanks at its ends is kept in quotes, so the next start finds the file.
