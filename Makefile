@@ -2,7 +2,7 @@
 # make test  builds and runs every test, then the core tests again under ASan and UBSan.
 # make bench builds the benchmarks; make fuzz runs each fuzz target for a bounded time.
 # make package builds the Debian package and the .tar.gz in $(BUILD)/packages, and the Windows
-#   zip of dravello-cli there too; make test checks the Debian package with lintian.
+#   zip of the program there too; make test checks the Debian package with lintian.
 # make windows cross-builds the program, the CLI and all their tests for Windows (mingw-w64) in
 #   $(WIN_BUILD) and runs the tests under wine; Qt for Windows is built once from Debian's source
 #   into ~/.cache/dravello (XDG_CACHE_HOME) the first time.
