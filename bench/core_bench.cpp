@@ -304,7 +304,7 @@ void BM_CollectSelectorLists(benchmark::State& state) {
   LoadBinFile(file.path(), list, store);
   for (auto _ : state) {
     const SelectorLists lists = CollectSelectorLists(store);
-    benchmark::DoNotOptimize(lists.brands.data());
+    benchmark::DoNotOptimize(lists[0].data());
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * store.RecordCount()));
 }

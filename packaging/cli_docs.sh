@@ -11,6 +11,7 @@
 #     names.
 # Usage: cli_docs.sh CLI MAN_TEMPLATE COMPLETION_TEMPLATE MAN_OUT COMPLETION_OUT
 set -euo pipefail
+export LC_ALL=C.UTF-8  # the same sorting, character classes and messages under any locale
 
 cli=$1 man_template=$2 completion_template=$3 man_out=$4 completion_out=$5
 

@@ -15,6 +15,7 @@
 
 #include "app/controls/ansi_text.h"
 #include "app/controls/drop_down_list.h"
+#include "app/controls/file_name.h"
 #include "app/controls/hyperlink_label.h"
 #include "app/controls/memo/memo.h"
 #include "app/pages/about_page.h"
@@ -28,8 +29,10 @@
 #include "app/wait_form.h"
 #include "config/ini_file.h"
 #include "data/bin_database.h"
+#include "data/criteria.h"
 #include "data/errors.h"
 #include "data/filter.h"
+#include "data/own_file.h"
 #include "data/selector_lists.h"
 #include "data/tables/iso_countries.h"
 
@@ -39,19 +42,15 @@ namespace {
 constexpr char kMissingDatabase[] =
     "BIN database files must be in the same directory with Dravello.exe!";
 
-std::string FileSystemName(const QString& path) {
-  return QFile::encodeName(path).toStdString();
-}
-
 // True when the directory holds an entry of that name of any kind: file (hidden, read-only or
 // not), directory, or link, even a dangling one.
 bool EntryExists(const std::string& path) {
-  const QFileInfo info(QFile::decodeName(path.c_str()));
+  const QFileInfo info(FromFileSystemName(path));
   return info.exists() || info.isSymLink();
 }
 
 bool IsRegularFile(const std::string& path) {
-  return QFileInfo(QFile::decodeName(path.c_str())).isFile();
+  return QFileInfo(FromFileSystemName(path)).isFile();
 }
 
 QString WithoutTrailingSeparator(QString dir) {
@@ -261,7 +260,9 @@ std::string TForm1::ConfiguredName(const QString& file_name) const {
 }
 
 IniFile& TForm1::Config() {
-  if (!ini_) ini_ = std::make_unique<IniFile>(ProgramPath(kConfigFileName));
+  if (!ini_) {
+    ini_ = std::make_unique<IniFile>(ProgramPath(kConfigFileName), IniFile::Place::kDataFolder);
+  }
   return *ini_;
 }
 
@@ -297,7 +298,8 @@ void TForm1::OpenDatabase(const QString& file_name) {
     }
     table_error = LoadEightDigitTable(*loaded, path, options);
   }
-  const SelectorLists lists = CollectSelectorLists(loaded->Store(), &loaded->Table());
+  const SelectorLists lists =
+      CollectSelectorLists(loaded->Store(), kFilterCriteria, &loaded->Table());
 
   // The old database lives until every page has let go of its lines.
   const std::shared_ptr<const BinDatabase> old = state_.database;
@@ -308,15 +310,28 @@ void TForm1::OpenDatabase(const QString& file_name) {
   filter_page_->RefillSelectors(lists);
   state_.loaded_flag = true;
 
-  // The configuration names the new database, with its lists, for the next start.
+  // The configuration names the new database, with its lists from the records, for the next
+  // start.
   IniFile& ini = Config();
-  const std::vector<std::string> brands = AsConfigValues(lists.brands);
-  const std::vector<std::string> type1 = AsConfigValues(lists.type1);
-  const std::vector<std::string> type2 = AsConfigValues(lists.type2);
-  ini.WriteLists({{kBrandListKeys, brands}, {kType1ListKeys, type1}, {kType2ListKeys, type2}});
-  ini.WriteString(kDatabaseSection, kDatabaseKey, IniValueFor(configured));
-  ini.UpdateFile();
+  std::vector<std::vector<std::string>> values;
+  values.reserve(kFilterCriteria.size());  // the entries below refer to its lists
+  std::vector<IniFile::ListEntries> entries;
+  for (size_t i = 0; i < kFilterCriteria.size(); ++i) {
+    if (kFilterCriteria[i].source != ListSource::kRecords) continue;
+    values.push_back(AsConfigValues(lists[i]));
+    entries.push_back({kFilterCriteria[i].keys, values.back()});
+  }
   if (!table_error.isEmpty()) state_.services.ShowMessage(this, table_error);
+  try {
+    // In one replacement: the file never holds the new lists with the old name.
+    ini.WriteListsAndString(entries, kDatabaseSection, kDatabaseKey, IniValueFor(configured));
+    ini.UpdateFile();
+  } catch (const IniWriteError& e) {
+    // The database stays open; the user must know that the file still names the old one.
+    throw std::runtime_error("The database \"" + path +
+                             "\" is open, but it will not open at the next start: " +
+                             kConfigFileName + " could not be changed to name it. " + e.what());
+  }
 }
 
 void TForm1::EndWithMessage(const QString& text) {
@@ -335,22 +350,38 @@ void TForm1::StartupLoad() {
     EndWithMessage(folder_.copy_error);
     return;
   }
+  // A folder, file or link of another user (root run with that user's home) is neither read
+  // nor written, and nothing is loaded: links planted there would lead to files that user may
+  // not touch.
+  const auto refused = [this](const std::string& path) {
+    const std::string refusal = OwnFileRefusal(path);
+    if (refusal.empty()) return false;
+    EndWithMessage(QStringLiteral("%1: it is neither read nor written.")
+                       .arg(QFile::decodeName(refusal.c_str())));
+    return true;
+  };
   // Program directory, configuration, database name. A first run writes the name at once.
   const std::string config_path = ProgramPath(kConfigFileName);
+  if (refused(config_path)) return;
   config_existed_ = IsRegularFile(config_path);
-  ini_ = std::make_unique<IniFile>(config_path);
+  ini_ = std::make_unique<IniFile>(config_path, IniFile::Place::kDataFolder);
   if (config_existed_) {
     database_name_ = ini_->ReadString(kDatabaseSection, kDatabaseKey, kDefaultDatabaseName);
   } else {
     database_name_ = kDemoDatabaseName;
     ini_->WriteString(kDatabaseSection, kDatabaseKey, database_name_);
   }
+  // A database named by an absolute name is where the user's own configuration points.
+  if (!IsAbsoluteName(database_name_) && refused(ProgramPath(database_name_))) return;
 
   // Wait window and hourglass.
   LoadScreen load_screen(*wait_form_, *this);
   PumpMessages();
-  // An empty store.
-  database_->Store().ResetForLoad();
+  // The bounds of an empty store, then no records: events are handled after each.
+  BinStore& store = database_->Store();
+  store.ResetBoundsForLoad();
+  PumpMessages();
+  store.FreeAllRecords();
   PumpMessages();
   // Empty selectors.
   filter_page_->ClearSelectors(!config_existed_);

@@ -4,13 +4,13 @@
 #include <exception>
 #include <new>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "cli/common.h"
 #include "cli/output.h"
 #include "config/config_keys.h"
 #include "config/ini_file.h"
+#include "data/criteria.h"
 #include "data/selector_lists.h"
 
 namespace dravello::cli {
@@ -19,25 +19,20 @@ namespace {
 ListsOptions parsed;  // what the command line gave
 CLI::Option* ini_option = nullptr;
 
-struct NamedList {
+// The lists from the records, in table order, with each entry as the file holds it: the file's
+// reader takes blanks and quotes off a value, and IniValueFor keeps them.
+struct ListValues {
   const ListKeys& keys;
-  const std::vector<std::string>& entries;
+  std::vector<std::string> entries;
 };
 
-std::vector<NamedList> NamedLists(const SelectorLists& lists) {
-  return {
-      {kBrandListKeys, lists.brands}, {kType1ListKeys, lists.type1}, {kType2ListKeys, lists.type2}};
-}
-
-// The lists with each entry as the file holds it: the file's reader takes blanks and quotes off a
-// value, and IniValueFor keeps them.
-SelectorLists AsValues(const SelectorLists& lists) {
-  SelectorLists values;
-  for (auto [from, to] :
-       {std::pair{&lists.brands, &values.brands}, std::pair{&lists.type1, &values.type1},
-        std::pair{&lists.type2, &values.type2}}) {
-    for (const std::string& entry : *from)
-      to->push_back(IniValueFor(entry));
+std::vector<ListValues> AsValues(const SelectorLists& lists) {
+  std::vector<ListValues> values;
+  for (size_t i = 0; i < kFilterCriteria.size(); ++i) {
+    if (kFilterCriteria[i].source != ListSource::kRecords) continue;
+    ListValues& list = values.emplace_back(ListValues{kFilterCriteria[i].keys, {}});
+    for (const std::string& entry : lists[i])
+      list.entries.push_back(IniValueFor(entry));
   }
   return values;
 }
@@ -46,8 +41,7 @@ SelectorLists AsValues(const SelectorLists& lists) {
 
 std::string ListSections(const SelectorLists& lists) {
   std::string text;
-  const SelectorLists values = AsValues(lists);
-  for (const NamedList& list : NamedLists(values)) {
+  for (const ListValues& list : AsValues(lists)) {
     text += "[" + std::string(list.keys.section) + "]\r\n";
     text += std::string(list.keys.count_key) + "=" + std::to_string(list.entries.size()) + "\r\n";
     for (size_t i = 0; i < list.entries.size(); ++i) {
@@ -63,7 +57,7 @@ int Lists(const ListsOptions& options, std::FILE* out, std::FILE* err) {
   const DatabasePtr db = LoadDatabase(options.db, err);
   if (!db) return kExitLoadError;
 
-  const SelectorLists lists = CollectSelectorLists(db->Store(), &db->Table());
+  const SelectorLists lists = CollectSelectorLists(db->Store(), kFilterCriteria, &db->Table());
   // A file stores no record at BIN 0, so a list holds at most 999,999 texts and "All": never
   // more than the kMaxListCount entries the program reads.
   if (!options.write_ini) {
@@ -72,12 +66,13 @@ int Lists(const ListsOptions& options, std::FILE* out, std::FILE* err) {
     return FinishOutput(&output, kStandardOutput, err) ? kExitOk : kExitFailure;
   }
 
-  const SelectorLists values = AsValues(lists);
+  const std::vector<ListValues> values = AsValues(lists);
+  std::vector<IniFile::ListEntries> entries;
+  for (const ListValues& list : values)
+    entries.push_back({list.keys, list.entries});
   try {
     IniFile ini(options.ini);
-    ini.WriteLists({{kBrandListKeys, values.brands},
-                    {kType1ListKeys, values.type1},
-                    {kType2ListKeys, values.type2}});
+    ini.WriteLists(entries);
   } catch (const std::bad_alloc&) {
     PrintError(err, "Out of memory");
     return kExitFailure;
@@ -101,10 +96,17 @@ void AddLists(CLI::App* cmd) {
       "closed standard output without --ini fails at once), 2 "
       "the database could not be loaded, 64 bad usage. Texts are written byte for byte.\n");
   cmd->add_option("--db", parsed.db, "Database file")->required()->type_name("FILE");
-  ini_option = cmd->add_option("--ini", parsed.ini,
-                               "Write the lists into the configuration file INI (created when "
-                               "missing) instead of printing them")
-                   ->type_name("INI");
+  ini_option =
+      cmd->add_option("--ini", parsed.ini,
+                      "Write the lists into the configuration file INI (created when "
+                      "missing) instead of printing them")
+          ->type_name("INI")
+          // An empty name is no file: the writer would name none in its message.
+          ->check(
+              [](const std::string& name) {
+                return name.empty() ? std::string("the file name is empty") : std::string();
+              },
+              "");
 }
 
 int RunLists(std::FILE* out, std::FILE* err) {

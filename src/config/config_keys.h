@@ -1,10 +1,12 @@
-// The sections and keys of the program's configuration file, Dravello.ini, in one place: the
-// database it loads and the entries of the Filter page's three sorted selectors.
+// The sections and keys of the program's configuration file, Dravello.ini: those of the database
+// it loads; each list of the Filter page's selectors has its keys in the criteria table.
 #ifndef DRAVELLO_CONFIG_CONFIG_KEYS_H_
 #define DRAVELLO_CONFIG_CONFIG_KEYS_H_
 
 #include <cstdint>
 #include <string>
+
+#include "data/criteria.h"
 
 namespace dravello {
 
@@ -19,23 +21,13 @@ inline constexpr char kDefaultDatabaseName[] = "bins_iso_5_0.csv";
 // The database a first run names, and the demo database shipped with the program.
 inline constexpr char kDemoDatabaseName[] = "bins_iso_demo.csv";
 
-// One selector list: a count key, then the entries under numbered keys prefix + 1 ... prefix + N
-// (plain decimal, counting from 1).
-struct ListKeys {
-  const char* section;
-  const char* count_key;
-  const char* prefix;
-};
-
 // A list entry whose key is missing reads as this text.
 inline constexpr char kMissingListEntry[] = "??";
 
-inline constexpr ListKeys kBrandListKeys{"BRANDS", "NumOfBrands", "Brand"};
-inline constexpr ListKeys kType1ListKeys{"TYPE1", "NumOfTypes", "Type"};
-inline constexpr ListKeys kType2ListKeys{"TYPE2", "NumOfTypes", "Type"};
-
-// The three lists in the order the file holds them: card brand, card type 1, card type 2.
-inline constexpr ListKeys kSelectorListKeys[] = {kBrandListKeys, kType1ListKeys, kType2ListKeys};
+// The keys of the card brand, card type 1 and card type 2 lists.
+inline constexpr ListKeys kBrandListKeys = kFilterCriteria[CriterionIndex("brand")].keys;
+inline constexpr ListKeys kType1ListKeys = kFilterCriteria[CriterionIndex("type1")].keys;
+inline constexpr ListKeys kType2ListKeys = kFilterCriteria[CriterionIndex("type2")].keys;
 
 // The key of the list's entry number `number` (from 1): "Brand1", "Type10", ...
 inline std::string ListEntryKey(const ListKeys& keys, int64_t number) {

@@ -13,6 +13,7 @@
 
 #include "data/errors.h"
 #include "data/file_writer.h"
+#include "data/own_file.h"
 #include "data/tasks_at_once.h"
 #include "data/text.h"
 
@@ -143,7 +144,7 @@ std::string IniValueFor(std::string_view text) {
   return "\"" + std::string(text) + "\"";
 }
 
-IniFile::IniFile(std::string path) : path_(std::move(path)) {}
+IniFile::IniFile(std::string path, Place place) : path_(std::move(path)), place_(place) {}
 
 std::string_view IniFile::Name(const Line& line) const {
   return std::string_view(text_).substr(line.name_begin, line.name_end - line.name_begin);
@@ -156,6 +157,14 @@ std::string_view IniFile::Value(const Line& line) const {
 
 bool IniFile::Refresh() const {
   if (held_) return held_result_;
+  if (place_ == Place::kDataFolder) {
+    std::string refusal = OwnFileRefusal(path_);
+    if (!refusal.empty()) {
+      cached_ = false;
+      unreadable_ = std::move(refusal);
+      return false;
+    }
+  }
   std::error_code ec;
   const fs::file_status st = fs::status(path_, ec);
   if (st.type() == fs::file_type::not_found) {
@@ -342,7 +351,18 @@ void IniFile::WriteList(const ListKeys& keys, const std::vector<std::string>& en
   WriteLists({{keys, entries}});
 }
 
-void IniFile::WriteLists(std::initializer_list<ListEntries> lists) {
+void IniFile::WriteLists(std::span<const ListEntries> lists) {
+  WriteListsThen(lists, nullptr);
+}
+
+void IniFile::WriteListsAndString(std::span<const ListEntries> lists, std::string_view section,
+                                  std::string_view key, std::string_view value) {
+  const KeyValue then{Trim(section), Trim(key), value};
+  WriteListsThen(lists, &then);
+}
+
+void IniFile::WriteListsThen(std::span<const ListEntries> lists, const KeyValue* then) {
+  if (then != nullptr) CheckWritable(then->section, then->key, then->value);
   for (const ListEntries& list : lists) {
     const std::string_view section = Trim(list.keys.section);
     CheckWritable(section, list.keys.count_key, "");
@@ -362,28 +382,47 @@ void IniFile::WriteLists(std::initializer_list<ListEntries> lists) {
   if (!Refresh()) throw IniWriteError(path_, unreadable_);
 
   std::string out;
-  if (const std::optional<bool> changed = EditedLists(lists, &out)) {
-    if (*changed) Save(out);
+  const std::optional<bool> edited = EditedLists(lists, &out);
+  if (edited && then == nullptr) {
+    if (*edited) Save(out);
     return;
   }
-  // Lists that share a section, or whose keys may meet, are written key by key, each write
-  // seeing the ones before it.
   bool changed = false;
-  for (const ListEntries& list : lists) {
-    const std::string_view section = Trim(list.keys.section);
-    const std::string count = std::to_string(list.entries.size());
-    for (size_t i = 0; i <= list.entries.size(); ++i) {
-      const bool is_count = i == 0;
-      if (!Edited(section, is_count ? list.keys.count_key : ListEntryKey(list.keys, i),
-                  is_count ? std::string_view(count) : list.entries[i - 1], &out)) {
-        continue;
-      }
+  if (edited) {
+    if (*edited) {
+      // The key is set in the edited text, which the cache holds until the file is replaced.
       text_ = std::move(out);
       Reindex();
       changed = true;
     }
+  } else {
+    // Lists that share a section, or whose keys may meet, are written key by key, each write
+    // seeing the ones before it.
+    for (const ListEntries& list : lists) {
+      const std::string_view section = Trim(list.keys.section);
+      const std::string count = std::to_string(list.entries.size());
+      for (size_t i = 0; i <= list.entries.size(); ++i) {
+        const bool is_count = i == 0;
+        if (!Edited(section, is_count ? list.keys.count_key : ListEntryKey(list.keys, i),
+                    is_count ? std::string_view(count) : list.entries[i - 1], &out)) {
+          continue;
+        }
+        text_ = std::move(out);
+        Reindex();
+        changed = true;
+      }
+    }
   }
-  if (changed) Save(text_);
+  if (then != nullptr && Edited(then->section, then->key, then->value, &out)) {
+    text_ = std::move(out);
+    Reindex();
+    changed = true;
+  }
+  if (changed) {
+    // The cache holds edits the file does not have yet: read again whatever Save does.
+    cached_ = false;
+    Save(text_);
+  }
 }
 
 struct IniFile::ListPlan {
@@ -410,7 +449,7 @@ struct IniFile::ListPlan {
   bool HasLine(size_t index) const { return (has_line[index / 64] >> (index % 64)) & 1; }
 };
 
-std::optional<bool> IniFile::EditedLists(std::initializer_list<ListEntries> lists,
+std::optional<bool> IniFile::EditedLists(std::span<const ListEntries> lists,
                                          std::string* out) const {
   // Writing key by key replaces the first line of a key's name in the first section of the list's
   // name, or adds the key after the section's last key line, or adds the section at the end of
@@ -497,7 +536,15 @@ std::optional<bool> IniFile::EditedLists(std::initializer_list<ListEntries> list
       if (plan->HasLine(index)) continue;
       if (last_line_unbroken) out->append(eol);
       out->append(plan->KeyOf(index)).append("=").append(plan->ValueOf(index));
-      if (!last_line_unbroken) out->append(eol);
+      if (!last_line_unbroken) {
+        out->append(eol);
+        // A lone CR put before the LF of the empty line that follows makes one CR LF break with
+        // it, as it does when the keys are written one by one: the next key goes after that LF.
+        if (eol == "\r" && copied < text_.size() && text_[copied] == '\n') {
+          out->push_back('\n');
+          ++copied;
+        }
+      }
       changed = true;
     }
   }
@@ -639,7 +686,7 @@ SparseListView IniFile::ReadSparseListView(const ListKeys& keys) const {
 }
 
 std::vector<SparseListView> IniFile::ReadSparseListViews(
-    std::initializer_list<ListKeys> lists, std::vector<std::exception_ptr>* refused) const {
+    std::span<const ListKeys> lists, std::vector<std::exception_ptr>* refused) const {
   std::vector<SparseListView> views(lists.size());
   refused->assign(lists.size(), nullptr);
   // Every list from the copy as it is now: a change on disk between two lists would otherwise
@@ -653,7 +700,7 @@ std::vector<SparseListView> IniFile::ReadSparseListViews(
   // With the copy held nothing changes it, so the lists are read at once.
   RunTasksAtOnce(static_cast<unsigned>(lists.size()), [&](unsigned k) {
     try {
-      views[k] = ReadSparseListView(lists.begin()[k]);
+      views[k] = ReadSparseListView(lists[k]);
     } catch (const IniCountError&) {
       (*refused)[k] = std::current_exception();
     }
@@ -707,7 +754,8 @@ void IniFile::UpdateFile() {
 
 void IniFile::Save(const std::string& text) {
   FileWriter file;
-  if (!file.Open(path_) || !file.Append(text) || !file.Commit()) {
+  const bool opened = place_ == Place::kDataFolder ? file.OpenOwn(path_) : file.Open(path_);
+  if (!opened || !file.Append(text) || !file.Commit()) {
     cached_ = false;  // the cache may hold edits the file did not get
     throw IniWriteError(path_, file.reason());
   }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -61,7 +62,12 @@ std::string IniValueFor(std::string_view text);
 
 class IniFile {
  public:
-  explicit IniFile(std::string path);
+  // Where the file is: anywhere the caller names it, or in the user's data folder, where it is
+  // read and written only while it, a link at its name and its folder are the user's or root's
+  // (own_file.h). There a file that is not is unreadable to every read (the defaults) and refused
+  // to every write (IniWriteError with the refusal as its reason).
+  enum class Place { kAnywhere, kDataFolder };
+  explicit IniFile(std::string path, Place place = Place::kAnywhere);
 
   const std::string& path() const { return path_; }
 
@@ -96,8 +102,12 @@ class IniFile {
   // their views holding until the next call of a member of this IniFile: for a caller that copies
   // them all at once. (*refused)[k] holds the IniCountError of list k when ReadCount refuses its
   // count (the list then has no entries), nothing otherwise.
-  std::vector<SparseListView> ReadSparseListViews(std::initializer_list<ListKeys> lists,
+  std::vector<SparseListView> ReadSparseListViews(std::span<const ListKeys> lists,
                                                   std::vector<std::exception_ptr>* refused) const;
+  std::vector<SparseListView> ReadSparseListViews(std::initializer_list<ListKeys> lists,
+                                                  std::vector<std::exception_ptr>* refused) const {
+    return ReadSparseListViews(std::span(lists.begin(), lists.size()), refused);
+  }
   // Writes the list's count and its entries (keys prefix + 1 ... prefix + N) as WriteString
   // would, replacing the file once for all of them. Keys numbered above the new count stay (a
   // reader ignores them), as does every other line. Throws IniWriteError when the file cannot be
@@ -111,7 +121,19 @@ class IniFile {
   };
   // Writes each list as WriteList would, replacing the file once for all of them: every list is
   // written, or (IniWriteError) none, the file then as it was.
-  void WriteLists(std::initializer_list<ListEntries> lists);
+  void WriteLists(std::span<const ListEntries> lists);
+  void WriteLists(std::initializer_list<ListEntries> lists) {
+    WriteLists(std::span(lists.begin(), lists.size()));
+  }
+  // Writes the lists as WriteLists would and then key in section as WriteString would, replacing
+  // the file once for all of them: everything is written, or (IniWriteError) nothing, the file
+  // then as it was.
+  void WriteListsAndString(std::span<const ListEntries> lists, std::string_view section,
+                           std::string_view key, std::string_view value);
+  void WriteListsAndString(std::initializer_list<ListEntries> lists, std::string_view section,
+                           std::string_view key, std::string_view value) {
+    WriteListsAndString(std::span(lists.begin(), lists.size()), section, key, value);
+  }
 
   // Puts every change on disk (writes are already on disk; kept for the load sequence).
   void UpdateFile();
@@ -161,11 +183,16 @@ class IniFile {
   // untouched, when the key already holds that value.
   bool Edited(std::string_view section, std::string_view key, std::string_view value,
               std::string* out) const;
+  // WriteLists, then the key of WriteListsAndString when key is set, in one replacement.
+  struct KeyValue {
+    std::string_view section, key, value;
+  };
+  void WriteListsThen(std::span<const ListEntries> lists, const KeyValue* key);
   // Sets *out to text_ with the lists written as WriteLists writes them, in one pass over the
   // file; false when nothing changes. Nothing (*out then undefined) when the lists cannot be
   // written that way: lists in one section, or keys that may meet; the caller then writes key by
   // key.
-  std::optional<bool> EditedLists(std::initializer_list<ListEntries> lists, std::string* out) const;
+  std::optional<bool> EditedLists(std::span<const ListEntries> lists, std::string* out) const;
   // Replaces the file's whole content through the core's FileWriter (temporary file, then
   // rename), so that a failed write leaves the file as it was; throws IniWriteError.
   void Save(const std::string& text);
@@ -189,6 +216,7 @@ class IniFile {
                   const std::function<std::string&(const Numbered&)>& slot) const;
 
   std::string path_;
+  Place place_;
   mutable bool cached_ = false;  // text_/sections_ reflect the file as last seen
   mutable bool exists_ = false;  // a regular file was there
   mutable std::uintmax_t size_ = 0;

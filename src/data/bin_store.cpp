@@ -178,9 +178,13 @@ void BinStore::FreeAllRecords() {
   record_count_ = 0;
 }
 
-void BinStore::ResetForLoad() {
+void BinStore::ResetBoundsForLoad() {
   lowest_bin_ = kLowestBinBeforeLoad;
   highest_bin_ = kHighestBinOfEmptyStore;
+}
+
+void BinStore::ResetForLoad() {
+  ResetBoundsForLoad();
   FreeAllRecords();
 }
 

@@ -110,8 +110,10 @@ class BinStore {
 
   // Empties every slot and releases every record. The bounds keep their values.
   void FreeAllRecords();
-  // Prepares the store for a load: LowestBin kLowestBinBeforeLoad and HighestBin 0 (an empty
-  // range), then FreeAllRecords.
+  // The bounds a load starts from: LowestBin kLowestBinBeforeLoad and HighestBin 0, an empty
+  // range. The records stay.
+  void ResetBoundsForLoad();
+  // Prepares the store for a load: ResetBoundsForLoad, then FreeAllRecords.
   void ResetForLoad();
 
   // Makes room for n more records without reallocation; a hint, never required.

@@ -9,8 +9,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "data/internal/platform.h"
+#include "data/own_file.h"
 
 namespace dravello {
 namespace {
@@ -111,6 +113,7 @@ bool FileWriter::Fail(int error) {
 std::string FileWriter::reason() const {
   if (error_ == 0) return {};
   if (no_reader_) return "Not a regular file";
+  if (!refusal_.empty()) return refusal_;
   return std::strerror(error_);
 }
 
@@ -132,6 +135,7 @@ bool FileWriter::Open(const std::string& path) {
   direct_ = false;
   flush_stream_ = -1;
   no_reader_ = false;
+  refusal_.clear();
   if (path.empty()) return Fail(ENOENT);
 
   // Follows the chain of links one by one: a name on the way may stand for a descriptor.
@@ -140,6 +144,12 @@ bool FileWriter::Open(const std::string& path) {
   for (int links = 0;; ++links) {
     if (const int fd = platform::DescriptorNamedBy(current); fd >= 0) return OpenStream(fd);
     if (const int error = StatPath(current, &info); error != 0) return Fail(error);
+    if (own_only_ && info.exists && info.status.owner != 0 &&
+        info.status.owner != platform::EffectiveUserId()) {
+      refusal_ = std::string(info.status.is_link ? "The link \"" : "The file \"") + current +
+                 "\" belongs to another user";
+      return Fail(EACCES);
+    }
     if (!info.status.is_link) break;
     if (links == kMaxLinks) return Fail(ELOOP);
     std::string text;
@@ -158,6 +168,25 @@ bool FileWriter::Open(const std::string& path) {
   }
   return OpenReplacement(current, info.exists, info.status.mode, info.status.owner,
                          info.status.group);
+}
+
+bool FileWriter::OpenOwn(const std::string& path) {
+  std::string refusal = OwnFileRefusal(path);
+  if (refusal.empty()) {
+    // Open checks each link and the file again as it follows them, so that one put there since
+    // is refused too.
+    own_only_ = true;
+    const bool opened = Open(path);
+    own_only_ = false;
+    return opened;
+  }
+  Discard();
+  direct_ = false;
+  flush_stream_ = -1;
+  no_reader_ = false;
+  error_ = 0;
+  refusal_ = std::move(refusal);
+  return Fail(EACCES);
 }
 
 bool FileWriter::OpenStream(int descriptor) {

@@ -18,7 +18,8 @@ namespace dravello {
 // - a regular file, or nothing yet: replaced (created) through a temporary file beside it. The
 //   new file keeps the old one's permissions without its set-user-ID and set-group-ID bits, and
 //   its owner and group where the caller may set them. A hard link to the old file keeps the old
-//   content: the name gets a new file. A file the caller may not write is refused (EACCES).
+//   content: the name gets a new file. A file the caller may not write is refused (EACCES),
+//   and so is, for root too, a file whose permission bits do not let its owner write it.
 // - a symbolic link: the file at the end of its chain is written, the links stay; a link that
 //   names nothing creates the file it names.
 // - one of the process's open descriptors (/dev/stdout, /dev/stderr, /dev/fd/N,
@@ -41,6 +42,10 @@ class FileWriter {
   // Prepares to write path as above: for a file to replace, creates the temporary file beside
   // it. False, with error() set, when this fails (a folder at path gives EISDIR).
   bool Open(const std::string& path);
+  // Open for a file of the user's data folder (own_file.h): refused (EACCES, reason() the text of
+  // OwnFileRefusal) before anything is created when the file, a link at its name or its folder
+  // belongs to another user; else as Open.
+  bool OpenOwn(const std::string& path);
   // Appends bytes. False once this or an earlier step failed; later calls then do nothing.
   bool Append(std::string_view bytes);
   // Syncs the new content to disk, closes it and renames it over the path. False, with error()
@@ -51,8 +56,8 @@ class FileWriter {
 
   // The errno of the first failure; 0 while there is none.
   int error() const { return error_; }
-  // The first failure as the user reads it: the system's text for error(), or "Not a regular
-  // file" for a pipe without a reader. Empty while there is none.
+  // The first failure as the user reads it: the system's text for error(), "Not a regular file"
+  // for a pipe without a reader, or OpenOwn's refusal. Empty while there is none.
   std::string reason() const;
 
  private:
@@ -66,6 +71,8 @@ class FileWriter {
   bool direct_ = false;     // writing to a device, a pipe or an open descriptor itself
   int flush_stream_ = -1;   // 1 or 2: the standard stream to flush before each write
   bool no_reader_ = false;  // the failure is a pipe without a reader
+  std::string refusal_;     // the failure is OpenOwn's refusal, in these words
+  bool own_only_ = false;   // Open refuses links and files of another user (OpenOwn)
   std::string target_;      // the file that is replaced, links followed
   std::string temp_;        // the temporary file beside it
   int error_ = 0;

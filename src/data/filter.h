@@ -11,80 +11,10 @@
 #include "data/bin_record.h"
 #include "data/bin_store.h"
 #include "data/brand_index.h"
+#include "data/criteria.h"
 #include "data/eight_digit_table.h"
 
 namespace dravello {
-
-// The wildcard entry of every selector, exactly so (letter case included).
-inline constexpr std::string_view kAllEntry = "All";
-
-// The criteria of a filter run; each is "All" (accepts every record) or a real criterion, the
-// empty text included (a selector without a selection).
-struct FilterCriteria {
-  std::string brand{kAllEntry};
-  std::string type1{kAllEntry};
-  std::string type2{kAllEntry};
-  std::string country{kAllEntry};
-};
-
-// How a criterion tests its record field.
-enum class CriterionRule : uint8_t {
-  kContains,  // its first 255 bytes occur within the field; the empty text occurs nowhere
-  kEquals,    // equals the field
-};
-
-// Where the Filter page shows a criterion's selector: the selector's and its label's names, the
-// label's caption, and their places in pixels within the page's top panel (the selector at left,
-// width wide; its label at label_left above it). The row's top and height are the page's.
-struct SelectorPlace {
-  std::string_view name;
-  std::string_view label_name;
-  std::string_view label;
-  int label_left;
-  int left;
-  int width;
-  bool sorted;  // entries kept in alphabetical order without regard to letter case
-};
-
-// One criterion: its name (the CLI option, without "--"), what a person calls it, its text in
-// FilterCriteria, the record field it tests and how, and its selector on the Filter page.
-struct FilterCriterion {
-  std::string_view name;
-  std::string_view caption;
-  std::string FilterCriteria::*text;
-  BinRecord::Field field;
-  CriterionRule rule;
-  SelectorPlace selector;
-};
-
-// Every criterion, in the order the Filter page's selectors stand. A record passes a filter when
-// it passes every criterion that is not "All".
-inline constexpr std::array<FilterCriterion, 4> kFilterCriteria = {{
-    {"brand",
-     "Card brand",
-     &FilterCriteria::brand,
-     BinRecord::kBrand,
-     CriterionRule::kContains,
-     {"C_CardName", "Label2", "Card Brand", 8, 7, 154, true}},
-    {"type1",
-     "Card type 1",
-     &FilterCriteria::type1,
-     BinRecord::kType1,
-     CriterionRule::kEquals,
-     {"C_Type1", "Label3", "Card Type 1", 180, 179, 133, true}},
-    {"type2",
-     "Card type 2",
-     &FilterCriteria::type2,
-     BinRecord::kType2,
-     CriterionRule::kEquals,
-     {"C_Type2", "Label4", "Card Type 2", 335, 335, 182, true}},
-    {"country",
-     "Country",
-     &FilterCriteria::country,
-     BinRecord::kCountry,
-     CriterionRule::kEquals,
-     {"C_Country", "Label5", "Country", 540, 540, 301, false}},
-}};
 
 // The criteria of a filter prepared for many records: the texts are viewed, not copied, and must
 // outlive the matcher.

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 
-#include "data/filter.h"
 #include "data/internal/platform.h"
 #include "data/internal/run_on_threads.h"
 
@@ -52,9 +52,28 @@ class DistinctTexts {
   std::unordered_set<std::string_view> texts_;
 };
 
+// The list of a criterion whose list does not come from the records.
+std::vector<std::string> ListOf(const FilterCriterion& criterion) {
+  std::vector<std::string> list{std::string(kAllEntry)};
+  if (criterion.source == ListSource::kBuiltIn) {
+    for (std::string& entry : criterion.built_in())
+      list.push_back(std::move(entry));
+  }
+  return list;
+}
+
 }  // namespace
 
-SelectorLists CollectSelectorLists(const BinStore& store, const EightDigitTable* table) {
+SelectorLists CollectSelectorLists(const BinStore& store, std::span<const FilterCriterion> criteria,
+                                   const EightDigitTable* table) {
+  // The fields whose texts are collected, and which list each goes to.
+  std::vector<BinRecord::Field> fields;
+  std::vector<size_t> list_of_field;
+  for (size_t i = 0; i < criteria.size(); ++i) {
+    if (criteria[i].source != ListSource::kRecords) continue;
+    fields.push_back(criteria[i].field);
+    list_of_field.push_back(i);
+  }
   const int64_t first = std::max<int64_t>(store.LowestBin(), 0);
   const int64_t last = std::min<int64_t>(store.HighestBin(), BinStore::kSlotCount - 1);
   // The records lie scattered over the store's memory, and waiting for them is most of the time:
@@ -63,36 +82,42 @@ SelectorLists CollectSelectorLists(const BinStore& store, const EightDigitTable*
   const int64_t slots = last < first ? 0 : last - first + 1;
   const unsigned threads = static_cast<unsigned>(std::clamp<int64_t>(
       std::min<int64_t>(slots / kSlotsPerThread, platform::UsableCpuCount()), 1, 8));
-  struct Texts {
-    DistinctTexts brands, type1, type2;
-  };
-  std::vector<Texts> parts(threads);
-  RunOnThreads(threads, [&](unsigned k) {
-    Texts& texts = parts[k];
-    const int64_t begin = first + slots * k / threads;
-    const int64_t end = first + slots * (k + 1) / threads;
-    for (int64_t v = begin; v < end; ++v) {
-      const BinRecord* record = store.RecordAt(v);
-      if (record == nullptr) continue;
-      const auto fields = record->Fields();
-      texts.brands.Add(fields[BinRecord::kBrand]);
-      texts.type1.Add(fields[BinRecord::kType1]);
-      texts.type2.Add(fields[BinRecord::kType2]);
-    }
-  });
+  // parts[k][f]: the texts thread k met in fields[f].
+  std::vector<std::vector<DistinctTexts>> parts(threads, std::vector<DistinctTexts>(fields.size()));
+  if (!fields.empty()) {
+    RunOnThreads(threads, [&](unsigned k) {
+      std::vector<DistinctTexts>& texts = parts[k];
+      const int64_t begin = first + slots * k / threads;
+      const int64_t end = first + slots * (k + 1) / threads;
+      for (int64_t v = begin; v < end; ++v) {
+        const BinRecord* record = store.RecordAt(v);
+        if (record == nullptr) continue;
+        const auto record_fields = record->Fields();
+        for (size_t f = 0; f < fields.size(); ++f)
+          texts[f].Add(record_fields[fields[f]]);
+      }
+    });
+  }
   if (table != nullptr) {
     table->ForEachRecord([&](const BinRecord& record) {
-      parts[0].brands.Add(record.Brand());
-      parts[0].type1.Add(record.Type1());
-      parts[0].type2.Add(record.Type2());
+      const auto record_fields = record.Fields();
+      for (size_t f = 0; f < fields.size(); ++f)
+        parts[0][f].Add(record_fields[fields[f]]);
     });
   }
   for (unsigned k = 1; k < threads; ++k) {
-    parts[0].brands.Merge(parts[k].brands);
-    parts[0].type1.Merge(parts[k].type1);
-    parts[0].type2.Merge(parts[k].type2);
+    for (size_t f = 0; f < fields.size(); ++f)
+      parts[0][f].Merge(parts[k][f]);
   }
-  return SelectorLists{parts[0].brands.List(), parts[0].type1.List(), parts[0].type2.List()};
+
+  SelectorLists lists;
+  lists.lists.resize(criteria.size());
+  for (size_t f = 0; f < fields.size(); ++f)
+    lists.lists[list_of_field[f]] = parts[0][f].List();
+  for (size_t i = 0; i < criteria.size(); ++i) {
+    if (criteria[i].source != ListSource::kRecords) lists.lists[i] = ListOf(criteria[i]);
+  }
+  return lists;
 }
 
 }  // namespace dravello

@@ -1,6 +1,8 @@
 // The start-up load driven through the real window: configuration file, wait window, database
 // load, selectors, counters, and its failures.
+#if !defined(_WIN32)
 #include <sys/stat.h>
+#endif
 
 #include <QDir>
 #include <QWindow>
@@ -294,9 +296,11 @@ class StartupTest : public QObject {
     QTest::addColumn<QString>("error");  // %1: the database's full name
     QTest::newRow("directory") << "directory"
                                << "Cannot open file \"%1\". Is a directory";
+#if !defined(_WIN32)  // Windows has no named pipes in folders
     // A pipe would block the load with the window frozen: it is refused before it is opened.
     QTest::newRow("pipe") << "pipe"
                           << "Cannot open file \"%1\". Not a regular file";
+#endif
     // The line and the file, so that the user can find the bad line.
     QTest::newRow("bad BIN") << "bad BIN"
                              << "Range check error in line 2 of \"%1\"";
@@ -308,8 +312,10 @@ class StartupTest : public QObject {
     const QString database = p.Path(QStringLiteral("bins_iso_demo.csv"));
     if (kind == "directory") {
       QVERIFY(QDir(p.Path(QString())).mkdir(QStringLiteral("bins_iso_demo.csv")));
+#if !defined(_WIN32)
     } else if (kind == "pipe") {
       QCOMPARE(::mkfifo(QFile::encodeName(database).constData(), 0600), 0);
+#endif
     } else {
       p.PutDatabase(QStringLiteral("bins_iso_demo.csv"),
                     "400000;VISA;A;;;X;;;;;\r\n-12345;BAD;;;;;;;;;\r\n");
@@ -444,6 +450,41 @@ class StartupTest : public QObject {
     QCOMPARE(p.Label("L_BulkFound")->text(), QStringLiteral("0"));
     QCOMPARE(p.form().TickCount(), int64_t{14});
     QCOMPARE(p.form().Store().RecordCount(), size_t{8});  // loaded once
+  }
+
+  // The load handles pending events at its five points: after the wait window is shown, after
+  // the bounds are reset, after the records are freed, after the selectors are cleared, and
+  // after the database is found. What the store holds at each tells them apart.
+  void StartupLoadHandlesEventsAtFivePoints() {
+    Program p;
+    p.PutDatabase();
+    p.StartAndLoad();
+    QCOMPARE(p.form().Store().RecordCount(), size_t{8});
+    const int32_t lowest = p.form().Store().LowestBin();
+    const int32_t highest = p.form().Store().HighestBin();
+    struct Seen {
+      int32_t lowest, highest;
+      size_t records;
+      bool operator==(const Seen&) const = default;
+    };
+    std::vector<Seen> seen;
+    SetPumpObserverForTesting([&] {
+      const BinStore& store = p.form().Store();
+      seen.push_back({store.LowestBin(), store.HighestBin(), store.RecordCount()});
+    });
+    p.form().StartupLoad();
+    SetPumpObserverForTesting({});
+
+    const std::vector<Seen> expected = {
+        {lowest, highest, 8},                                // wait window shown
+        {kLowestBinBeforeLoad, kHighestBinOfEmptyStore, 8},  // bounds reset
+        {kLowestBinBeforeLoad, kHighestBinOfEmptyStore, 0},  // records freed
+        {kLowestBinBeforeLoad, kHighestBinOfEmptyStore, 0},  // selectors cleared
+        {kLowestBinBeforeLoad, kHighestBinOfEmptyStore, 0},  // database found
+    };
+    QVERIFY(seen == expected);
+    QCOMPARE(p.form().Store().RecordCount(), size_t{8});
+    QVERIFY(p.services.calls.empty());
   }
 
   void TimerTicksEvery400Milliseconds() {

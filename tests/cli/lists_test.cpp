@@ -288,3 +288,18 @@ TEST_F(ListsTest, AnIniThatIsNoFileIsNeitherReadNorReplaced) {
 }
 
 }  // namespace
+// written anywhere.
+TEST_F(ListsTest, AnEmptyIniNameIsBadUsage) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"lists", "--db", db_, "--ini", ""},
+        std::vector<std::string>{"lists", "--db", db_, "--ini="},
+        std::vector<std::string>{"lists", "--db", PathOf("missing.csv"), "--ini", ""}}) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    const Result r = Run(args);
+    EXPECT_EQ(r.status, 64);
+    EXPECT_THAT(r.out, IsEmpty());
+    EXPECT_THAT(r.err, ::testing::StartsWith("dravello-cli: --ini: the file name is empty\n"));
+    EXPECT_THAT(r.err, Not(HasSubstr("Unable to write")));
+    EXPECT_EQ(FileNames(dir_.path().string()), std::set<std::string>{"bins.csv"});
+  }
+}

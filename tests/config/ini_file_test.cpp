@@ -3,10 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <stdexcept>
 #include <string>
@@ -364,6 +370,52 @@ TEST_F(IniFileTest, WriteListsWritesAllOrNone) {
                        "Type4=PREPAID\r\n");
 }
 
+// The lists and a key at once give the bytes of WriteLists and then WriteString, in one
+// replacement of the file: a full disk leaves it as it was, the key's old value too.
+TEST_F(IniFileTest, WriteListsAndStringGivesTheBytesOfBothAllOrNone) {
+  const std::vector<std::string> brands = {"All", "VISA"};
+  const ListKeys shared{"BASE", "NumOfBrands", "Brand"};  // lists written key by key
+  struct Case {
+    const char* name;
+    std::string file;
+    const ListKeys& keys;
+  };
+  const Case cases[] = {
+      {"key in place", kBase, kBrandListKeys},
+      {"new key and section", "[BRANDS]\nBrand1=x\n", kBrandListKeys},
+      {"list in the key's section", "[BASE]\r\nKorvessa=a.csv\r\n", shared},
+      {"nothing changes",
+       "[BASE]\rKorvessa=new.csv\r[BRANDS]\rNumOfBrands=2\rBrand1=All\r"
+       "Brand2=VISA\r",
+       kBrandListKeys},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir_.Write("apart.ini", c.file);
+    IniFile apart(Path("apart.ini"));
+    apart.WriteLists({{c.keys, brands}});
+    apart.WriteString(" BASE ", " Korvessa ", "new.csv");
+    Put(c.file);
+    IniFile ini(Path());
+    {
+      testing::FullDiskAt full(c.file.size());
+      try {
+        ini.WriteListsAndString({{c.keys, brands}}, " BASE ", " Korvessa ", "new.csv");
+        EXPECT_EQ(std::string(c.name), "nothing changes");
+      } catch (const IniWriteError& e) {
+        EXPECT_EQ(std::string(e.what()), "Unable to write to " + Path() + ". File too large");
+      }
+    }
+    EXPECT_EQ(Get(), c.file);
+    EXPECT_EQ(ini.ReadString("BASE", "Korvessa", "none"),
+              IniFile(Path()).ReadString("BASE", "Korvessa", "none"));
+    EXPECT_TRUE(Strays().size() == 1);  // apart.ini alone
+    ini.WriteListsAndString({{c.keys, brands}}, " BASE ", " Korvessa ", "new.csv");
+    std::ifstream in(Path("apart.ini"), std::ios::binary);
+    EXPECT_EQ(Get(), std::string(std::istreambuf_iterator<char>(in), {}));
+  }
+}
+
 // IniValueFor gives the text to write so that the reader gives back the text as it was.
 TEST_F(IniFileTest, ValuesReadBackAsWritten) {
   struct Case {
@@ -678,6 +730,16 @@ TEST_F(IniFileTest, WriteListsGivesTheBytesOfWritingKeyByKey) {
        "[TYPE1]\r\nType2=old\r\n",
        {{kType1ListKeys, three}, {kType1ListKeys, {"All"}}}},
       {"a count key that is an entry key", "[L]\r\nItem3=c\r\n", {{count_is_an_entry, three}}},
+      // A new line ended by a lone CR before an empty LF line takes that LF as its break.
+      {"lone CRs before empty LF lines",
+       "[BRANDS]\rBrand1=x\n\n\n",
+       {{kBrandListKeys, three}, {kType1ListKeys, three}}},
+      {"CR, LF and CR LF mixed",
+       "\r[TYPE1]\n\n[TYPE1]\r\n[BRANDS]\r\nBrand2=y\n\r\n[TYPE2]\rType1=a\r\n\n",
+       {{kBrandListKeys, three}, {kType1ListKeys, three}, {kType2ListKeys, three}}},
+      {"LF first, then CR lines",
+       "[TYPE2]\nType1=x\r\r\n[BRANDS]\r\n\n",
+       {{kBrandListKeys, three}, {kType2ListKeys, {"All"}}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -705,6 +767,71 @@ TEST_F(IniFileTest, WriteListsGivesTheBytesOfWritingKeyByKey) {
     EXPECT_EQ(Get(), std::string(std::istreambuf_iterator<char>(in), {}));
   }
 }
+
+#if !defined(_WIN32)
+std::string ReadAllOf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// In the data folder the file is read and written only while it, a link at its name and its
+// folder are the user's or root's: a link another user planted is not followed, a file of
+// theirs is neither read nor replaced. Anywhere else the file is what its name names.
+TEST_F(IniFileTest, InTheDataFolderWhatBelongsToAnotherUserIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving files to another user needs root";
+  const std::string secret = dir_.Write("secret", kBase);
+  ASSERT_EQ(chmod(secret.c_str(), 0600), 0);
+  const std::string theirs = dir_.Write("theirs.ini", kBase);
+  ASSERT_EQ(chown(theirs.c_str(), 65534, 65534), 0);
+  struct Case {
+    const char* name;
+    std::function<void()> make;  // puts what another user planted at Path()
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {"their link to a private file",
+       [&] {
+         fs::create_symlink(secret, Path());
+         ASSERT_EQ(lchown(Path().c_str(), 65534, 65534), 0);
+       },
+       "The link \"" + Path() + "\" belongs to another user"},
+      {"their dangling link",
+       [&] {
+         fs::create_symlink(Path("made.ini"), Path());
+         ASSERT_EQ(lchown(Path().c_str(), 65534, 65534), 0);
+       },
+       "The link \"" + Path() + "\" belongs to another user"},
+      {"their file",
+       [&] {
+         fs::copy_file(theirs, Path());
+         ASSERT_EQ(chown(Path().c_str(), 65534, 65534), 0);
+       },
+       "The file \"" + Path() + "\" belongs to another user"},
+  };
+  const std::vector<std::string> all = {"All"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(Path());
+    c.make();
+    IniFile ini(Path(), IniFile::Place::kDataFolder);
+    EXPECT_EQ(ini.ReadString("BASE", "Korvessa", "none"), "none");
+    try {
+      ini.WriteLists({{kBrandListKeys, all}});
+      ADD_FAILURE() << "written";
+    } catch (const IniWriteError& e) {
+      EXPECT_EQ(std::string(e.what()), "Unable to write to " + Path() + ". " + c.refusal);
+    }
+    EXPECT_THROW(ini.WriteString("BASE", "Korvessa", "x.csv"), IniWriteError);
+    EXPECT_EQ(ReadAllOf(secret), kBase);
+    EXPECT_FALSE(fs::exists(Path("made.ini")));
+    // The same name taken as the caller gives it reads through the link.
+    if (fs::is_symlink(Path()) && fs::exists(Path())) {
+      EXPECT_EQ(IniFile(Path()).ReadString("BASE", "Korvessa", "none"), "bins.csv");
+    }
+  }
+  fs::remove(Path());
+}
+#endif
 
 }  // namespace
 }  // namespace dravello

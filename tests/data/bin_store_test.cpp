@@ -182,6 +182,19 @@ TEST(BinStoreTest, FreeAllRecordsEmptiesEverySlotAndKeepsBounds) {
   EXPECT_EQ(store.RecordCount(), 1u);
 }
 
+TEST(BinStoreTest, ResetBoundsForLoadKeepsTheRecords) {
+  BinStore store;
+  store.SetLowestBin(10);
+  store.SetHighestBin(900000);
+  for (int32_t v : {10, 500000})
+    store.StoreRecord(v, FieldsOf(TextsFor(v)));
+  store.ResetBoundsForLoad();
+  EXPECT_EQ(store.LowestBin(), kLowestBinBeforeLoad);
+  EXPECT_EQ(store.HighestBin(), kHighestBinOfEmptyStore);
+  EXPECT_EQ(store.RecordCount(), 2u);
+  ExpectRecord(store.RecordAt(500000), TextsFor(500000));
+}
+
 TEST(BinStoreTest, ResetForLoadEmptiesEverySlotAndTheRange) {
   BinStore store;
   store.SetLowestBin(10);

@@ -321,11 +321,12 @@ TEST_F(TableScanTest, TypesAndSelectorListsIncludeTheTable) {
   const EightDigitTable none;
   EXPECT_EQ(CollectTypeLists(store_, none, "All").type2, CollectTypeLists(store_, "All").type2);
 
-  const SelectorLists lists = CollectSelectorLists(store_, &table_);
-  EXPECT_EQ(lists.type2,
-            (std::vector<std::string>{"All", "CLASSIC", "ELECTRON", "GOLD", "PLATINUM"}));
-  EXPECT_EQ(lists.type1, (std::vector<std::string>{"All", "CREDIT", "DEBIT", "PREPAID"}));
-  EXPECT_EQ(CollectSelectorLists(store_, &none).type2, CollectSelectorLists(store_).type2);
+  // The lists of the type criteria, in the criteria's order.
+  const SelectorLists lists = CollectSelectorLists(store_, kFilterCriteria, &table_);
+  EXPECT_EQ(lists[2], (std::vector<std::string>{"All", "CLASSIC", "ELECTRON", "GOLD", "PLATINUM"}));
+  EXPECT_EQ(lists[1], (std::vector<std::string>{"All", "CREDIT", "DEBIT", "PREPAID"}));
+  EXPECT_EQ(CollectSelectorLists(store_, kFilterCriteria, &none).lists,
+            CollectSelectorLists(store_).lists);
 }
 
 TEST_F(TableScanTest, LookupTriesEightDigitsFirst) {

@@ -505,6 +505,48 @@ TEST(FileWriterTargetTest, EachTargetIsWrittenOrRefusedAsItsKindWants) {
          EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"out.csv"});
        },
        AsNobody},
+      // Root passes every permission check, but a file whose bits deny its user writing is
+      // refused to root as to anyone.
+      {"own read-only file, as whoever runs the test",
+       [](const TempDir& dir) {
+         const std::string path = dir.Write("ro.txt", kOld);
+         chmod(path.c_str(), 0444);
+         return path;
+       },
+       EACCES, "Permission denied",
+       [](const TempDir& dir) {
+         EXPECT_EQ(ReadAll(Child(dir, "ro.txt")), kOld);
+         EXPECT_EQ(LStat(Child(dir, "ro.txt")).mode, 0444u);
+         EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"ro.txt"});
+       }},
+      {"read-only file of another user, as root",
+       [](const TempDir& dir) {
+         const std::string path = dir.Write("ro.txt", kOld);
+         chmod(path.c_str(), 0466);  // others may write it, its user may not
+         EXPECT_EQ(chown(path.c_str(), kNobody, kNobody), 0);
+         return path;
+       },
+       EACCES,
+       "Permission denied",
+       [](const TempDir& dir) {
+         EXPECT_EQ(ReadAll(Child(dir, "ro.txt")), kOld);
+         EXPECT_EQ(LStat(Child(dir, "ro.txt")).mode, 0466u);
+         EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"ro.txt"});
+       },
+       {},
+       true},
+      {"read-only file through a link, as root",
+       [](const TempDir& dir) {
+         const std::string path = dir.Write("ro.txt", kOld);
+         chmod(path.c_str(), 0444);
+         std::filesystem::create_symlink("ro.txt", dir.path() / "link");
+         return Child(dir, "link");
+       },
+       EACCES,
+       "Permission denied",
+       [](const TempDir& dir) { EXPECT_EQ(ReadAll(Child(dir, "ro.txt")), kOld); },
+       {},
+       true},
       {"file of another user, replaced by root",
        [](const TempDir& dir) {
          const std::string path = dir.Write("out.csv", kOld);

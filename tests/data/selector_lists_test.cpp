@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "data/tables/iso_countries.h"
 #include "support/store_lines.h"
 
 namespace dravello {
@@ -13,6 +14,10 @@ namespace {
 
 using testing::StoreLines;
 using Entries = std::vector<std::string>;
+
+constexpr size_t kBrand = CriterionIndex("brand");
+constexpr size_t kType1 = CriterionIndex("type1");
+constexpr size_t kType2 = CriterionIndex("type2");
 
 struct Case {
   const char* name;
@@ -70,9 +75,9 @@ TEST(SelectorListsTest, ListsOfStores) {
     for (const std::string& line : c.lines)
       StoreLines(&store, {line});
     const SelectorLists lists = CollectSelectorLists(store);
-    EXPECT_EQ(lists.brands, c.brands);
-    EXPECT_EQ(lists.type1, c.type1);
-    EXPECT_EQ(lists.type2, c.type2);
+    EXPECT_EQ(lists[kBrand], c.brands);
+    EXPECT_EQ(lists[kType1], c.type1);
+    EXPECT_EQ(lists[kType2], c.type2);
   }
 }
 
@@ -83,12 +88,12 @@ TEST(SelectorListsTest, OnlyRecordsWithinTheBoundsCount) {
   StoreLines(&store, {"300000;VISA;B;CREDIT;GOLD;", "500000;MC;B;DEBIT;CLASSIC;"});
   store.SetHighestBin(400000);
   const SelectorLists lists = CollectSelectorLists(store);
-  EXPECT_EQ(lists.brands, (Entries{"All", "VISA"}));
-  EXPECT_EQ(lists.type1, (Entries{"All", "CREDIT"}));
-  EXPECT_EQ(lists.type2, (Entries{"All", "GOLD"}));
+  EXPECT_EQ(lists[kBrand], (Entries{"All", "VISA"}));
+  EXPECT_EQ(lists[kType1], (Entries{"All", "CREDIT"}));
+  EXPECT_EQ(lists[kType2], (Entries{"All", "GOLD"}));
 
   store.SetLowestBin(kLowestBinOfNewStore);  // bounds of an empty store: nothing is scanned
-  EXPECT_EQ(CollectSelectorLists(store).brands, Entries{"All"});
+  EXPECT_EQ(CollectSelectorLists(store)[kBrand], Entries{"All"});
 }
 
 TEST(SelectorListsTest, AnEntryEqualToAllIsNotListedTwice) {
@@ -102,9 +107,60 @@ TEST(SelectorListsTest, AnEntryEqualToAllIsNotListedTwice) {
   store.SetLowestBin(400000);
   store.SetHighestBin(400000);
   const SelectorLists lists = CollectSelectorLists(store);
-  EXPECT_EQ(lists.brands, Entries{"All"});
-  EXPECT_EQ(lists.type1, Entries{"All"});
-  EXPECT_EQ(lists.type2, (Entries{"All", "Gold"}));
+  EXPECT_EQ(lists[kBrand], Entries{"All"});
+  EXPECT_EQ(lists[kType1], Entries{"All"});
+  EXPECT_EQ(lists[kType2], (Entries{"All", "Gold"}));
+}
+
+std::vector<std::string> Seasons() {
+  return {"WINTER", "AUTUMN", "WINTER"};
+}
+
+// The source a row names decides its list, not its field: a field listed from the records in one
+// table may have a built-in list or none in another, and a table without a list from the records
+// lists no record's text.
+TEST(SelectorListsTest, EachRowGetsTheListOfItsSource) {
+  BinStore store;
+  StoreLines(&store, {"400000;VISA;BANK;CREDIT;GOLD;GERMANY;", "400001;MC;BANK;DEBIT;;FRANCE;"});
+  const auto row = [](BinRecord::Field field, ListSource source, BuiltInList built_in = nullptr) {
+    FilterCriterion c = kFilterCriteria[0];
+    c.field = field;
+    c.source = source;
+    c.built_in = built_in;
+    return c;
+  };
+  const struct {
+    const char* name;
+    std::vector<FilterCriterion> table;
+    std::vector<Entries> lists;
+  } cases[] = {
+      {"no criterion", {}, {}},
+      {"each source",
+       {row(BinRecord::kCountry, ListSource::kRecords),
+        row(BinRecord::kBrand, ListSource::kBuiltIn, &Seasons),
+        row(BinRecord::kType1, ListSource::kNone), row(BinRecord::kType2, ListSource::kRecords)},
+       {{"All", "FRANCE", "GERMANY"},
+        {"All", "WINTER", "AUTUMN", "WINTER"},
+        {"All"},
+        {"All", "GOLD"}}},
+      {"no list from the records",
+       {row(BinRecord::kBrand, ListSource::kNone),
+        row(BinRecord::kCountry, ListSource::kBuiltIn, &Seasons)},
+       {{"All"}, {"All", "WINTER", "AUTUMN", "WINTER"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(CollectSelectorLists(store, c.table).lists, c.lists);
+  }
+}
+
+// The program's country selector lists the built-in country table after "All", in its order.
+TEST(SelectorListsTest, TheCountryListIsTheBuiltInTable) {
+  const Entries countries = CollectSelectorLists(BinStore())[CriterionIndex("country")];
+  ASSERT_EQ(countries.size(), IsoCountries.size() + 1);
+  EXPECT_EQ(countries[0], "All");
+  for (size_t i = 0; i < IsoCountries.size(); ++i)
+    EXPECT_EQ(countries[i + 1], IsoCountries[i].CountryName);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 # package tests' fixture), and leaves there only that package.
 # Usage: build_deb.sh CPACK CPACK_CONFIG OUT_DIR
 set -euo pipefail
+export LC_ALL=C.UTF-8  # the same sorting, character classes and messages under any locale
 cpack=$1 config=$2 out=$3
 
 rm -rf "$out"

@@ -5,6 +5,7 @@
 # file names for any other value (FILE, OUT, INPUT, ...) and positional.
 # Usage: completion_test.sh CLI COMPLETION
 set -euo pipefail
+export LC_ALL=C.UTF-8  # the same sorting, character classes and messages under any locale
 cli=$1 completion=$2
 
 # shellcheck source=/dev/null

@@ -2,11 +2,13 @@
 # Checks the Debian package against the build: it holds the tree `cmake --install` gives, less the
 # licence texts that Debian keeps in the copyright file and /usr/share/common-licenses, every
 # entry owned by root with the installed mode and, but for the stripped programs, the same bytes;
-# its control fields name this version, this machine's architecture and Qt's platform plugins;
+# its control fields name this version, this machine's architecture, Qt's platform plugins and
+# the condensed font;
 # and each program carries Debian's hardening (PIE, RELRO, BIND_NOW, stack protector, fortified
 # calls) without the sections it does not need at run time (symbols, debug information, .comment).
 # Usage: deb_contents_test.sh CMAKE BUILD_DIR DEB_DIR VERSION
 set -euo pipefail
+export LC_ALL=C.UTF-8  # the same sorting, character classes and messages under any locale
 cmake=$1 build=$2 deb_dir=$3 version=$4
 deb=$(echo "$deb_dir"/packages/*.deb)
 [ -f "$deb" ] || {
@@ -58,7 +60,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Version)" = "$version" ] || fail "Version: $(field Version), not $version"
 [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "Architecture: $(field Architecture)"
 depends=$(field Depends)
-for dep in qt6-qpa-plugins libqt6svg6 libqt6widgets6 libc6; do
+for dep in qt6-qpa-plugins libqt6svg6 fonts-dejavu-extra libqt6widgets6 libc6; do
   [[ ", $depends" =~ ,\ $dep([ ,]|$) ]] || fail "Depends lacks $dep: $depends"
 done
 

@@ -2,9 +2,11 @@
 # Installs the build into a temporary root as the packages do (DESTDIR, prefix /usr) and checks
 # the tree: exactly the expected files, the programs executable and nothing else, the icons PNGs
 # of their sizes, the demo database and its configuration byte for byte, the desktop entry and the metainfo naming what
-# is installed, and the installed CLI answering with the project's version.
+# is installed, every file the installed README links beside it, and the installed CLI answering
+# with the project's version.
 # Usage: install_layout_test.sh CMAKE BUILD_DIR SOURCE_DIR VERSION
 set -uo pipefail
+export LC_ALL=C.UTF-8  # the same sorting, character classes and messages under any locale
 cmake=$1 build=$2 source=$3 version=$4
 app_id=example.dravello.Dravello
 
@@ -47,6 +49,7 @@ expected=(
   "share/doc/dravello/copyright -"
   "share/doc/dravello/docs/filter-page.png -"
   "share/doc/dravello/docs/bulk-lookup-page.png -"
+  "share/doc/dravello/docs/bin-database-page.png -"
 )
 
 # Exactly these files, all under /usr.
@@ -102,6 +105,12 @@ metainfo=$usr/share/metainfo/$app_id.metainfo.xml
 grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" ||
   fail "the metainfo does not launch $app_id.desktop"
 grep -q "<release version=\"$version\"" "$metainfo" || fail "the metainfo lacks release $version"
+
+# Every file the installed README links (its pictures) is installed beside it.
+readme=$usr/share/doc/dravello/README.md
+while IFS= read -r link; do
+  [ -e "$(dirname "$readme")/$link" ] || fail "the installed README links $link, which is not installed"
+done < <(grep -oE '\]\([^)#:]+\)' "$readme" | sed -E 's/^\]\((.*)\)$/\1/')
 
 # The installed CLI runs and reports the project's version.
 cli_version=$("$usr/bin/dravello-cli" --version 2>&1)

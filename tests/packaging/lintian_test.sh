@@ -4,6 +4,7 @@
 # /usr/share/lintian/overrides/dravello, each with its reason.
 # Usage: lintian_test.sh DEB_DIR
 set -euo pipefail
+export LC_ALL=C.UTF-8  # the same sorting, character classes and messages under any locale
 deb=$(echo "$1"/packages/*.deb)
 [ -f "$deb" ] || {
   echo "FAIL: no package in $1/packages"

@@ -6,6 +6,7 @@
 # --help lists, every key of the README's Keyboard table and the data folder's files.
 # Usage: man_pages_test.sh MAN_DIR CLI PROGRAM README
 set -euo pipefail
+export LC_ALL=C.UTF-8  # the same sorting, character classes and messages under any locale
 man_dir=$1 cli=$2 program=$3 readme=$4
 
 failures=0

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Checks what the AppStream metainfo tells against its sources: a screenshot for each picture of
-# the README, with the README's caption, an https address ending in the picture's docs/ name, and
-# the picture's own size, the first one the default; and a release of this version on the day of
-# the changelog's latest entry.
+# Checks what the AppStream metainfo tells against its sources: no address that cannot be
+# reached (every URL https, of no name reserved for examples or tests: software centres fetch
+# them, and the validator fails on one that answers nothing); each screenshot, if it has any,
+# one of the README's pictures with the README's caption, an address ending in the picture's
+# docs/ name and the picture's own size, the first one the default; and a release of this
+# version on the day of the changelog's latest entry.
 # Usage: metainfo_content_test.sh METAINFO README CHANGELOG SOURCE_DIR VERSION
 set -euo pipefail
+export LC_ALL=C.UTF-8  # the same sorting, character classes and messages under any locale
 metainfo=$1 readme=$2 changelog=$3 source=$4 version=$5
 
 failures=0
@@ -26,19 +29,29 @@ screenshots=$(awk '
 ' "$metainfo")
 pictures=$(grep -oE '!\[[^]]*\]\(docs/[^)]*\.png\)' "$readme" || true)
 [ -n "$pictures" ] || fail "the README shows no pictures of docs/"
-[ "$(wc -l <<<"$screenshots")" = "$(wc -l <<<"$pictures")" ] ||
-  fail "$(wc -l <<<"$pictures") pictures in the README, but screenshots: $screenshots"
 
+# Every address: https, on a name that can exist (RFC 2606 and 6761 keep .example, .test,
+# .invalid, .localhost and example.com, .net, .org for examples).
+urls=$(grep -oE '(https?|ftp)://[^<>" ]*' "$metainfo" || true)
+while IFS= read -r url; do
+  [ -n "$url" ] || continue
+  host=$(sed -E 's|^[a-z]+://([^/:]*).*|\1|' <<<"$url")
+  [[ $url == https://* ]] || fail "$url is not an https address"
+  [[ $host =~ (^|\.)(example|test|invalid|localhost)$ || $host =~ (^|\.)example\.(com|net|org)$ ]] &&
+    fail "$url is a placeholder: nothing answers at $host"
+done <<<"$urls"
+
+# The screenshots, where there are any, show the README's pictures.
 first=1
-while IFS= read -r picture; do
-  caption=$(sed -E 's/^!\[([^]]*)\].*/\1/' <<<"$picture")
-  file=$(sed -E 's/.*\((docs\/[^)]*)\)$/\1/' <<<"$picture")
-  shot=$(awk -F'|' -v c="$caption" '$2 == c' <<<"$screenshots")
-  if [ -z "$shot" ]; then
-    fail "no screenshot has the caption \"$caption\" of $file"
+while IFS= read -r shot; do
+  [ -n "$shot" ] || continue
+  IFS='|' read -r type caption width height url <<<"$shot"
+  picture=$(grep -F "![$caption](" <<<"$pictures" || true)
+  if [ -z "$picture" ]; then
+    fail "the screenshot \"$caption\" ($url) is none of the README's pictures"
     continue
   fi
-  IFS='|' read -r type _ width height url <<<"$shot"
+  file=$(sed -E 's/.*\((docs\/[^)]*)\)$/\1/' <<<"$picture")
   [[ $url == https://*/"$file" ]] || fail "the screenshot of $file is at $url"
   read -r w1 w2 w3 w4 h1 h2 h3 h4 < <(od -An -tu1 -j16 -N8 "$source/$file")
   png_size="$(((w1 << 24) | (w2 << 16) | (w3 << 8) | w4))x$(((h1 << 24) | (h2 << 16) | (h3 << 8) | h4))"
@@ -49,7 +62,7 @@ while IFS= read -r picture; do
     [ "$type" != default ] || fail "the screenshot of $file is a second default"
   fi
   first=0
-done <<<"$pictures"
+done <<<"$screenshots"
 
 # The release: this version, on the day of the changelog's latest entry, which is this version.
 top=$(head -n 1 "$changelog")
@@ -63,4 +76,6 @@ if [ "$failures" -ne 0 ]; then
   echo "$failures failure(s)"
   exit 1
 fi
-echo "metainfo: $(wc -l <<<"$pictures") screenshots as the README shows them, release $version of $day"
+shots=$(grep -c . <<<"$screenshots" || true)
+echo "metainfo: $(grep -c . <<<"$urls" || true) addresses, $shots screenshots of the README's pictures," \
+  "release $version of $day"

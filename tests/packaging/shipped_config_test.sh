@@ -5,6 +5,7 @@
 # is: one that is there is kept byte for byte.
 # Usage: shipped_config_test.sh CLI DEMO_DB SHIPPED_INI CMAKE PLACE_SCRIPT BUILD_BIN_DIR
 set -uo pipefail
+export LC_ALL=C.UTF-8  # the same sorting, character classes and messages under any locale
 cli=$1 demo=$2 shipped=$3 cmake=$4 place=$5 bin=$6
 
 work=$(mktemp -d)

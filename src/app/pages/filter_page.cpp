@@ -9,6 +9,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -22,8 +23,8 @@
 #include "app/platform/look.h"
 #include "app/platform/services.h"
 #include "config/ini_file.h"
+#include "data/criteria.h"
 #include "data/filter.h"
-#include "data/tables/iso_countries.h"
 #include "data/tasks_at_once.h"
 #include "data/type_lists.h"
 
@@ -48,16 +49,23 @@ DropDownList* MakeSelector(QWidget* parent, const SelectorPlace& place) {
   return list;
 }
 
-// Adds the entries of the configuration file's brand and type lists to their selectors, each
-// entry copied once from the file's text, the three lists made ready at once. A count above
-// kMaxListCount adds none to its selector and leaves its message in *refused, in list order.
-void ReadLists(const IniFile& ini, const std::array<DropDownList*, 3>& lists,
+// Adds the entries of the configuration file's lists to the selectors whose lists come from the
+// records, each entry copied once from the file's text, the lists made ready at once. A count
+// above kMaxListCount adds none to its selector and leaves its message in *refused, in table
+// order.
+void ReadLists(const IniFile& ini, std::span<DropDownList* const> selectors,
                std::vector<QString>* refused) {
+  std::vector<DropDownList*> lists;
+  std::vector<ListKeys> keys;
+  for (size_t i = 0; i < kFilterCriteria.size(); ++i) {
+    if (kFilterCriteria[i].source != ListSource::kRecords) continue;
+    lists.push_back(selectors[i]);
+    keys.push_back(kFilterCriteria[i].keys);
+  }
   std::vector<std::exception_ptr> errors;
-  std::vector<SparseListView> entries =
-      ini.ReadSparseListViews({kBrandListKeys, kType1ListKeys, kType2ListKeys}, &errors);
-  std::array<DropDownList::Filling, 3> fillings;
-  RunTasksAtOnce(3, [&](unsigned k) {
+  std::vector<SparseListView> entries = ini.ReadSparseListViews(keys, &errors);
+  std::vector<DropDownList::Filling> fillings(lists.size());
+  RunTasksAtOnce(static_cast<unsigned>(lists.size()), [&](unsigned k) {
     fillings[k] = DropDownList::Prepare(lists[k]->IsSorted(), std::move(entries[k].present));
   });
   for (size_t k = 0; k < lists.size(); ++k) {
@@ -116,7 +124,7 @@ FilterPage::FilterPage(AppState& state, QWidget* parent)
   panel->setObjectName(QStringLiteral("Panel2"));
   panel->setGeometry(0, 0, 856, 105);
   for (size_t i = 0; i < kFilterCriteria.size(); ++i) {
-    const SelectorPlace& place = kFilterCriteria[i].selector;
+    const SelectorPlace& place = kSelectorPlaces[i];
     const std::string label_name(place.label_name);
     QLabel* label = MakeLabel(panel, label_name.c_str(), Latin1(place.label), place.label_left,
                               kLabelTop, font());
@@ -149,7 +157,9 @@ FilterPage::FilterPage(AppState& state, QWidget* parent)
   OfferSaveAs(state_, *m_filtr_);
 
   // Reading order.
-  SetTabOrder({C_CardName(), C_Type1(), C_Type2(), C_Country(), b_filter_, b_save_, m_filtr_});
+  std::vector<QWidget*> tab_order(selectors_.begin(), selectors_.end());
+  tab_order.insert(tab_order.end(), {b_filter_, b_save_, m_filtr_});
+  SetTabOrder(tab_order);
 
   Services& services = state_.services;
   connect(b_filter_, &QPushButton::clicked, this,
@@ -212,11 +222,19 @@ void FilterPage::RunFilter(Memo& memo) {
   // The selectors change only while events are handled, so the texts are read again after
   // every pump that handled events.
   FilterCriteria criteria = Criteria();
-  int64_t position = state_.Store().LowestBin();
+  // The records of an eight-digit table follow the record of their prefix; the scan widens to
+  // the table's prefixes.
+  const EightDigitTable& table = state_.Table();
+  int64_t position =
+      table.Empty() ? state_.Store().LowestBin() : FirstScanValue(state_.Store(), table);
+  const int64_t last =
+      table.Empty() ? state_.Store().HighestBin() : LastScanValue(state_.Store(), table);
   for (;;) {
-    const std::string line = SearchFilter(&position, state_.Store().HighestBin(), criteria);
-    if (line.empty()) break;
-    memo.Add(line);
+    const std::vector<std::string> lines =
+        SearchFilterWithTable(state_.Store(), table, state_.brands, &position, last, criteria);
+    if (lines.empty()) break;
+    for (const std::string& line : lines)
+      memo.Add(line);
     if (PumpMessagesThrottled()) {
       if (stop_filter_) break;
       criteria = Criteria();
@@ -246,8 +264,8 @@ void FilterPage::RefreshTypeLists() {
   const std::string brand = C_CardName()->Text();
   // Events are handled during the walk; the database stays alive for it if an open replaces it.
   const std::shared_ptr<const BinDatabase> database = state_.database;
-  const TypeLists lists =
-      CollectTypeLists(database->Store(), brand, [] { PumpMessagesThrottled(); });
+  const TypeLists lists = CollectTypeLists(database->Store(), database->Table(), brand,
+                                           [] { PumpMessagesThrottled(); });
   // A brand picked during the pumps has rebuilt the lists already; this older result is stale.
   if (generation != refresh_generation_) return;
   C_Type1()->Clear();
@@ -263,30 +281,20 @@ void FilterPage::B_SaveClick() {
 }
 
 void FilterPage::ClearSelectors(bool first_run) {
-  for (DropDownList* list : selectors_) {
-    list->Clear();
-    if (first_run || list == C_Country()) list->Add(kAllEntry);
+  for (size_t i = 0; i < kFilterCriteria.size(); ++i) {
+    selectors_[i]->Clear();
+    if (first_run || kFilterCriteria[i].source != ListSource::kRecords)
+      selectors_[i]->Add(kAllEntry);
   }
-}
-
-void FilterPage::AddCountries() {
-  for (const TypeIsoRecord& row : IsoCountries)
-    C_Country()->Add(row.CountryName);
 }
 
 void FilterPage::RefillSelectors(const SelectorLists& lists) {
   ++refresh_generation_;  // a rebuild of the type lists going on is stale now
-  const std::pair<DropDownList*, const std::vector<std::string>*> refills[] = {
-      {C_CardName(), &lists.brands}, {C_Type1(), &lists.type1}, {C_Type2(), &lists.type2}};
-  for (const auto& [list, entries] : refills) {
-    list->Clear();
-    list->AddEntries(*entries);
+  for (size_t i = 0; i < kFilterCriteria.size(); ++i) {
+    selectors_[i]->Clear();
+    selectors_[i]->AddEntries(lists[i]);
+    selectors_[i]->SelectText(kAllEntry);
   }
-  C_Country()->Clear();
-  C_Country()->Add(kAllEntry);
-  AddCountries();
-  for (DropDownList* list : selectors_)
-    list->SelectText(kAllEntry);
 }
 
 void FilterPage::DatabaseReplaced() {
@@ -295,14 +303,12 @@ void FilterPage::DatabaseReplaced() {
 
 std::vector<QString> FilterPage::FillSelectors(IniFile& ini, bool first_run) {
   std::vector<QString> refused;
-  AddCountries();
-  if (first_run) {
-    WriteList(ini, kBrandListKeys, *C_CardName());
-    WriteList(ini, kType1ListKeys, *C_Type1());
-    WriteList(ini, kType2ListKeys, *C_Type2());
-  } else {
-    ReadLists(ini, {C_CardName(), C_Type1(), C_Type2()}, &refused);
+  for (size_t i = 0; i < kFilterCriteria.size(); ++i) {
+    const FilterCriterion& c = kFilterCriteria[i];
+    if (c.source == ListSource::kBuiltIn) selectors_[i]->AddEntries(c.built_in());
+    if (c.source == ListSource::kRecords && first_run) WriteList(ini, c.keys, *selectors_[i]);
   }
+  if (!first_run) ReadLists(ini, selectors_, &refused);
   for (DropDownList* list : selectors_)
     list->SelectText(kAllEntry);
   return refused;

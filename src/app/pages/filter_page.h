@@ -1,15 +1,19 @@
-// The "Filter" page: four selectors, the result memo of a filter run, and saving it to a file.
+// The "Filter" page: a selector for each criterion, the result memo of a filter run, and saving it
+// to a file.
 #ifndef DRAVELLO_APP_PAGES_FILTER_PAGE_H_
 #define DRAVELLO_APP_PAGES_FILTER_PAGE_H_
 
 #include <QString>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/pages/app_state.h"
 #include "app/pages/page.h"
+#include "data/criteria.h"
 #include "data/filter.h"
 #include "data/selector_lists.h"
 
@@ -17,6 +21,38 @@ class QLabel;
 class QPushButton;
 
 namespace dravello {
+
+// Where the page shows a criterion's selector: the criterion's name in kFilterCriteria, the
+// selector's and its label's names, the label's caption, and their places in pixels within the
+// page's top panel (the selector at left, width wide; its label at label_left above it). The
+// row's top and height are the page's.
+struct SelectorPlace {
+  std::string_view criterion;
+  std::string_view name;
+  std::string_view label_name;
+  std::string_view label;
+  int label_left;
+  int left;
+  int width;
+  bool sorted;  // entries kept in alphabetical order without regard to letter case
+};
+
+// The selectors left to right, one for each criterion in the order of kFilterCriteria.
+inline constexpr std::array<SelectorPlace, kFilterCriteria.size()> kSelectorPlaces = {{
+    {"brand", "C_CardName", "Label2", "Card Brand", 8, 7, 154, true},
+    {"type1", "C_Type1", "Label3", "Card Type 1", 180, 179, 133, true},
+    {"type2", "C_Type2", "Label4", "Card Type 2", 335, 335, 182, true},
+    {"country", "C_Country", "Label5", "Country", 540, 540, 301, false},
+}};
+
+static_assert(
+    [] {
+      for (size_t i = 0; i < kFilterCriteria.size(); ++i) {
+        if (kSelectorPlaces[i].criterion != kFilterCriteria[i].name) return false;
+      }
+      return true;
+    }(),
+    "kSelectorPlaces must follow the order of kFilterCriteria");
 
 class DropDownList;
 class IniFile;
@@ -59,16 +95,16 @@ class FilterPage : public Page {
   // them. Does nothing before the start-up load has finished.
   void RefreshTypeLists();
 
-  // The page's steps of the start-up load. ClearSelectors empties every selector; the brand and
-  // type selectors get "All" only on a first run (no configuration file), the country selector
-  // always. FillSelectors adds the countries in table order, reads the brand and type lists from
-  // the configuration (or, on a first run, writes them into it), then selects "All" everywhere;
-  // it returns the messages of list counts refused as too large (their lists stay empty).
+  // The page's steps of the start-up load. ClearSelectors empties every selector; those whose
+  // lists come from the records get "All" only on a first run (no configuration file), the others
+  // always. FillSelectors adds the entries of the built-in lists in table order, reads the lists
+  // from the records out of the configuration (or, on a first run, writes them into it), then
+  // selects "All" everywhere; it returns the messages of list counts refused as too large (their
+  // lists stay empty).
   void ClearSelectors(bool first_run);
   std::vector<QString> FillSelectors(IniFile& ini, bool first_run);
-  // After another database was opened: the brand and type selectors hold exactly the entries
-  // given (sorted as ever), the country selector "All" and the countries in table order, and
-  // "All" is selected in each. A type list rebuild going on is dropped.
+  // After another database was opened: each selector holds exactly the entries of its list
+  // (sorted as ever), and "All" is selected in each. A type list rebuild going on is dropped.
   void RefillSelectors(const SelectorLists& lists);
   // M_Filtr is emptied.
   void DatabaseReplaced() override;
@@ -80,19 +116,16 @@ class FilterPage : public Page {
   // C_CardName.
   QWidget* OpeningFocus() const override;
 
-  DropDownList* C_CardName() const { return selectors_[0]; }
-  DropDownList* C_Type1() const { return selectors_[1]; }
-  DropDownList* C_Type2() const { return selectors_[2]; }
-  DropDownList* C_Country() const { return selectors_[3]; }
+  DropDownList* C_CardName() const { return selectors_[CriterionIndex("brand")]; }
+  DropDownList* C_Type1() const { return selectors_[CriterionIndex("type1")]; }
+  DropDownList* C_Type2() const { return selectors_[CriterionIndex("type2")]; }
+  DropDownList* C_Country() const { return selectors_[CriterionIndex("country")]; }
   QPushButton* B_Filter() const { return b_filter_; }
   QPushButton* B_Save() const { return b_save_; }
   QLabel* L_Filtr() const { return l_filtr_; }
   Memo* M_Filtr() const { return m_filtr_; }
 
  private:
-  // Appends the names of the country list, in table order, to C_Country.
-  void AddCountries();
-
   AppState& state_;
   // One per criterion, in the order of kFilterCriteria.
   std::array<DropDownList*, kFilterCriteria.size()> selectors_{};

@@ -17,7 +17,7 @@ QShortcut* AddShortcut(QWidget* owner, const QList<QKeySequence>& keys, Qt::Shor
   return shortcut;
 }
 
-void SetTabOrder(std::initializer_list<QWidget*> widgets) {
+void SetTabOrder(const std::vector<QWidget*>& widgets) {
   QWidget* previous = nullptr;
   for (QWidget* w : widgets) {
     if (previous != nullptr) QWidget::setTabOrder(previous, w);

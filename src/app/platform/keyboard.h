@@ -6,7 +6,7 @@
 #include <QList>
 #include <Qt>
 #include <functional>
-#include <initializer_list>
+#include <vector>
 
 class QShortcut;
 class QWidget;
@@ -21,7 +21,7 @@ QShortcut* AddShortcut(QWidget* owner, const QList<QKeySequence>& keys, Qt::Shor
                        Services& services, std::function<void()> handler);
 
 // Tab goes through widgets in the order given.
-void SetTabOrder(std::initializer_list<QWidget*> widgets);
+void SetTabOrder(const std::vector<QWidget*>& widgets);
 
 }  // namespace dravello
 

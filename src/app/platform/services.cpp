@@ -13,6 +13,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "app/controls/ansi_text.h"
 
@@ -29,6 +30,11 @@ void ShowBox(QWidget* parent, QMessageBox::Icon icon, const QString& text) {
 QElapsedTimer& LastPump() {
   static QElapsedTimer timer;
   return timer;
+}
+
+std::function<void()>& PumpObserver() {
+  static std::function<void()> observer;
+  return observer;
 }
 
 }  // namespace
@@ -74,6 +80,7 @@ void QtServices::Exit(int code) {
 
 bool PumpMessages() {
   LastPump().start();
+  if (const std::function<void()>& observer = PumpObserver()) observer();
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   return true;
 }
@@ -81,6 +88,10 @@ bool PumpMessages() {
 bool PumpDue() {
   const QElapsedTimer& last = LastPump();
   return !last.isValid() || last.elapsed() >= 10;
+}
+
+void SetPumpObserverForTesting(std::function<void()> observer) {
+  PumpObserver() = std::move(observer);
 }
 
 bool PumpMessagesThrottled() {

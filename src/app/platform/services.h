@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QString>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -73,6 +74,9 @@ bool PumpMessages();
 bool PumpMessagesThrottled();
 // True when a throttled pump would handle events now.
 bool PumpDue();
+// For tests: observer runs at each pump that handles events, before it handles them; an empty
+// function ends this.
+void SetPumpObserverForTesting(std::function<void()> observer);
 
 // Shows the hourglass for the life of the object; nests.
 class HourglassCursor {

@@ -97,7 +97,9 @@ int StatusOfLink(const std::string& path, FileStatus* status);
 // Windows: always EINVAL, as StatusOfLink reports no links there.
 int ReadLink(const std::string& path, std::string* text);
 // 0 when the caller may write the existing file path, by its effective user and groups
-// (access(W_OK)); on Windows when the file is not read-only. Else -1 and errno (EACCES).
+// (access(W_OK)), and, for root, which passes that check for any file, when path is no regular
+// file or its permission bits let its owner write it; on Windows when the file is not
+// read-only. Else -1 and errno (EACCES).
 int MayWrite(const std::string& path);
 
 // Renames from over to in one step, replacing to when it exists; on Windows written through to
@@ -114,6 +116,11 @@ std::string FollowLink(const std::string& path);
 // Creates a new folder of the name pattern ends in six "X"s, which are replaced by characters
 // that make the name unique (mkdtemp). The folder's name, or an empty string and errno.
 std::string CreateUniqueFolder(const std::string& pattern);
+
+// The effective user id of the process, which the system checks permissions and ownership
+// against. Windows keeps no such ids for files (a status's owner is 0 there): 0, so that every
+// file counts as the caller's own.
+unsigned EffectiveUserId();
 
 // True for a character that separates a path's folders: "/", and on Windows also "\".
 bool IsPathSeparator(char c);

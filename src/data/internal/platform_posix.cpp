@@ -181,7 +181,18 @@ int ReadLink(const std::string& path, std::string* text) {
 }
 
 int MayWrite(const std::string& path) {
-  return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS);
+  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return -1;
+  // Root passes every permission check: a file whose bits deny its own user writing was made
+  // read-only on purpose, and root keeps to that as everyone else does.
+  if (::geteuid() == 0) {
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0) return -1;
+    if (S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) == 0) {
+      errno = EACCES;
+      return -1;
+    }
+  }
+  return 0;
 }
 
 int ReplaceWith(const std::string& from, const std::string& to) {
@@ -213,6 +224,10 @@ std::string CreateUniqueFolder(const std::string& pattern) {
   std::string name = pattern;
   if (::mkdtemp(name.data()) == nullptr) return std::string();
   return name;
+}
+
+unsigned EffectiveUserId() {
+  return static_cast<unsigned>(::geteuid());
 }
 
 bool IsPathSeparator(char c) {

@@ -386,6 +386,12 @@ std::string CreateUniqueFolder(const std::string& pattern) {
   return std::string();
 }
 
+unsigned EffectiveUserId() {
+  // File statuses carry no owner on Windows (0), and this id matches it: no file belongs to
+  // another user as far as the callers can tell.
+  return 0;
+}
+
 bool IsPathSeparator(char c) {
   return c == '/' || c == '\\';
 }
