@@ -8,6 +8,7 @@
 #include "data/bin_loader.h"
 #include "data/display_list.h"
 #include "data/errors.h"
+#include "data/internal/platform.h"
 #include "data/internal/run_on_threads.h"
 #include "data/text.h"
 
@@ -42,6 +43,11 @@ std::string EightDigitTablePath(std::string_view database_path) {
   if (dot == std::string_view::npos || dot <= name) return path + ".8";
   path.insert(dot, ".8");
   return path;
+}
+
+bool EightDigitTableExists(const std::string& database_path) {
+  platform::FileStatus info;
+  return platform::StatusOfPath(EightDigitTablePath(database_path), &info) == 0;
 }
 
 int64_t EightDigitKeyOf(std::string_view line) {

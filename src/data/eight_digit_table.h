@@ -26,6 +26,9 @@ inline constexpr int64_t kKeysPerPrefix = 100;
 // gives "bins.8"). A dot that starts the name (".bins") begins no extension.
 std::string EightDigitTablePath(std::string_view database_path);
 
+// Whether something (a file, a folder, ...) of the name EightDigitTablePath(database_path) exists.
+bool EightDigitTableExists(const std::string& database_path);
+
 // The key of a line by the table's rule: the value of its first eight characters after blanks and
 // control characters at both ends are removed, when all eight are decimal digits; -1 otherwise (a
 // shorter line, a blank, a letter or a NUL among them). The ninth and later characters do not

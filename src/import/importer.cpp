@@ -8,10 +8,13 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "data/bin_record.h"
+#include "data/eight_digit_table.h"
 #include "data/errors.h"
 #include "data/file_streams.h"
 #include "data/file_writer.h"
@@ -118,7 +121,32 @@ class ListImporter::Impl {
       }
     }
     if (!piece.empty()) write(piece);
+    summary_.records8 = static_cast<int64_t>(eight_owner_.size());
     return summary_;
+  }
+
+  bool HasEightDigitKeys() const { return !eight_owner_.empty(); }
+
+  bool FinishTable(const std::function<bool(std::string_view)>& write) {
+    std::vector<std::pair<uint32_t, uint32_t>> keys(eight_owner_.begin(), eight_owner_.end());
+    std::sort(keys.begin(), keys.end());
+    std::string piece;
+    piece.reserve(kOutputPiece + 4096);
+    for (const auto& [key, owner] : keys) {
+      const EightRow& row = eight_rows_[owner >> 1];
+      char digits[9];
+      for (int i = 7, v = static_cast<int>(key); i >= 0; --i, v /= 10)
+        digits[i] = static_cast<char>('0' + v % 10);
+      digits[8] = ';';
+      piece.append(digits, 9);
+      piece.append(eight_tails_, row.tail_begin, row.tail_size);
+      piece.append("\r\n", 2);
+      if (piece.size() >= kOutputPiece) {
+        if (!write(piece)) return false;
+        piece.clear();
+      }
+    }
+    return piece.empty() || write(piece);
   }
 
  private:
@@ -211,6 +239,8 @@ class ListImporter::Impl {
     const TypeIsoRecord* country = FindCountryByAlpha2(code_);
     if (country == nullptr && !code_.empty()) ++summary_.unknown_countries;
 
+    TakeEightDigitKeys(row, country);
+
     if (span.exact) {
       const uint32_t owner = owner_[span.first];
       if (owner != kNoRow && rows_[owner].exact) {
@@ -269,10 +299,9 @@ class ListImporter::Impl {
     highest_ = std::max(highest_, bin);
   }
 
-  // Keeps the row's record text; returns its index in rows_.
-  uint32_t AddRow(const CsvRow& row, const BinSpan& span, const TypeIsoRecord* country) {
+  // Appends the record's columns after its BIN to *out_, without a separator at the end.
+  void AppendRecordTail(const CsvRow& row, const TypeIsoRecord* country) {
     const Columns& c = *columns_;
-    const uint64_t tail_begin = tails_.size();
     AppendUpper(row[c.brand]);
     AppendUpper(row[c.bank]);
     AppendUpper(row[c.type1]);
@@ -280,7 +309,83 @@ class ListImporter::Impl {
     AppendCountry(row, country);
     Append(row[c.phone], false);
     Append(row[c.url], false);
-    tails_.pop_back();  // the separator after the last column
+    out_->pop_back();  // the separator after the last column
+  }
+
+  // The eight-digit keys a row gives beside its six-digit BINs: an entry of eight or more digits
+  // gives the key of its first eight; a range with an end of eight or more digits gives the keys
+  // of the prefixes it covers only in part (a start shorter than eight digits counts as filled up
+  // with zeros, an end with nines), a prefix it covers whole being a six-digit BIN alone. An exact
+  // entry wins a key over a range; otherwise the first row wins.
+  void TakeEightDigitKeys(const CsvRow& row, const TypeIsoRecord* country) {
+    const Columns& c = *columns_;
+    const std::string_view bin = Trimmed(row[c.bin]);
+    const std::string_view end = c.end == kNoColumn ? std::string_view() : Trimmed(row[c.end]);
+    const size_t bin_digits = LeadingDigits(bin);
+    const size_t end_digits = LeadingDigits(end);
+    if (bin_digits < 8 && end_digits < 8) return;
+    if (bin_digits > 8 || end_digits > 8) ++summary_.rows_longer_than_eight;
+    const bool exact = end.empty() || end == bin;
+    if (exact && bin_digits < 8) return;
+    const int64_t first = KeyOf(bin, bin_digits, '0');
+    const int64_t last = exact ? first : KeyOf(end, end_digits, '9');
+    if (last < first) return;
+    int64_t row_index = -1;  // its text, kept when it first gives a key
+    auto give = [&](int64_t from, int64_t to) {
+      for (int64_t key = std::max<int64_t>(from, kKeysPerPrefix); key <= to; ++key) {
+        const auto [it, added] = eight_owner_.try_emplace(static_cast<uint32_t>(key), 0);
+        if (!added && (!exact || (it->second & 1) != 0)) continue;  // an earlier row keeps it
+        if (row_index < 0) {
+          row_index = static_cast<int64_t>(eight_rows_.size());
+          const uint64_t begin = eight_tails_.size();
+          out_ = &eight_tails_;
+          AppendRecordTail(row, country);
+          out_ = &tails_;
+          eight_rows_.push_back({begin, eight_tails_.size() - begin});
+        }
+        it->second = static_cast<uint32_t>(row_index) << 1 | (exact ? 1u : 0u);
+      }
+    };
+    const int64_t first_prefix = first / kKeysPerPrefix;
+    const int64_t last_prefix = last / kKeysPerPrefix;
+    const bool starts_whole = first % kKeysPerPrefix == 0;
+    const bool ends_whole = last % kKeysPerPrefix == kKeysPerPrefix - 1;
+    if (exact) {
+      give(first, first);
+    } else if (first_prefix == last_prefix) {
+      if (!(starts_whole && ends_whole)) give(first, last);
+    } else {
+      if (!starts_whole) give(first, first_prefix * kKeysPerPrefix + kKeysPerPrefix - 1);
+      if (!ends_whole) give(last_prefix * kKeysPerPrefix, last);
+    }
+  }
+
+  static std::string_view Trimmed(std::string_view text) {
+    while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32)
+      text.remove_prefix(1);
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32)
+      text.remove_suffix(1);
+    return text;
+  }
+  static size_t LeadingDigits(std::string_view text) {
+    size_t n = 0;
+    while (n < text.size() && text[n] >= '0' && text[n] <= '9')
+      ++n;
+    return n;
+  }
+  // The eight-digit key of a number's first digits, filled up with `fill` when fewer than eight.
+  static int64_t KeyOf(std::string_view text, size_t digits, char fill) {
+    int64_t key = 0;
+    for (size_t i = 0; i < 8; ++i)
+      key = key * 10 + ((i < digits ? text[i] : fill) - '0');
+    return key;
+  }
+
+  // Keeps the row's record text; returns its index in rows_.
+  uint32_t AddRow(const CsvRow& row, const BinSpan& span, const TypeIsoRecord* country) {
+    const Columns& c = *columns_;
+    const uint64_t tail_begin = tails_.size();
+    AppendRecordTail(row, country);
     rows_.push_back({tail_begin, span.first, span.last, 0,
                      static_cast<uint16_t>(tails_.size() - tail_begin), span.exact});
     return static_cast<uint32_t>(rows_.size() - 1);
@@ -293,8 +398,8 @@ class ListImporter::Impl {
     return field_;
   }
   void Append(std::string_view field, bool upper) {
-    tails_ += Clean(field, upper);
-    tails_.push_back(';');
+    *out_ += Clean(field, upper);
+    out_->push_back(';');
   }
   void AppendUpper(std::string_view field) { Append(field, true); }
 
@@ -305,24 +410,24 @@ class ListImporter::Impl {
     if (country != nullptr) {
       for (std::string_view text :
            {country->CountryName, country->Alpha2, country->Alpha3, country->NumericCode}) {
-        tails_ += text;
-        tails_.push_back(';');
+        *out_ += text;
+        (*out_).push_back(';');
       }
       return;
     }
     if (c.country != kNoColumn) {
       AppendUpper(row[c.country]);
     } else {
-      tails_.push_back(';');
+      (*out_).push_back(';');
     }
-    tails_ += code_;
-    tails_.push_back(';');
+    *out_ += code_;
+    (*out_).push_back(';');
     if (c.alpha3 != kNoColumn) {
       AppendUpper(row[c.alpha3]);
     } else {
-      tails_.push_back(';');
+      (*out_).push_back(';');
     }
-    tails_.push_back(';');  // no numeric code
+    (*out_).push_back(';');  // no numeric code
   }
 
   // Drops the texts of rows that give no BIN any more, once they are more than half the kept
@@ -377,6 +482,16 @@ class ListImporter::Impl {
   const InputFormat format_;
   CsvReader reader_;
   std::string start_;  // the first bytes, until it is clear whether they are a byte order mark
+  // The eight-digit keys: key to (index into eight_rows_) << 1 | exact, and the texts of the
+  // rows that give them.
+  std::unordered_map<uint32_t, uint32_t> eight_owner_;
+  struct EightRow {
+    uint64_t tail_begin;
+    uint64_t tail_size;
+  };
+  std::vector<EightRow> eight_rows_;
+  std::string eight_tails_;
+  std::string* out_ = &tails_;  // where Append writes
   bool start_seen_ = false;
   int64_t nul_line_ = 0;  // the line of a NUL byte in the first row, while that row is read
   size_t after_nul_ = 0;  // the bytes read since
@@ -409,6 +524,14 @@ void ListImporter::Add(std::string_view bytes) {
 
 ImportSummary ListImporter::Finish(const std::function<bool(std::string_view)>& write) {
   return impl_->Finish(write);
+}
+
+bool ListImporter::HasEightDigitKeys() const {
+  return impl_->HasEightDigitKeys();
+}
+
+bool ListImporter::FinishTable(const std::function<bool(std::string_view)>& write) {
+  return impl_->FinishTable(write);
 }
 
 namespace {
@@ -498,8 +621,24 @@ ImportResult ImportFile(const std::string& input_path, InputFormat format,
       return Failed(std::string("Cannot write to standard output. ") +
                     dravello::ErrorText(stdout_error));
     }
-  } else if (!file.Commit()) {
-    return Failed("Cannot write to file \"" + output_path + "\". " + file.reason());
+  } else {
+    // The table beside the database, when the list has eight-digit keys; one left from an
+    // earlier import would no longer match the database, so it is emptied. It is complete before
+    // the database is replaced, so that a failure leaves both as they were.
+    const std::string table_path = EightDigitTablePath(output_path);
+    if (importer.HasEightDigitKeys() || EightDigitTableExists(output_path)) {
+      FileWriter table;
+      if (!table.Open(table_path))
+        return Failed(FileCreateError(table_path, table.reason()).what());
+      importer.FinishTable([&](std::string_view bytes) { return table.Append(bytes); });
+      if (!table.Commit()) {
+        return Failed("Cannot write to file \"" + table_path + "\". " + table.reason());
+      }
+      summary.table_path = table_path;
+    }
+    if (!file.Commit()) {
+      return Failed("Cannot write to file \"" + output_path + "\". " + file.reason());
+    }
   }
   ImportResult result;
   result.ok = true;
@@ -530,6 +669,18 @@ std::string SummaryText(const ImportSummary& summary) {
     text += ": ";
     text += std::to_string(line.value);
     text += '\n';
+  }
+  // The eight-digit table's lines only for a list that has such keys.
+  if (summary.records8 != 0 || summary.rows_longer_than_eight != 0) {
+    if (summary.table_path.empty()) {
+      text += "eight-digit records not written (no table beside standard output): " +
+              std::to_string(summary.records8) + '\n';
+    } else {
+      text += "eight-digit records written to \"" + summary.table_path +
+              "\": " + std::to_string(summary.records8) + '\n';
+    }
+    text += "rows with keys of 9 to 11 digits, read by their first eight: " +
+            std::to_string(summary.rows_longer_than_eight) + '\n';
   }
   return text;
 }

@@ -68,7 +68,10 @@ struct ImportSummary {
   int64_t rows_read = 0;        // rows after the heading
   int64_t records_written = 0;  // one per BIN
   std::array<int64_t, static_cast<size_t>(RowOutcome::kOutcomeCount)> rows{};  // by RowOutcome
-  int64_t unknown_countries = 0;  // rows kept whose country code the built-in list lacks
+  int64_t unknown_countries = 0;       // rows kept whose country code the built-in list lacks
+  int64_t records8 = 0;                // eight-digit keys of the list, one record each
+  int64_t rows_longer_than_eight = 0;  // rows whose BIN or range end has 9 or more digits
+  std::string table_path;  // the eight-digit table written beside the database, or empty
 
   int64_t& operator[](RowOutcome outcome) { return rows[static_cast<size_t>(outcome)]; }
   int64_t operator[](RowOutcome outcome) const { return rows[static_cast<size_t>(outcome)]; }
@@ -98,6 +101,14 @@ class ListImporter {
   // input that is empty or not CSV at its end.
   ImportSummary Finish(const std::function<bool(std::string_view)>& write);
 
+  // After Finish: whether the list gave eight-digit keys (an entry of eight or more digits, or
+  // the prefixes a range with eight-digit ends covers in part), and the eight-digit table of
+  // them to write in pieces: one record line per key, ascending, the key in the place of the BIN.
+  // An exact entry wins a key over a range; otherwise the first row wins. FinishTable returns
+  // false when write did.
+  bool HasEightDigitKeys() const;
+  bool FinishTable(const std::function<bool(std::string_view)>& write);
+
  private:
   class Impl;
   std::unique_ptr<Impl> impl_;
@@ -114,7 +125,10 @@ struct ImportResult {
 // output_path ("-": standard output), read and written in pieces. The output goes through
 // FileWriter: a file is replaced only when complete, and a failure at any step leaves it as it
 // was. The output is opened before the input is read, so that a target that cannot be written is
-// named at once; an empty output name is refused before anything is done. The messages:
+// named at once; an empty output name is refused before anything is done. A list with
+// eight-digit keys also gets its eight-digit table beside a database file (EightDigitTablePath),
+// complete before the database is replaced; a table already there is replaced, emptied for a list
+// without such keys. Standard output gets no table. The messages:
 // "Cannot open file "IN". <reason>", "Cannot import "IN". <what>", "NUL byte in line N of "IN"",
 // "Cannot create file "OUT". <reason>", "Cannot write to file "OUT". <reason>", with standard
 // input and standard output named so.
