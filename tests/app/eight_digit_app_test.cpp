@@ -1,4 +1,5 @@
 // The program with an eight-digit table beside its database.
+#include <QDir>
 #include <QLabel>
 #include <QtTest>
 #include <algorithm>
@@ -114,6 +115,36 @@ class EightDigitAppTest : public QObject {
     p.Tick();
     QVERIFY(!p.Label("L_Bin8")->isVisibleTo(&p.form()));
     QCOMPARE(Lines(*p.MemoNamed("M_Bin"))[2], kLine400000Source);
+  }
+
+  // Import BIN List... writes the table beside the database, names both files and opens both.
+  void ImportBringsTheTableAlong() {
+    Program p;
+    p.PutDatabase();
+    p.StartAndLoad();
+    p.Put(QStringLiteral("ranges.csv"),
+          "iin_start,iin_end,number_length,number_luhn,scheme,brand,type,prepaid,country,"
+          "bank_name,bank_logo,bank_url,bank_phone,bank_city\n"
+          "457108,,,,visa,,debit,,DK,Handelsbanken,,,,\n"
+          "45710800,,16,,visa,,debit,,DK,Flemlose Sparekasse,,,,\n"
+          "45710802,45710803,16,,visa,,debit,,DK,Nordea,,,,\n");
+    p.services.open_answers = {p.Path(QStringLiteral("ranges.csv"))};
+    const QString database = p.Path(QStringLiteral("ranges-bins.csv"));
+    p.services.save_answer = database;
+    p.Click("B_Import");
+    QVERIFY(p.services.Errors().empty());
+    QCOMPARE(p.services.Messages().size(), size_t{1});
+    const QString table = p.Path(QStringLiteral("ranges-bins.8.csv"));
+    QVERIFY(p.services.Messages()[0].startsWith(
+        QStringLiteral("Database \"%1\" and its eight-digit table \"%2\" written.")
+            .arg(QDir::toNativeSeparators(database), QDir::toNativeSeparators(table))));
+    QVERIFY(p.services.Messages()[0].contains(QStringLiteral("records written: 1")));
+    p.Tick();
+    QCOMPARE(p.Label("L_Bin8")->text(), QStringLiteral("3"));
+    p.MemoNamed("M_Lookup")->SetText("4571080312345678\r\n");
+    p.Click("B_Lookup");
+    QCOMPARE(Lines(*p.MemoNamed("M_Found")),
+             std::vector<std::string>{"45710803;VISA;NORDEA;DEBIT;;DENMARK;DK;DNK;208;;"});
   }
 };
 

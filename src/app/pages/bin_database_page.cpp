@@ -1,6 +1,7 @@
 #include "app/pages/bin_database_page.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeySequence>
@@ -136,8 +137,15 @@ void BinDatabasePage::B_ImportClick() {
   importer::ImportSummary summary;
   host_.RunBehindWaitWindow(
       [&] { summary = ImportBinListFile(FileSystemName(*list), FileSystemName(*database)); });
-  state_.services.ShowMessage(window(),
-                              QString::fromStdString(importer::SummaryText(summary)).trimmed());
+  QString text = QString::fromStdString(importer::SummaryText(summary)).trimmed();
+  // A list with eight-digit keys wrote two files; the box names both.
+  if (!summary.table_path.empty()) {
+    text = QStringLiteral("Database \"%1\" and its eight-digit table \"%2\" written.\n\n")
+               .arg(QDir::toNativeSeparators(*database),
+                    QDir::toNativeSeparators(QFile::decodeName(summary.table_path.c_str()))) +
+           text;
+  }
+  state_.services.ShowMessage(window(), text);
   host_.OpenDatabase(*database);
 }
 
