@@ -601,13 +601,18 @@ ImportResult ImportFile(const std::string& input_path, InputFormat format,
   ListImporter importer(format);
   ImportSummary summary;
   int stdout_error = 0;
+  bool database_failed = false;  // a write of the database failed: no table is written
   try {
     std::string piece;
     while (input.Read(&piece))
       importer.Add(piece);
     if (input.failed()) return Failed(input.ErrorText());
     summary = importer.Finish([&](std::string_view bytes) {
-      if (!to_stdout) return file.Append(bytes);
+      if (!to_stdout) {
+        if (file.Append(bytes)) return true;
+        database_failed = true;
+        return false;
+      }
       if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size()) return true;
       stdout_error = errno != 0 ? errno : EIO;
       return false;
@@ -622,6 +627,10 @@ ImportResult ImportFile(const std::string& input_path, InputFormat format,
                     dravello::ErrorText(stdout_error));
     }
   } else {
+    if (database_failed) {
+      file.Commit();  // fails, as a write did, and gives the reason
+      return Failed("Cannot write to file \"" + output_path + "\". " + file.reason());
+    }
     // The table beside the database, when the list has eight-digit keys; one left from an
     // earlier import would no longer match the database, so it is emptied. It is complete before
     // the database is replaced, so that a failure leaves both as they were.

@@ -97,8 +97,9 @@ TEST_F(ImportCommandTest, ImportedRecordsAreFoundByLookup) {
   EXPECT_THAT(import.err, StartsWith("rows read: 4\nrecords written: 4\n"
                                      "rows skipped, no BIN of six digits: 1\n"));
 
+  // The eight-digit row is also the table's record beside the database.
   const Result stats = Run({"stats", "--db", db});
-  EXPECT_EQ(stats.out, "lines=4\nrecords=4\nlowest=457100\nhighest=550001\n");
+  EXPECT_EQ(stats.out, "lines=4\nrecords=4\nlowest=457100\nhighest=550001\nrecords8=1\n");
   EXPECT_THAT(stats.err, IsEmpty());
 
   // The brand and, in some brand groups, the card types of a result line come from the built-in
