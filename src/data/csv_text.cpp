@@ -6,7 +6,9 @@
 namespace dravello {
 
 CsvError::CsvError(const std::string& problem, int64_t line)
-    : std::runtime_error(problem + " in line " + std::to_string(line)), line_(line) {}
+    : std::runtime_error(problem + " in line " + std::to_string(line)),
+      line_(line),
+      problem_(problem) {}
 
 std::string_view CsvValue(const CsvField& field, std::string* scratch) {
   if (!field.quoted) return field.raw;

@@ -16,9 +16,12 @@ class CsvError : public std::runtime_error {
  public:
   CsvError(const std::string& problem, int64_t line);
   int64_t line() const { return line_; }
+  // what() without its line: "A NUL byte".
+  const std::string& problem() const { return problem_; }
 
  private:
   int64_t line_;
+  std::string problem_;
 };
 
 // One field as the text holds it.
@@ -66,7 +69,9 @@ class CsvReader {
  public:
   static constexpr size_t kMaxRowBytes = size_t{8} << 20;
 
-  CsvReader() = default;
+  // A reader of a text from its start. With bom_allowed false, for a stretch of a text that
+  // starts after a row, a byte order mark is read as any other bytes.
+  explicit CsvReader(bool bom_allowed = true) : started_(!bom_allowed) {}
   CsvReader(const CsvReader&) = delete;
   CsvReader& operator=(const CsvReader&) = delete;
 
