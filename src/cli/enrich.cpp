@@ -4,11 +4,13 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "cli/common.h"
 #include "cli/output.h"
+#include "data/bin_database.h"
 #include "data/brand_index.h"
 #include "data/csv_text.h"
 #include "data/errors.h"
@@ -18,8 +20,6 @@
 
 namespace dravello::cli {
 namespace {
-
-constexpr size_t kReadBytes = size_t{1} << 20;
 
 EnrichCommandOptions parsed;  // what the command line gave
 
@@ -67,33 +67,38 @@ int Enrich(const EnrichCommandOptions& options, std::FILE* out, std::FILE* err) 
       options.format == "json" ? importer::EnrichFormat::kJson : importer::EnrichFormat::kCsv;
   enrich.heading = !options.no_heading;
   enrich.column = options.column;
-  importer::CsvEnricher enricher(db->Store(), BuildBrandIndex(), enrich,
-                                 [&](std::string_view bytes) {
-                                   if (to_stdout) {
-                                     rows.Write(bytes);
-                                   } else {
-                                     file.Append(bytes);  // a failure shows at Commit
-                                   }
-                                 });
-  std::string buffer(kReadBytes, '\0');
+  bool read_failed = false;
+  importer::EnrichSummary summary;
   try {
-    for (;;) {
-      const size_t n = std::fread(buffer.data(), 1, buffer.size(), input.get());
-      if (n > 0) enricher.Add(std::string_view(buffer.data(), n));
-      if (n < buffer.size()) break;
-    }
-    if (std::ferror(input.get())) {
-      const int error = errno != 0 ? errno : EIO;
-      PrintError(err, "Cannot read " + input_name + ". " + std::strerror(error));
-      return kExitFailure;
-    }
-    enricher.Finish();
+    summary = importer::EnrichCsv(
+        db->Store(), BuildBrandIndex(), enrich,
+        [&](char* buffer, size_t n) {
+          const size_t got = std::fread(buffer, 1, n, input.get());
+          if (got == 0 && std::ferror(input.get())) {
+            const int error = errno != 0 ? errno : EIO;
+            read_failed = true;
+            throw std::runtime_error("Cannot read " + input_name + ". " + std::strerror(error));
+          }
+          return got;
+        },
+        [&](std::string_view bytes) {
+          if (to_stdout) {
+            rows.Write(bytes);
+          } else {
+            file.Append(bytes);  // a failure shows at Commit
+          }
+        },
+        LoadThreadsOfMachine());
   } catch (const CsvError& e) {
     PrintError(err, "Cannot enrich " + input_name + ". " + e.what());
     return kExitFailure;
   } catch (const importer::EnrichColumnError& e) {
     PrintError(err, "Cannot enrich " + input_name + ". " + e.what() +
                         (options.no_heading ? "" : ". Name it with --column NAME or --column N"));
+    return kExitFailure;
+  } catch (const std::runtime_error& e) {
+    if (!read_failed) throw;
+    PrintError(err, e.what());
     return kExitFailure;
   }
 
@@ -104,7 +109,7 @@ int Enrich(const EnrichCommandOptions& options, std::FILE* out, std::FILE* err) 
     PrintError(err, "Cannot write to file \"" + options.output + "\". " + file.reason());
     ok = false;
   }
-  if (ok) PrintError(err, importer::EnrichSummaryText(enricher.summary()));
+  if (ok) PrintError(err, importer::EnrichSummaryText(summary));
   return ok ? kExitOk : kExitFailure;
 }
 

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "data/bin_record.h"
 #include "data/bin_store.h"
@@ -69,6 +70,12 @@ class EnrichColumnError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// What an enrichment writes for each row: the card column, the field count of the heading (or
+// of the first row) and the JSON member names, fixed by the first row.
+struct EnrichPlan;
+// Writes rows by a plan, with a cache of its own; one per thread.
+class EnrichRowWriter;
+
 // Turns a CSV text (CsvReader's rules) into its enriched form as it arrives in pieces, holding no
 // more than the row being read, an output buffer and a small cache of appended texts.
 //
@@ -84,7 +91,7 @@ class EnrichColumnError : public std::runtime_error {
 // as AppendJsonString writes them (U+FFFD for bytes that are no UTF-8).
 //
 // Throws CsvError for text that breaks the CSV rules and for a card field that is no well-formed
-// UTF-8 (naming the line), EnrichColumnError at the heading row; exceptions from write pass
+// UTF-8 (naming the line), EnrichColumnError at the first row; exceptions from write pass
 // through. After a throw nothing more is written.
 class CsvEnricher {
  public:
@@ -101,16 +108,10 @@ class CsvEnricher {
   // Ends the text: handles its last row and writes what is left.
   void Finish();
 
-  const EnrichSummary& summary() const { return summary_; }
+  const EnrichSummary& summary() const;
 
  private:
-  struct Cache;
   void OnRow(const CsvRow& row);
-  void StartColumns(const CsvRow& heading);
-  void WriteHeading(const CsvRow& row);
-  void WriteRow(const CsvRow& row);
-  // Appends the row's appended fields for the record the card field names.
-  void AppendFound(const BinRecord* record, int64_t value);
   void FlushIfFull();
 
   const BinStore& store_;
@@ -118,15 +119,23 @@ class CsvEnricher {
   EnrichOptions options_;
   std::function<void(std::string_view)> write_;
   CsvReader reader_;
-  EnrichSummary summary_;
-  bool started_ = false;           // the first row was seen
-  size_t card_column_ = 0;         // 0-based
-  size_t expected_fields_ = 0;     // the heading's (the first row's) field count
-  std::vector<std::string> keys_;  // JSON: the member names of the columns, quoted
+  std::unique_ptr<EnrichPlan> plan_;       // once the first row is read
+  std::unique_ptr<EnrichRowWriter> rows_;  // with the plan
+  EnrichSummary none_;
   std::string out_;
-  std::string scratch_;
-  std::unique_ptr<Cache> cache_;
 };
+
+// CsvEnricher on `threads` threads (1 or fewer: the calling thread alone), for a whole input that
+// read gives piece by piece: read(buffer, n) puts up to n bytes at buffer and returns how many, 0
+// at the end (it may throw). The text is cut into stretches of whole rows by its line breaks
+// outside quotes, each enriched on a thread, the output written in order. The same output and
+// errors as CsvEnricher; the first error in input order ends the run, with nothing of its
+// stretch or any later one written. Memory: a few stretches and their outputs per thread, each
+// of some hundred KB (more only for rows as long), and a cache per thread. Returns the summary.
+EnrichSummary EnrichCsv(const BinStore& store, const BrandIndex& brands,
+                        const EnrichOptions& options,
+                        const std::function<size_t(char*, size_t)>& read,
+                        const std::function<void(std::string_view)>& write, unsigned threads);
 
 }  // namespace dravello::importer
 

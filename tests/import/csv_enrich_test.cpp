@@ -1,5 +1,7 @@
 #include "import/csv_enrich.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -308,6 +310,74 @@ TEST_F(CsvEnrichTest, ManyRowsKeepTheirOrder) {
   EXPECT_EQ(summary.found, 22500);
   EXPECT_EQ(EnrichSummaryText(summary),
             "Rows read: 30000, found: 22500, not found: 7500, rows with another field count: 0");
+}
+
+// EnrichCsv on several threads gives what CsvEnricher gives, whatever the stretches the text is
+// cut into: quoted line breaks and rows longer than a stretch across the cuts, CR LF, LF and
+// lone CR, a byte order mark; and the first bad line in input order is the one named.
+TEST_F(CsvEnrichTest, OnThreadsTheSameAsInOneStream) {
+  auto sequential = [&](const std::string& input, EnrichSummary* summary) {
+    return Enrich(input, {}, 65536, summary);
+  };
+  auto parallel = [&](const std::string& input, unsigned threads, size_t read_size,
+                      EnrichSummary* summary) {
+    std::string out;
+    size_t at = 0;
+    *summary = EnrichCsv(
+        store_, BuildBrandIndex(), {},
+        [&](char* buffer, size_t n) {
+          const size_t k = std::min({n, read_size, input.size() - at});
+          std::memcpy(buffer, input.data() + at, k);
+          at += k;
+          return k;
+        },
+        [&](std::string_view bytes) { out.append(bytes); }, threads);
+    return out;
+  };
+  const std::string long_field(200000, 'z');
+  for (const std::string brk : {"\r\n", "\n", "\r"}) {
+    std::string input =
+        "\xEF\xBB\xBF"
+        "card,\"note\"" +
+        brk;
+    for (int i = 0; i < 40000; ++i) {
+      input += std::to_string(i % 3 == 0 ? 411111 : 545454) + "******1234,";
+      if (i % 997 == 0) {
+        input += "\"multi" + brk + "line, \"\"quoted\"\"" + brk + "\"";
+      } else if (i == 20000) {
+        input += "\"" + long_field + "\"";
+      } else {
+        input += "n" + std::to_string(i);
+      }
+      input += brk;
+      if (i % 5000 == 0) input += brk;  // a blank line
+    }
+    EnrichSummary one;
+    const std::string expected = sequential(input, &one);
+    ASSERT_EQ(one.rows, 40000);
+    for (const unsigned threads : {1u, 3u, 8u}) {
+      for (const size_t read_size : {size_t{4096}, size_t{1} << 20}) {
+        EnrichSummary many;
+        EXPECT_EQ(parallel(input, threads, read_size, &many), expected)
+            << threads << " threads, reads of " << read_size;
+        EXPECT_EQ(many.rows, one.rows);
+        EXPECT_EQ(many.found, one.found);
+      }
+    }
+  }
+  // Errors far into the text, two of them: the first is named, with its line.
+  std::string input = "card\n";
+  for (int i = 0; i < 50000; ++i)
+    input += i == 30000 ? "\"4111\n11\xFF\"\n" : (i == 45000 ? "41\"1\n" : "411111\n");
+  for (const unsigned threads : {1u, 4u}) {
+    try {
+      EnrichSummary summary;
+      parallel(input, threads, 1 << 16, &summary);
+      ADD_FAILURE() << "no error";
+    } catch (const CsvError& e) {
+      EXPECT_EQ(std::string(e.what()), "Invalid UTF-8 in the card column in line 30002");
+    }
+  }
 }
 
 }  // namespace
