@@ -22,7 +22,7 @@ if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang libclang-rt-14-dev)
 elif [ "${1:-}" = "--bench" ]; then
   # The peers and the meters of the benchmark scripts (bench/README.md).
-  packages+=(gawk mawk time hyperfine)
+  packages+=(gawk mawk time hyperfine miller)
 elif [ "${1:-}" = "--windows" ]; then
   # The Windows build (make windows): the cross compiler, wine to run its tests, zip for the
   # package, and the sources of GoogleTest and libcsv, which Debian ships for Linux only.
