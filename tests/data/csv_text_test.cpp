@@ -22,7 +22,8 @@ std::vector<std::string> Rows(std::string_view text, size_t piece, bool* bom = n
       if (i > 0) line += '|';
       line += CsvValue(row.fields[i], &scratch);
     }
-    line += "@" + std::to_string(row.line);
+    line += '@';
+    line += std::to_string(row.line);
     if (!row.written_form) line += "*";
     rows.push_back(line);
   };

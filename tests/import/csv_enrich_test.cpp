@@ -347,7 +347,8 @@ TEST_F(CsvEnrichTest, OnThreadsTheSameAsInOneStream) {
       } else if (i == 20000) {
         input += "\"" + long_field + "\"";
       } else {
-        input += "n" + std::to_string(i);
+        input += 'n';
+        input += std::to_string(i);
       }
       input += brk;
       if (i % 5000 == 0) input += brk;  // a blank line
