@@ -524,8 +524,10 @@ EnrichSummary EnrichCsv(const BinStore& store, const BrandIndex& brands,
         cut = carry.size();
         stretch->forced = true;  // a row too long: its reader fails it
       }
-      stretch->text.assign(carry, 0, cut);
-      carry.erase(0, cut);
+      // The stretch takes the bytes read; only the start of the next row is copied back.
+      stretch->text.swap(carry);
+      carry.assign(stretch->text, cut, std::string::npos);
+      stretch->text.resize(cut);
       return true;
     }
   };
