@@ -16,8 +16,11 @@ CardKey KeyOf(std::string_view field) {
 }
 
 CardMatch FindRecordForCard(const BinStore& store, std::string_view field) {
+  return FindRecordForKey(store, KeyOf(field));
+}
+
+CardMatch FindRecordForKey(const BinStore& store, const CardKey& key) {
   CardMatch match;
-  const CardKey key = KeyOf(field);
   if (key.value < 0) return match;
   match.record = store.RecordAt(key.value);
   if (match.record != nullptr) match.value = key.value;

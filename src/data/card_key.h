@@ -34,9 +34,14 @@ struct CardMatch {
 // KeyOf(field), any BIN from 000000 to 999999 (the Bulk Lookup page finds only 200000 on). A
 // field without six leading digits names none. This is the one place a field's key is resolved:
 // a lookup of eight-digit BINs, once the database holds such a table, belongs here as the first
-// step (a field whose first eight characters are digits naming an eight-digit key), before this
-// six-digit one; no such table exists yet, so every field takes the six-digit step. Never fails.
+// step (a field whose first eight characters are digits naming an eight-digit key; KeyOf then
+// keeps eight digits), before this six-digit one; no such table exists yet, so every field takes
+// the six-digit step. Never fails.
 CardMatch FindRecordForCard(const BinStore& store, std::string_view field);
+
+// FindRecordForCard in two steps, for loops that fetch the slots of many fields ahead:
+// FindRecordForCard(store, field) == FindRecordForKey(store, KeyOf(field)).
+CardMatch FindRecordForKey(const BinStore& store, const CardKey& key);
 
 }  // namespace dravello
 

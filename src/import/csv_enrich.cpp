@@ -252,8 +252,8 @@ class EnrichRowWriter {
 
   static constexpr size_t kBatch = 32;
   struct Held {
-    size_t end;     // where its own text ends in held_text_
-    int64_t value;  // its key's value, -1 for none
+    size_t end;   // where its own text ends in held_text_
+    CardKey key;  // its card field's key (none without the field)
   };
   Held held_[kBatch];
   size_t held_count_ = 0;
@@ -271,12 +271,12 @@ void EnrichRowWriter::Write(const CsvRow& row, std::string* out) {
   ++summary.rows;
   if (row.field_count != plan_.expected_fields) ++summary.other_field_count;
 
-  int64_t value = -1;
+  CardKey key;
   if (plan_.card_column < row.field_count) {
     const std::string_view card = CsvValue(row.fields[plan_.card_column], &scratch_);
     if (!IsValidUtf8(card)) throw CsvError("Invalid UTF-8 in the card column", row.line);
-    value = KeyOf(card).value;
-    store_.PrefetchSlot(value);
+    key = KeyOf(card);
+    store_.PrefetchSlot(key.value);
   }
 
   std::string& text = held_text_;
@@ -304,19 +304,18 @@ void EnrichRowWriter::Write(const CsvRow& row, std::string* out) {
       AppendJsonString(CsvValue(row.fields[i], &scratch_), &text);
     }
   }
-  held_[held_count_++] = {text.size(), value};
+  held_[held_count_++] = {text.size(), key};
   if (held_count_ == kBatch) Flush(out);
 }
 
 void EnrichRowWriter::Flush(std::string* out) {
   CardMatch matches[kBatch];
   for (size_t i = 0; i < held_count_; ++i) {
-    // The one step that names a field's record (FindRecordForCard), on the key read above.
-    const int64_t v = held_[i].value;
-    if (v >= 0 && store_.RecordAt(v) != nullptr) matches[i] = {store_.RecordAt(v), v};
+    // FindRecordForCard's second step, on the key read above.
+    matches[i] = FindRecordForKey(store_, held_[i].key);
     if (matches[i].record != nullptr) {
       __builtin_prefetch(matches[i].record);
-      brands_.Prefetch(v);
+      brands_.Prefetch(matches[i].value);
     }
   }
   size_t begin = 0;

@@ -44,6 +44,9 @@ TEST(CardKeyTest, FirstSixDigitsAfterBlanksAndDashesNameARecordOfAnyBin) {
   };
   for (const Case& c : cases) {
     const CardMatch m = FindRecordForCard(store, c.field);
+    const CardMatch two_steps = FindRecordForKey(store, KeyOf(c.field));
+    EXPECT_EQ(two_steps.record, m.record) << c.field;
+    EXPECT_EQ(two_steps.value, m.value) << c.field;
     EXPECT_EQ(m.value, c.value) << c.field;
     EXPECT_EQ(m.record != nullptr, c.value >= 0) << c.field;
     if (m.record != nullptr) {
