@@ -919,7 +919,7 @@ TEST_F(FixtureTest, ClosedStandardStreams) {
        IsEmpty(),
        HasSubstr("Rows read: 1, found: 1,"),
        "out.csv",
-       HasSubstr("493600,VISA")},
+       HasSubstr("4936001234,493600,SWITCH/MAESTRO,")},
       {"help", {"--help"}, {1}, 1, IsEmpty(), Eq(closed_output), ""},
       {"version", {"--version"}, {1}, 1, IsEmpty(), Eq(closed_output), ""},
       {"import to a file: no standard output needed",
