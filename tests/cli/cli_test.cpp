@@ -911,6 +911,15 @@ TEST_F(FixtureTest, ClosedStandardStreams) {
        IsEmpty(),
        Eq("Cannot create file \"/dev/stdout\". Bad file descriptor\n"),
        ""},
+      {"enrich", {"enrich", "--db", db_, "cards.csv"}, {1}, 1, IsEmpty(), Eq(closed_output), ""},
+      {"enrich to a file: no standard output needed",
+       {"enrich", "--db", db_, "cards.csv", "-o", "out.csv"},
+       {1},
+       0,
+       IsEmpty(),
+       HasSubstr("Rows read: 1, found: 1,"),
+       "out.csv",
+       HasSubstr("4936001234,493600,SWITCH/MAESTRO,")},
       {"help", {"--help"}, {1}, 1, IsEmpty(), Eq(closed_output), ""},
       {"version", {"--version"}, {1}, 1, IsEmpty(), Eq(closed_output), ""},
       {"import to a file: no standard output needed",
@@ -949,6 +958,13 @@ TEST_F(FixtureTest, ClosedStandardStreams) {
        {"stats", "--db", missing},
        {2},
        kLoadError,
+       IsEmpty(),
+       IsEmpty(),
+       ""},
+      {"enrich: its summary goes there",
+       {"enrich", "--db", db_, "cards.csv", "-o", "out.csv"},
+       {2},
+       1,
        IsEmpty(),
        IsEmpty(),
        ""},
@@ -991,6 +1007,7 @@ TEST_F(FixtureTest, ClosedStandardStreams) {
        ""},
   };
   const std::vector<std::string> fixture = {"nf.txt", "out.csv", "Dravello.ini"};
+  WriteFile("cards.csv", "card\n4936001234\n");
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + ", closed " + ::testing::PrintToString(c.closed));
     for (const std::string& name : fixture)
@@ -1017,8 +1034,9 @@ TEST_F(FixtureTest, ClosedStandardStreams) {
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(dir_))
       names.insert(entry.path().filename().string());
-    EXPECT_EQ(names, (std::set<std::string>{"Dravello.ini", "bins.csv", "input.txt", "list.csv",
-                                            "nf.txt", "out.csv", "stderr.txt", "stdout.txt"}));
+    EXPECT_EQ(names,
+              (std::set<std::string>{"Dravello.ini", "bins.csv", "cards.csv", "input.txt",
+                                     "list.csv", "nf.txt", "out.csv", "stderr.txt", "stdout.txt"}));
   }
 #endif
 }
