@@ -277,22 +277,6 @@ void AppendUtf8AsWindows1252(std::string_view utf8, std::string* out) {
 
 namespace {
 
-// The code point of each byte 0x80 to 0x9F, read back from the forms above that are those bytes;
-// the undefined bytes keep their own value.
-struct HighBytes {
-  uint32_t code[32];
-};
-constexpr HighBytes kHighBytes = [] {
-  HighBytes h{};
-  for (uint32_t b = 0; b < 32; ++b)
-    h.code[b] = 0x80 + b;
-  for (const Form& form : kForms) {
-    const auto byte = static_cast<unsigned char>(form.text[0]);
-    if (byte >= 0x80 && byte <= 0x9F && form.text[1] == '\0') h.code[byte - 0x80] = form.code;
-  }
-  return h;
-}();
-
 void AppendCodePoint(uint32_t code, std::string* out) {
   if (code < 0x800) {
     out->push_back(static_cast<char>(0xC0 | (code >> 6)));
@@ -312,7 +296,7 @@ void AppendWindows1252AsUtf8(std::string_view text, std::string* out) {
     if (b < 0x80) {
       out->push_back(c);
     } else {
-      AppendCodePoint(b >= 0xA0 ? b : kHighBytes.code[b - 0x80], out);
+      AppendCodePoint(b >= 0xA0 ? b : kWindows1252High[b - 0x80], out);
     }
   }
 }
