@@ -24,6 +24,7 @@
 #include "data/internal/file_descriptor.h"
 #include "data/internal/platform.h"
 #include "data/internal/run_on_threads.h"
+#include "data/line_index.h"
 #include "data/text.h"
 #include "data/zeroed_buffer.h"
 
@@ -37,7 +38,7 @@ struct PlainDisplayListAccess {
   // text: capacity + kPadding bytes, the lines' bytes in [0, size); entries as the list keeps
   // them (empty for no line).
   static void Adopt(PlainDisplayList& list, std::unique_ptr<char[]> text, size_t size,
-                    size_t capacity, std::vector<uint64_t> entries) {
+                    size_t capacity, LineIndex entries) {
     list.text_ = std::move(text);
     list.size_ = size;
     list.capacity_ = capacity;
@@ -166,6 +167,13 @@ struct Piece {
   // Records before the first bad line whose texts may differ from the record's before them in
   // the piece (the first record among them): at most so many texts of the piece are new.
   size_t changes = 0;
+  // The piece's line entries in groups of the line index that the piece does not hold whole,
+  // with their indexes, in order; and the groups it holds whole that are too wide for the short
+  // form, kGroup entries each. Both are set in the index once every piece is stored.
+  std::array<std::pair<size_t, uint64_t>, 2 * LineIndex::kGroup> edge;
+  size_t edge_count = 0;
+  std::vector<size_t> wide_groups;
+  std::vector<uint64_t> wide;
 };
 
 // Calls line(begin, end) with the offsets of each line of the piece in the text, in order.
@@ -184,6 +192,97 @@ void ForEachPieceLine(const char* text, const Piece& piece, Line&& line) {
       },
       &context);
 }
+
+// Sets the line entries of one piece in the line index, a group at a time.
+class PieceEntries {
+ public:
+  static constexpr size_t kGroup = LineIndex::kGroup;
+
+  // For a piece whose first line is the list's line first_line.
+  PieceEntries(LineIndex* index, Piece* piece, size_t first_line)
+      : index_(index),
+        piece_(piece),
+        next_(first_line),
+        inside_begin_((first_line + kGroup - 1) / kGroup * kGroup),
+        inside_end_((first_line + piece->lines) / kGroup * kGroup) {}
+
+  // Sets the piece's next entry.
+  void Add(uint64_t entry) {
+    const size_t i = next_++;
+    if (i < inside_begin_ || i >= inside_end_) {
+      piece_->edge[piece_->edge_count++] = {i, entry};
+      return;
+    }
+    group_[i % kGroup] = entry;
+    if (i % kGroup == kGroup - 1 && !index_->SetGroup(i / kGroup, group_, kGroup)) {
+      piece_->wide_groups.push_back(i / kGroup);
+      piece_->wide.insert(piece_->wide.end(), group_, group_ + kGroup);
+    }
+  }
+
+ private:
+  LineIndex* index_;
+  Piece* piece_;
+  size_t next_;
+  size_t inside_begin_;  // the groups that lie wholly in the piece
+  size_t inside_end_;
+  uint64_t group_[kGroup];
+};
+
+// Sets the entries that the pieces left (Piece::edge, Piece::wide) and the last one, the end of
+// the last line, in the index of line_count + 1 entries.
+void SetLeftEntries(const std::vector<Piece>& pieces, size_t line_count, uint64_t last,
+                    LineIndex* index) {
+  constexpr size_t kGroup = LineIndex::kGroup;
+  uint64_t group[kGroup];
+  const auto put = [&](size_t i, uint64_t entry) {
+    group[i % kGroup] = entry;
+    if (i % kGroup != kGroup - 1 && i != line_count) return;
+    if (!index->SetGroup(i / kGroup, group, i % kGroup + 1)) {
+      index->SetWideGroup(i / kGroup, group, i % kGroup + 1);
+    }
+  };
+  for (const Piece& piece : pieces) {
+    for (size_t k = 0; k < piece.edge_count; ++k)
+      put(piece.edge[k].first, piece.edge[k].second);
+    for (size_t k = 0; k < piece.wide_groups.size(); ++k)
+      index->SetWideGroup(piece.wide_groups[k], piece.wide.data() + k * kGroup, kGroup);
+  }
+  put(line_count, last);
+}
+
+// Calls record(begin, v) for each record line of the piece before its first bad line, begin
+// being where the line starts in the text and v its BIN value.
+template <typename Record>
+void ForEachStoredRecord(const char* text, const Piece& piece, Record&& record) {
+  const size_t stop = piece.bad_line >= 0 ? static_cast<size_t>(piece.bad_line) : piece.lines;
+  size_t i = 0;
+  ForEachPieceLine(text, piece, [&](size_t begin, size_t end) {
+    if (i++ >= stop) return;
+    const int64_t value = RecordLineValue(std::string_view(text + begin, end - begin));
+    if (value != 0) record(begin, static_cast<int32_t>(value));
+  });
+}
+
+// Of the records of one BIN the file's last is the one stored: for a text with more records than
+// the store has slots, a table by BIN of the place of the last record line so far, filled on
+// several threads at once, so that only those lines are stored. Places are counted from 1.
+class LastRecords {
+ public:
+  LastRecords() : places_(size_t{BinStore::kSlotCount} * sizeof(uint64_t)) {}
+  // Records a line at `place` of BIN v.
+  void Add(int32_t v, uint64_t place) {
+    std::atomic_ref<uint64_t> last(places_[static_cast<size_t>(v)]);
+    uint64_t seen = last.load(std::memory_order_relaxed);
+    while (seen < place && !last.compare_exchange_weak(seen, place, std::memory_order_relaxed)) {
+    }
+  }
+  // True when the line at `place` is the last of BIN v; once every Add has ended.
+  bool IsLast(int32_t v, uint64_t place) const { return places_[static_cast<size_t>(v)] == place; }
+
+ private:
+  ZeroedBuffer<uint64_t> places_;
+};
 
 // A line, blanks and controls removed at both ends, cut in two: its first seven characters
 // (the BIN text and the character after it) and the rest, which alone decides the record's
@@ -325,13 +424,14 @@ void ScanPiece(const char* text, Piece* piece) {
   });
 }
 
-// Writes the piece's lines as list entries (start << 2 | the length of the break before) to
+// Sets the piece's lines as list entries (start << 2 | the length of the break before) through
 // entries (unless null), the first with first_gap, and, when store_records, stores its record lines
 // before its first bad line in the store's entries from first_record on, their texts at room (see
-// RoomOf), each shared with the same texts stored before through shared.
-void StorePiece(const char* text, Piece* piece, uint64_t* entries, uint64_t first_gap,
+// RoomOf), each shared with the same texts stored before through shared. With `last`, only the
+// last line of each BIN is stored.
+void StorePiece(const char* text, Piece* piece, PieceEntries* entries, uint64_t first_gap,
                 bool store_records, size_t first_record, char* room, SharedTexts* shared,
-                BinStore* store) {
+                const LastRecords* last, BinStore* store) {
   Piece& p = *piece;
   const size_t stop = !store_records    ? 0
                       : p.bad_line >= 0 ? static_cast<size_t>(p.bad_line)
@@ -342,13 +442,14 @@ void StorePiece(const char* text, Piece* piece, uint64_t* entries, uint64_t firs
   RecentRests recent;
   size_t index = first_record;
   ForEachPieceLine(text, p, [&](size_t begin, size_t end) {
-    if (entries != nullptr) entries[i] = (uint64_t{begin} << 2) | (begin - previous_end);
+    if (entries != nullptr) entries->Add((uint64_t{begin} << 2) | (begin - previous_end));
     previous_end = end;
     if (i++ >= stop) return;
     const std::string_view line(text + begin, end - begin);
     const RecordLineParts record_line = SplitRecordLine(line);
     const int64_t value = record_line.value;
     if (value == 0) return;
+    if (last != nullptr && !last->IsLast(static_cast<int32_t>(value), begin + 1)) return;
     char bin[6];
     size_t bin_length;
     const LineParts& parts = record_line.parts;
@@ -475,131 +576,166 @@ void LoadBinFileParallel(const std::string& file_name, PlainDisplayList& list, B
   LoadBinFileParallel(file_name, list, store, options);
 }
 
-void LoadBinFileParallel(const std::string& file_name, PlainDisplayList& list, BinStore& store,
-                         const ParallelLoadOptions& options) {
-  const unsigned threads = std::max(1u, options.threads);
-  if (threads == 1) return LoadBinFile(file_name, list, store);
+namespace {
 
-  size_t size = 0;
-  std::unique_ptr<char[]> text;
+// A file's text, read whole: its bytes up to the first NUL, or to the end, in a buffer of
+// capacity + the list's padding bytes.
+struct WholeText {
+  std::unique_ptr<char[]> bytes;
   size_t capacity = 0;
-  size_t text_end = 0;  // the first NUL, or the end
-  {
-    Fd fd(platform::OpenForReading(file_name));
-    platform::FileStatus info;
-    // Whatever cannot be read here in one go is left to LoadBinFile, errors included.
-    if (fd.get() < 0 || platform::StatusOf(fd.get(), &info) != 0 || !info.is_regular ||
-        static_cast<size_t>(info.size) < options.min_parallel_bytes) {
-      return LoadBinFile(file_name, list, store);
-    }
-    list.Clear();
-    size = static_cast<size_t>(info.size);
-    // The list's buffer as its own reading makes it: one byte more than the file, and padding.
-    capacity = std::max<size_t>(size + 1, 1 << 16);
-    text = std::make_unique_for_overwrite<char[]>(capacity + PlainDisplayListAccess::kPadding);
-    platform::AdviseHugePages(text.get(), capacity);
+  size_t end = 0;
+};
 
-    // Each thread reads one stretch of the file: a megabyte or more, or, with small pieces
-    // asked for, as much as a piece.
-    const size_t stretch = options.chunk_bytes != 0 ? options.chunk_bytes : size_t{1} << 20;
-    const unsigned readers = static_cast<unsigned>(std::clamp<size_t>(size / stretch, 1, threads));
-    std::vector<int> read_error(readers, 0);
-    std::vector<char> short_read(readers, 0);
-    // A NUL ends the text: each reader reads its stretch step by step and stops at the first NUL
-    // it meets, or as soon as one is known before the step it would read next.
-    std::atomic<size_t> first_nul{size};
-    char* const base = text.get();
-    RunOnThreads(readers, [&](unsigned k) {
-      constexpr size_t kStep = size_t{1} << 20;
-      const size_t begin = size / readers * k;
-      const size_t end = k + 1 == readers ? size : size / readers * (k + 1);
-      for (size_t at = begin; at < end;) {
-        if (first_nul.load(std::memory_order_relaxed) < at) return;
-        const size_t step_end = std::min(end, at + kStep);
-        TouchPages(base + at, step_end - at);
-        for (size_t done = at; done < step_end;) {
-          const ptrdiff_t n = platform::ReadAt(fd.get(), base + done, step_end - done, done);
-          if (n < 0) {
-            if (errno == EINTR) continue;
-            read_error[k] = errno;
-            return;
-          }
-          if (n == 0) {
-            short_read[k] = 1;
-            return;
-          }
-          done += static_cast<size_t>(n);
-        }
-        if (const void* nul = std::memchr(base + at, '\0', step_end - at)) {
-          const size_t q = static_cast<size_t>(static_cast<const char*>(nul) - base);
-          size_t seen = first_nul.load(std::memory_order_relaxed);
-          while (q < seen && !first_nul.compare_exchange_weak(seen, q)) {
-          }
+// Reads the file on up to `threads` threads into *text. Returns false when LoadBinFile is to
+// read it instead: what cannot be read here in one go (errors of opening included), a file
+// smaller than options.min_parallel_bytes, or one that changed its size while it was read.
+// Throws FileOpenError for a failed read.
+bool ReadWholeText(const std::string& file_name, const ParallelLoadOptions& options,
+                   unsigned threads, WholeText* text) {
+  Fd fd(platform::OpenForReading(file_name));
+  platform::FileStatus info;
+  if (fd.get() < 0 || platform::StatusOf(fd.get(), &info) != 0 || !info.is_regular ||
+      static_cast<size_t>(info.size) < options.min_parallel_bytes) {
+    return false;
+  }
+  const size_t size = static_cast<size_t>(info.size);
+  // The list's buffer as its own reading makes it: one byte more than the file, and padding.
+  text->capacity = std::max<size_t>(size + 1, 1 << 16);
+  text->bytes =
+      std::make_unique_for_overwrite<char[]>(text->capacity + PlainDisplayListAccess::kPadding);
+  platform::AdviseHugePages(text->bytes.get(), text->capacity);
+
+  // Each thread reads one stretch of the file: a megabyte or more, or, with small pieces
+  // asked for, as much as a piece.
+  const size_t stretch = options.chunk_bytes != 0 ? options.chunk_bytes : size_t{1} << 20;
+  const unsigned readers = static_cast<unsigned>(std::clamp<size_t>(size / stretch, 1, threads));
+  std::vector<int> read_error(readers, 0);
+  std::vector<char> short_read(readers, 0);
+  // A NUL ends the text: each reader reads its stretch step by step and stops at the first NUL
+  // it meets, or as soon as one is known before the step it would read next.
+  std::atomic<size_t> first_nul{size};
+  char* const base = text->bytes.get();
+  RunOnThreads(readers, [&](unsigned k) {
+    constexpr size_t kStep = size_t{1} << 20;
+    const size_t begin = size / readers * k;
+    const size_t end = k + 1 == readers ? size : size / readers * (k + 1);
+    for (size_t at = begin; at < end;) {
+      if (first_nul.load(std::memory_order_relaxed) < at) return;
+      const size_t step_end = std::min(end, at + kStep);
+      TouchPages(base + at, step_end - at);
+      for (size_t done = at; done < step_end;) {
+        const ptrdiff_t n = platform::ReadAt(fd.get(), base + done, step_end - done, done);
+        if (n < 0) {
+          if (errno == EINTR) continue;
+          read_error[k] = errno;
           return;
         }
-        at = step_end;
+        if (n == 0) {
+          short_read[k] = 1;
+          return;
+        }
+        done += static_cast<size_t>(n);
       }
-    });
-    for (const int error : read_error) {
-      if (error != 0) throw FileOpenError(file_name, std::strerror(error));
+      if (const void* nul = std::memchr(base + at, '\0', step_end - at)) {
+        const size_t q = static_cast<size_t>(static_cast<const char*>(nul) - base);
+        size_t seen = first_nul.load(std::memory_order_relaxed);
+        while (q < seen && !first_nul.compare_exchange_weak(seen, q)) {
+        }
+        return;
+      }
+      at = step_end;
     }
-    char probe;
-    ptrdiff_t more;
-    do {
-      more = platform::ReadAt(fd.get(), &probe, 1, size);
-    } while (more < 0 && errno == EINTR);
-    if (more < 0) throw FileOpenError(file_name, std::strerror(errno));
-    // The file changed its size while it was read: read it once more as a whole.
-    if (more != 0 || std::find(short_read.begin(), short_read.end(), 1) != short_read.end()) {
-      text.reset();
-      return LoadBinFile(file_name, list, store);
-    }
-    text_end = first_nul.load();
+  });
+  for (const int error : read_error) {
+    if (error != 0) throw FileOpenError(file_name, std::strerror(error));
   }
-  const char* const base = text.get();
+  char probe;
+  ptrdiff_t more;
+  do {
+    more = platform::ReadAt(fd.get(), &probe, 1, size);
+  } while (more < 0 && errno == EINTR);
+  if (more < 0) throw FileOpenError(file_name, std::strerror(errno));
+  // The file changed its size while it was read: it is read once more as a whole.
+  if (more != 0 || std::find(short_read.begin(), short_read.end(), 1) != short_read.end()) {
+    text->bytes.reset();
+    return false;
+  }
+  text->end = first_nul.load();
+  return true;
+}
 
-  // Pieces: about chunk_bytes each, every one starting where a line starts.
-  const size_t chunk_bytes = options.chunk_bytes != 0
-                                 ? options.chunk_bytes
-                                 : std::max<size_t>(text_end / (size_t{threads} * 4) + 1, 4096);
+// Pieces of about chunk_bytes each (0: a few per thread) of the text's first `end` bytes, every
+// one starting where a line starts.
+std::vector<Piece> MarkPieces(const char* text, size_t end, size_t chunk_bytes, unsigned threads) {
+  if (chunk_bytes == 0) chunk_bytes = std::max<size_t>(end / (size_t{threads} * 4) + 1, 4096);
   std::vector<Piece> pieces;
-  {
-    PieceStarts starts(base, text_end);
-    size_t begin = 0;
-    while (begin < text_end) {
-      const size_t wanted = std::max(begin + chunk_bytes, begin + 1);
-      const size_t end = wanted >= text_end ? text_end : starts.After(wanted);
-      Piece& piece = pieces.emplace_back();
-      piece.begin = begin;
-      piece.end = end;
-      begin = end;
-    }
+  PieceStarts starts(text, end);
+  size_t begin = 0;
+  while (begin < end) {
+    const size_t wanted = std::max(begin + chunk_bytes, begin + 1);
+    const size_t piece_end = wanted >= end ? end : starts.After(wanted);
+    Piece& piece = pieces.emplace_back();
+    piece.begin = begin;
+    piece.end = piece_end;
+    begin = piece_end;
   }
+  return pieces;
+}
 
+// With more records than the store has slots, some lines are followed by a later one of their
+// BIN: only the last of each BIN is to be stored. Finds them, sets each stored piece's records
+// (and its texts that may be new) to those it will store, and returns them; null when every
+// record is to be stored.
+std::unique_ptr<LastRecords> FindLastRecords(const char* text, std::vector<Piece>* pieces,
+                                             PieceTotals* totals, unsigned threads) {
+  if (totals->record_count <= static_cast<size_t>(BinStore::kSlotCount)) return nullptr;
+  auto last = std::make_unique<LastRecords>();
+  const size_t stored = totals->stored_pieces;
+  ForEachPiece(stored, threads, [&](size_t c) {
+    ForEachStoredRecord(text, (*pieces)[c],
+                        [&](size_t begin, int32_t v) { last->Add(v, begin + 1); });
+  });
+  ForEachPiece(stored, threads, [&](size_t c) {
+    Piece& piece = (*pieces)[c];
+    size_t records = 0;
+    ForEachStoredRecord(text, piece, [&](size_t begin, int32_t v) {
+      if (last->IsLast(v, begin + 1)) ++records;
+    });
+    piece.records = records;
+    piece.changes = std::min(piece.changes, records);
+  });
+  *totals = SumPieces(*pieces);
+  return last;
+}
+
+// The list's line entries for line_count lines, their pages made present on all threads first.
+LineIndex MakeLineIndex(size_t line_count, unsigned threads) {
+  LineIndex index;
+  if (line_count == 0) return index;
+  index.Allocate(line_count + 1);
+  char* const raw = index.ShortBytes();
+  const size_t bytes = index.ShortByteCount();
+  platform::AdviseHugePages(raw, bytes);
+  const size_t slices = std::min<size_t>(threads, bytes >> 16) + 1;
+  ForEachPiece(slices, threads,
+               [&](size_t k) { TouchPages(raw + bytes / slices * k, bytes / slices); });
+  return index;
+}
+
+// Loads a text read whole into the store and, unless list is null, the list. Returns the number
+// of lines.
+size_t LoadText(WholeText text, PlainDisplayList* list, BinStore& store, size_t chunk_bytes,
+                unsigned threads) {
+  const char* const base = text.bytes.get();
+  std::vector<Piece> pieces = MarkPieces(base, text.end, chunk_bytes, threads);
   ForEachPiece(pieces.size(), threads, [&](size_t c) { ScanPiece(base, &pieces[c]); });
-
-  const PieceTotals totals = SumPieces(pieces);
+  PieceTotals totals = SumPieces(pieces);
+  const std::unique_ptr<LastRecords> last = FindLastRecords(base, &pieces, &totals, threads);
   const size_t line_count = totals.line_count;
-  const size_t record_count = totals.record_count;
-  const size_t stored_pieces = totals.stored_pieces;
-  const int64_t bad_line = totals.bad_line;
-  const std::vector<size_t>& first_line = totals.first_line;
-  const std::vector<size_t>& first_record = totals.first_record;
 
-  // The list's line entries. Their pages are made present on all threads first, so that the
-  // zeroing of the new entries runs at memory speed.
-  std::vector<uint64_t> entries;
-  if (line_count != 0) {
-    entries.reserve(line_count + 1);
-    char* const raw = reinterpret_cast<char*>(entries.data());
-    const size_t bytes = (line_count + 1) * sizeof(uint64_t);
-    platform::AdviseHugePages(raw, bytes);
-    const size_t slices = std::min<size_t>(threads, bytes >> 16) + 1;
-    ForEachPiece(slices, threads,
-                 [&](size_t k) { TouchPages(raw + bytes / slices * k, bytes / slices); });
-    entries.resize(line_count + 1);
-  }
-  const size_t first_index = store.AppendBulkRecords(record_count, totals.lowest, totals.highest);
+  LineIndex entries = list != nullptr ? MakeLineIndex(line_count, threads) : LineIndex();
+  const size_t first_index =
+      store.AppendBulkRecords(totals.record_count, totals.lowest, totals.highest);
   char* const texts = RoomForTexts(pieces, totals, &store);
   std::optional<SharedTexts> shared;
   if (texts != nullptr) {
@@ -609,16 +745,54 @@ void LoadBinFileParallel(const std::string& file_name, PlainDisplayList& list, B
   ForEachPiece(pieces.size(), threads, [&](size_t c) {
     Piece& piece = pieces[c];
     const uint64_t first_gap = c == 0 ? 0 : piece.begin - pieces[c - 1].last_end;
-    const bool store_records = c < stored_pieces && piece.records != 0;
-    StorePiece(base, &piece, entries.data() + first_line[c], first_gap, store_records,
-               first_index + first_record[c],
+    const bool store_records = c < totals.stored_pieces && piece.records != 0;
+    std::optional<PieceEntries> piece_entries;
+    if (list != nullptr) piece_entries.emplace(&entries, &piece, totals.first_line[c]);
+    StorePiece(base, &piece, piece_entries ? &*piece_entries : nullptr, first_gap, store_records,
+               first_index + totals.first_record[c],
                store_records ? texts + RoomOf(piece, c, totals) : nullptr,
-               shared ? &*shared : nullptr, &store);
-    if (c + 1 == pieces.size()) entries[line_count] = uint64_t{piece.last_end} << 2;
+               shared ? &*shared : nullptr, last.get(), &store);
   });
   FinishPieces(pieces, totals, &store);
-  PlainDisplayListAccess::Adopt(list, std::move(text), text_end, capacity, std::move(entries));
-  if (bad_line >= 0) throw RangeError(bad_line + 1);
+  if (list != nullptr) {
+    if (line_count != 0) {
+      SetLeftEntries(pieces, line_count, uint64_t{pieces.back().last_end} << 2, &entries);
+    }
+    PlainDisplayListAccess::Adopt(*list, std::move(text.bytes), text.end, text.capacity,
+                                  std::move(entries));
+  }
+  if (totals.bad_line >= 0) throw RangeError(totals.bad_line + 1);
+  return line_count;
+}
+
+// LoadBinFile into list, or into a list of its own that is dropped at the end when list is null.
+// Returns the number of lines.
+size_t LoadSerially(const std::string& file_name, PlainDisplayList* list, BinStore& store) {
+  PlainDisplayList own;
+  PlainDisplayList& lines = list != nullptr ? *list : own;
+  LoadBinFile(file_name, lines, store);
+  return lines.Count();
+}
+
+// LoadBinFileParallel, with no list kept when list is null. Returns the number of lines.
+size_t LoadWholeFile(const std::string& file_name, PlainDisplayList* list, BinStore& store,
+                     const ParallelLoadOptions& options) {
+  const unsigned threads = std::max(1u, options.threads);
+  if (threads == 1) return LoadSerially(file_name, list, store);
+  // The list's old lines go first; LoadBinFile, which may read the file instead, clears it too.
+  if (list != nullptr) list->Clear();
+  WholeText text;
+  if (!ReadWholeText(file_name, options, threads, &text)) {
+    return LoadSerially(file_name, list, store);
+  }
+  return LoadText(std::move(text), list, store, options.chunk_bytes, threads);
+}
+
+}  // namespace
+
+void LoadBinFileParallel(const std::string& file_name, PlainDisplayList& list, BinStore& store,
+                         const ParallelLoadOptions& options) {
+  LoadWholeFile(file_name, &list, store, options);
 }
 
 namespace {
@@ -802,6 +976,8 @@ bool ParsePieceText(const FileWindow& window, size_t begin, size_t end, size_t c
   RecentRests recent;
   bool room_left = true;
   size_t segment = static_cast<size_t>(-1);  // the piece's last segment in thread->segments
+  int32_t last_v = 0;                        // the BIN of the piece's record before, and its entry
+  size_t last_entry = 0;
   ForEachPieceLine(text, lines, [&](size_t line_begin, size_t line_end) {
     const size_t index = p.lines++;
     if (p.bad_line >= 0 || !room_left) return;
@@ -813,7 +989,11 @@ bool ParsePieceText(const FileWindow& window, size_t begin, size_t end, size_t c
       p.bad_line = static_cast<int64_t>(index);
       return;
     }
-    if (thread->entry == thread->entry_limit) {
+    const int32_t v = static_cast<int32_t>(value);
+    // A line of the BIN of the record before it replaces that record in its entry: lines of one
+    // BIN in a row take one entry.
+    const bool replaces = v == last_v;
+    if (!replaces && thread->entry == thread->entry_limit) {
       if (!entries->TakeChunk(&thread->entry, &thread->entry_limit)) {
         thread->entry = thread->entry_limit = 0;
         room_left = false;
@@ -821,7 +1001,7 @@ bool ParsePieceText(const FileWindow& window, size_t begin, size_t end, size_t c
       }
       segment = static_cast<size_t>(-1);
     }
-    if (segment == static_cast<size_t>(-1)) {
+    if (!replaces && segment == static_cast<size_t>(-1)) {
       segment = thread->segments.size();
       thread->segments.push_back({c, thread->entry, 0, p.records});
     }
@@ -849,9 +1029,14 @@ bool ParsePieceText(const FileWindow& window, size_t begin, size_t end, size_t c
       thread->out += taken;
       recent.Add(parts.rest, record_text);
     }
-    const int32_t v = static_cast<int32_t>(value);
-    store->StageBulkRecord(thread->entry++, static_cast<uint64_t>(record_text - room->base()), v,
-                           std::string_view(bin, bin_length));
+    const uint64_t offset = static_cast<uint64_t>(record_text - room->base());
+    if (replaces) {
+      store->StageBulkRecord(last_entry, offset, v, std::string_view(bin, bin_length));
+      return;
+    }
+    last_v = v;
+    last_entry = thread->entry;
+    store->StageBulkRecord(thread->entry++, offset, v, std::string_view(bin, bin_length));
     ++thread->segments[segment].count;
     ++p.records;
     p.lowest = std::min(p.lowest, v);
@@ -974,12 +1159,14 @@ std::optional<size_t> LoadRecordsInOnePass(const std::string& file_name, BinStor
 
   // Room from the file's size. A record line takes two bytes or more, a break included, and its
   // texts at most its bytes, a header and the separators (20 bytes in all for the shortest).
-  // Small files get room for the worst case; larger ones for lines of 24 bytes or more, or texts
-  // that are mostly alike, as in any real file.
+  // Small files get room for the worst case; larger ones for records of 40 bytes or more (lines
+  // of one BIN in a row take one entry), or texts that are mostly alike, as in any real file:
+  // entries and texts then take less than twice the file. A file that needs more is loaded
+  // whole instead, its records bounded by the slots.
   constexpr size_t kSmallFile = size_t{4} << 20;
   const size_t slack = size_t{n + 1} * 2;
   const size_t entry_count =
-      (size <= kSmallFile ? size / 2 + 1 : size / 24) + slack * EntryRoom::kChunk;
+      (size <= kSmallFile ? size / 2 + 1 : size / 40) + slack * EntryRoom::kChunk;
   const size_t room_bytes =
       (size <= kSmallFile ? size * 10 : size + size / 2) + slack * TextRoom::kChunk;
   // Texts are named by 32-bit offsets, records by 32-bit indexes.
@@ -1147,10 +1334,8 @@ size_t LoadBinRecordsParallel(const std::string& file_name, BinStore& store,
       return *lines;
     }
   }
-  // The text whole, then: the list is dropped once the records are stored.
-  PlainDisplayList list;
-  LoadBinFileParallel(file_name, list, store, options);
-  return list.Count();
+  // The text whole, then, without the list's entries.
+  return LoadWholeFile(file_name, nullptr, store, options);
 }
 
 }  // namespace dravello
