@@ -59,75 +59,9 @@ void TouchPages(char* p, size_t n) {
     p[i] = 0;
 }
 
-// The record texts of a bulk load, shared by every record whose texts are the same wherever in
-// the file it lies: a set of the distinct texts, filled on several threads at once without locks.
-// The texts live in one block (the loader's room); the set holds their offsets in it.
-class SharedTexts {
- public:
-  static constexpr size_t kAlign = 4;  // texts start at multiples of this in the block
-  // Probes before a text is taken as new: a set fuller than it was sized for stays fast, sharing
-  // less.
-  static constexpr size_t kMaxProbes = 64;
-
-  // For up to `records` calls of Share (more are not shared) with texts in the block at base.
-  SharedTexts(const char* base, size_t records) : base_(base) {
-    size_t size = 64;
-    while (size < records * 2)
-      size *= 2;
-    mask_ = size - 1;
-    entries_ = ZeroedBuffer<uint32_t>(size * sizeof(uint32_t));
-  }
-
-  // Makes part `part` of `parts` of the set's pages present by writing them. An entry is read
-  // before it is written, and a page first read and then written costs a flush of every thread's
-  // address cache; the threads touch the set's parts side by side first.
-  void TouchPart(size_t part, size_t parts) { entries_.TouchPart(part, parts); }
-
-  // The texts equal to the `bytes` bytes of record texts at text (at a multiple of kAlign in the
-  // block, never changed afterwards): those of an earlier call, or text itself, now in the set.
-  const char* Share(const char* text, size_t bytes) {
-    const size_t offset = static_cast<size_t>(text - base_) / kAlign;
-    if (offset >= 0xffffffffu) return text;  // beyond what an entry can name: not shared
-    const uint32_t mine = static_cast<uint32_t>(offset + 1);
-    size_t i = Hash(text, bytes) & mask_;
-    for (size_t probes = 0; probes <= mask_ && probes < kMaxProbes; ++probes, i = (i + 1) & mask_) {
-      std::atomic_ref<uint32_t> entry(entries_[i]);
-      uint32_t seen = entry.load(std::memory_order_acquire);
-      if (seen == 0) {
-        if (entry.compare_exchange_strong(seen, mine, std::memory_order_acq_rel,
-                                          std::memory_order_acquire)) {
-          return text;
-        }
-      }
-      const char* other = base_ + size_t{seen - 1} * kAlign;
-      if (SameRecordTexts(text, other, bytes)) return other;
-    }
-    return text;  // the set is full here
-  }
-
- private:
-  static uint64_t Hash(const char* p, size_t n) {
-    uint64_t h = 0x9e3779b97f4a7c15ull ^ n;
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-      uint64_t w;
-      std::memcpy(&w, p + i, 8);
-      h = (h ^ w) * 0xbf58476d1ce4e5b9ull;
-      h ^= h >> 29;
-    }
-    if (i < n) {
-      uint64_t w = 0;
-      std::memcpy(&w, p + i, n - i);
-      h = (h ^ w) * 0x94d049bb133111ebull;
-    }
-    h ^= h >> 32;
-    return h * 0xd6e8feb86659fd93ull >> 20;
-  }
-
-  const char* base_;
-  size_t mask_;
-  ZeroedBuffer<uint32_t> entries_;
-};
+// Record texts start at multiples of this in their room: a staged record names its texts by
+// their offset over 4 (BinStore::StageBulkRecord).
+constexpr size_t kTextAlign = 4;
 
 // Runs work(c, k) for every piece c in [0, count) on up to `threads` threads, k being the
 // thread's number (0 to threads - 1), each thread taking the next piece not yet taken; a thread
@@ -164,9 +98,6 @@ struct Piece {
   int32_t lowest = BinStore::kSlotCount;
   int32_t highest = 0;
   size_t filled = 0;  // records stored in slots that were empty
-  // Records before the first bad line whose texts may differ from the record's before them in
-  // the piece (the first record among them): at most so many texts of the piece are new.
-  size_t changes = 0;
   // The piece's line entries in groups of the line index that the piece does not hold whole,
   // with their indexes, in order; and the groups it holds whole that are too wide for the short
   // form, kGroup entries each. Both are set in the index once every piece is stored.
@@ -375,12 +306,15 @@ size_t HeadBinText(const RecordLineParts& line, char* bin) {
 }
 
 // Writes the texts of a record line at out (room for the header, the line and the slack, at a
-// multiple of SharedTexts::kAlign) and returns the texts the record is to point at: last_text
-// when they equal the record's before, else the same texts stored earlier, else out itself.
-// *taken is what the texts then occupy at out (0 unless they are out's); bin gets the BIN text
-// and *bin_length its length.
-const char* WriteSharedTexts(std::string_view line, char* out, const char* last_text,
-                             SharedTexts* shared, char* bin, size_t* bin_length, size_t* taken) {
+// multiple of kTextAlign) and returns the texts the record is to point at: last_text when they
+// equal the record's before, else out itself. *taken is what the texts then occupy at out (0
+// unless they are out's); bin gets the BIN text and *bin_length its length. Texts are copied,
+// not looked up among all the texts stored before: in files whose texts differ from line to
+// line such a search cost more than half the load, and in files whose lines repeat their
+// neighbours' texts (most real ones) the last few records' texts give nearly all there is to
+// share (RecentRests).
+const char* WriteOwnTexts(std::string_view line, char* out, const char* last_text, char* bin,
+                          size_t* bin_length, size_t* taken) {
   Lengths lengths;
   const size_t used = WriteRecordTexts(line, true, out + kRecordTextsHeader, &lengths, bin);
   *bin_length = lengths[BinRecord::kBin];
@@ -388,19 +322,14 @@ const char* WriteSharedTexts(std::string_view line, char* out, const char* last_
   std::memcpy(out, lengths.data(), kRecordTextsHeader);
   const size_t bytes = kRecordTextsHeader + used;
   *taken = 0;
-  // Neighbouring records often have the same texts: the one before is checked first.
   if (SameRecordTexts(out, last_text, bytes)) return last_text;
-  const char* texts = shared->Share(out, bytes);
-  if (texts == out) *taken = (bytes + SharedTexts::kAlign - 1) & ~(SharedTexts::kAlign - 1);
-  return texts;
+  *taken = (bytes + kTextAlign - 1) & ~(kTextAlign - 1);
+  return out;
 }
 
-// Counts the piece's lines and record lines and finds its first bad line; counts the records
-// whose texts may differ from the record's before them in the piece.
+// Counts the piece's lines and record lines and finds its first bad line.
 void ScanPiece(const char* text, Piece* piece) {
   Piece& p = *piece;
-  std::string_view last_rest;
-  bool first = true;
   ForEachPieceLine(text, p, [&](size_t begin, size_t end) {
     const size_t index = p.lines++;
     p.last_end = end;
@@ -417,21 +346,17 @@ void ScanPiece(const char* text, Piece* piece) {
     ++p.records;
     p.lowest = std::min(p.lowest, v);
     p.highest = std::max(p.highest, v);
-    const std::string_view rest = record_line.parts.rest;
-    if (first || rest != last_rest) ++p.changes;
-    first = false;
-    last_rest = rest;
   });
 }
 
 // Sets the piece's lines as list entries (start << 2 | the length of the break before) through
 // entries (unless null), the first with first_gap, and, when store_records, stores its record lines
 // before its first bad line in the store's entries from first_record on, their texts at room (see
-// RoomOf), each shared with the same texts stored before through shared. With `last`, only the
+// RoomOf). With `last`, only the
 // last line of each BIN is stored.
 void StorePiece(const char* text, Piece* piece, PieceEntries* entries, uint64_t first_gap,
-                bool store_records, size_t first_record, char* room, SharedTexts* shared,
-                const LastRecords* last, BinStore* store) {
+                bool store_records, size_t first_record, char* room, const LastRecords* last,
+                BinStore* store) {
   Piece& p = *piece;
   const size_t stop = !store_records    ? 0
                       : p.bad_line >= 0 ? static_cast<size_t>(p.bad_line)
@@ -460,7 +385,7 @@ void StorePiece(const char* text, Piece* piece, PieceEntries* entries, uint64_t 
     } else {
       // Every line of a piece has the list's padding, or more text, after it.
       size_t taken;
-      record_text = WriteSharedTexts(line, out, recent.Latest(), shared, bin, &bin_length, &taken);
+      record_text = WriteOwnTexts(line, out, recent.Latest(), bin, &bin_length, &taken);
       out += taken;
       recent.Add(parts.rest, record_text);
     }
@@ -474,7 +399,6 @@ void StorePiece(const char* text, Piece* piece, PieceEntries* entries, uint64_t 
 struct PieceTotals {
   size_t line_count = 0;
   size_t record_count = 0;   // records of the stored pieces
-  size_t changes = 0;        // their texts that may be new (Piece::changes)
   size_t stored_pieces = 0;  // pieces whose records are stored: up to the first bad line
   int64_t bad_line = -1;     // index of the first bad line in the text, or -1
   int32_t lowest = BinStore::kSlotCount;  // the stored records' lowest and highest BIN
@@ -494,7 +418,6 @@ PieceTotals SumPieces(const std::vector<Piece>& pieces) {
     t.line_count += pieces[c].lines;
     if (c >= t.stored_pieces) continue;
     t.record_count += pieces[c].records;
-    t.changes += pieces[c].changes;
     if (pieces[c].records != 0) {
       t.lowest = std::min(t.lowest, pieces[c].lowest);
       t.highest = std::max(t.highest, pieces[c].highest);
@@ -523,7 +446,7 @@ void FinishPieces(const std::vector<Piece>& pieces, const PieceTotals& totals, B
 // and the stored form's separators, so each piece's bytes and a header and the separators per
 // record are room enough; pages never written are never touched. Null without records.
 constexpr size_t kRoomSlack = kRecordTextSlack + 16;
-constexpr size_t kRoomPerRecord = kRecordTextsHeader + kStoredSeparators + SharedTexts::kAlign;
+constexpr size_t kRoomPerRecord = kRecordTextsHeader + kStoredSeparators + kTextAlign;
 char* RoomForTexts(const std::vector<Piece>& pieces, const PieceTotals& totals, BinStore* store) {
   if (totals.record_count == 0) return nullptr;
   auto block = std::make_unique_for_overwrite<char[]>(pieces[totals.stored_pieces - 1].end +
@@ -535,7 +458,7 @@ char* RoomForTexts(const std::vector<Piece>& pieces, const PieceTotals& totals, 
 }
 inline size_t RoomOf(const Piece& piece, size_t c, const PieceTotals& totals) {
   const size_t at = piece.begin + totals.first_record[c] * kRoomPerRecord + c * kRoomSlack;
-  return (at + SharedTexts::kAlign - 1) & ~(SharedTexts::kAlign - 1);
+  return (at + kTextAlign - 1) & ~(kTextAlign - 1);
 }
 
 // Where the piece that starts at or after `from` begins: just after the first line break at or
@@ -684,8 +607,7 @@ std::vector<Piece> MarkPieces(const char* text, size_t end, size_t chunk_bytes, 
 
 // With more records than the store has slots, some lines are followed by a later one of their
 // BIN: only the last of each BIN is to be stored. Finds them, sets each stored piece's records
-// (and its texts that may be new) to those it will store, and returns them; null when every
-// record is to be stored.
+// to those it will store, and returns them; null when every record is to be stored.
 std::unique_ptr<LastRecords> FindLastRecords(const char* text, std::vector<Piece>* pieces,
                                              PieceTotals* totals, unsigned threads) {
   if (totals->record_count <= static_cast<size_t>(BinStore::kSlotCount)) return nullptr;
@@ -702,7 +624,6 @@ std::unique_ptr<LastRecords> FindLastRecords(const char* text, std::vector<Piece
       if (last->IsLast(v, begin + 1)) ++records;
     });
     piece.records = records;
-    piece.changes = std::min(piece.changes, records);
   });
   *totals = SumPieces(*pieces);
   return last;
@@ -737,11 +658,6 @@ size_t LoadText(WholeText text, PlainDisplayList* list, BinStore& store, size_t 
   const size_t first_index =
       store.AppendBulkRecords(totals.record_count, totals.lowest, totals.highest);
   char* const texts = RoomForTexts(pieces, totals, &store);
-  std::optional<SharedTexts> shared;
-  if (texts != nullptr) {
-    shared.emplace(texts, totals.changes);
-    ForEachPiece(threads, threads, [&](size_t k) { shared->TouchPart(k, threads); });
-  }
   ForEachPiece(pieces.size(), threads, [&](size_t c) {
     Piece& piece = pieces[c];
     const uint64_t first_gap = c == 0 ? 0 : piece.begin - pieces[c - 1].last_end;
@@ -750,8 +666,7 @@ size_t LoadText(WholeText text, PlainDisplayList* list, BinStore& store, size_t 
     if (list != nullptr) piece_entries.emplace(&entries, &piece, totals.first_line[c]);
     StorePiece(base, &piece, piece_entries ? &*piece_entries : nullptr, first_gap, store_records,
                first_index + totals.first_record[c],
-               store_records ? texts + RoomOf(piece, c, totals) : nullptr,
-               shared ? &*shared : nullptr, last.get(), &store);
+               store_records ? texts + RoomOf(piece, c, totals) : nullptr, last.get(), &store);
   });
   FinishPieces(pieces, totals, &store);
   if (list != nullptr) {
@@ -872,11 +787,10 @@ class TextRoom {
 
   char* base() const { return base_; }
   size_t size() const { return size_; }
-  // A new chunk of at least n bytes at a multiple of SharedTexts::kAlign, its end at *limit; null
+  // A new chunk of at least n bytes at a multiple of kTextAlign, its end at *limit; null
   // when the block is used up.
   char* TakeChunk(size_t n, char** limit) {
-    const size_t bytes =
-        (std::max(n, kChunk) + SharedTexts::kAlign - 1) & ~(SharedTexts::kAlign - 1);
+    const size_t bytes = (std::max(n, kChunk) + kTextAlign - 1) & ~(kTextAlign - 1);
     const size_t at = used_.fetch_add(bytes, std::memory_order_relaxed);
     if (at > size_ || size_ - at < bytes) return nullptr;
     *limit = base_ + at + bytes;
@@ -960,12 +874,11 @@ size_t FindBreak(const FileWindow& window, size_t from, size_t to, bool stop_at_
 }
 
 // Parses the record lines of the piece's text, piece c at [begin, end) of the window, into the
-// thread's chunks of entries, their texts in its chunks of room, each shared with the same texts
-// written before through shared. Stops storing at the first bad line. Returns false when the room
+// thread's chunks of entries, their texts in its chunks of room. Stops storing at the first bad
+// line. Returns false when the room
 // or the entries are used up.
 bool ParsePieceText(const FileWindow& window, size_t begin, size_t end, size_t c, TextRoom* room,
-                    EntryRoom* entries, SharedTexts* shared, PassThread* thread, BinStore* store,
-                    PassPiece* piece) {
+                    EntryRoom* entries, PassThread* thread, BinStore* store, PassPiece* piece) {
   // Counted here and stored at the end: neighbouring pieces, parsed at the same time on other
   // threads, share cache lines.
   PassPiece p = *piece;
@@ -1024,8 +937,7 @@ bool ParsePieceText(const FileWindow& window, size_t begin, size_t end, size_t c
       }
       // The window has the list's padding, or more text, after every line.
       size_t taken;
-      record_text =
-          WriteSharedTexts(line, thread->out, recent.Latest(), shared, bin, &bin_length, &taken);
+      record_text = WriteOwnTexts(line, thread->out, recent.Latest(), bin, &bin_length, &taken);
       thread->out += taken;
       recent.Add(parts.rest, record_text);
     }
@@ -1054,8 +966,8 @@ constexpr size_t kLookAhead = size_t{1} << 10;
 // the search for the piece's end stops at one too. Returns false when the file ended early or the
 // room or the entries are used up.
 bool ReadAndParsePiece(int fd, const std::string& file_name, size_t size, size_t chunk_bytes,
-                       size_t c, TextRoom* room, EntryRoom* entries, SharedTexts* shared,
-                       PassThread* thread, BinStore* store, PassPiece* piece) {
+                       size_t c, TextRoom* room, EntryRoom* entries, PassThread* thread,
+                       BinStore* store, PassPiece* piece) {
   const size_t nominal_begin = c * chunk_bytes;
   const size_t nominal_end = std::min(size, nominal_begin + chunk_bytes);
   FileWindow& window = thread->window;
@@ -1099,7 +1011,7 @@ bool ReadAndParsePiece(int fd, const std::string& file_name, size_t size, size_t
     end = begin + static_cast<size_t>(static_cast<const char*>(nul) - window.At(begin));
     piece->ends_text = true;
   }
-  return ParsePieceText(window, begin, end, c, room, entries, shared, thread, store, piece);
+  return ParsePieceText(window, begin, end, c, room, entries, thread, store, piece);
 }
 
 // A one-time signal between threads: Wait returns once Raise has been called.
@@ -1170,14 +1082,13 @@ std::optional<size_t> LoadRecordsInOnePass(const std::string& file_name, BinStor
   const size_t room_bytes =
       (size <= kSmallFile ? size * 10 : size + size / 2) + slack * TextRoom::kChunk;
   // Texts are named by 32-bit offsets, records by 32-bit indexes.
-  if (room_bytes / SharedTexts::kAlign >= 0xffffffffu ||
+  if (room_bytes / kTextAlign >= 0xffffffffu ||
       store.RecordEntries() + entry_count >= 0xffffffffu) {
     return std::nullopt;
   }
   TextRoom room(room_bytes);
   // In the files measured one line in two to five has texts of its own, in lines of 70 bytes or
   // more; a set fuller than this still works, sharing less.
-  SharedTexts shared(room.base(), size / 256);
   const size_t first_entry = store.AppendBulkRecords(entry_count, BinStore::kSlotCount, 0);
   EntryRoom entries(first_entry, entry_count);
 
@@ -1260,7 +1171,6 @@ std::optional<size_t> LoadRecordsInOnePass(const std::string& file_name, BinStor
     } else {
       all_made.Wait();
     }
-    shared.TouchPart(k, n);
     PassThread& thread = state[k];
     for (size_t c = next.fetch_add(1, std::memory_order_relaxed); c < count;
          c = next.fetch_add(1, std::memory_order_relaxed)) {
@@ -1269,7 +1179,7 @@ std::optional<size_t> LoadRecordsInOnePass(const std::string& file_name, BinStor
         PassPiece& piece = pieces[c];
         try {
           if (!ReadAndParsePiece(fd.get(), file_name, size, chunk_bytes, c, &room, &entries,
-                                 &shared, &thread, &store, &piece)) {
+                                 &thread, &store, &piece)) {
             gave_up.store(true, std::memory_order_relaxed);
           } else if (piece.ends_text || piece.bad_line >= 0) {
             size_t seen = last_needed.load(std::memory_order_relaxed);
