@@ -18,6 +18,7 @@
 #include "data/internal/piece_parser.h"
 #include "data/internal/platform.h"
 #include "data/internal/run_on_threads.h"
+#include "data/internal/shared_texts.h"
 #include "data/internal/text_room.h"
 
 namespace dravello {
@@ -113,6 +114,14 @@ class EntryRoom {
   std::atomic<size_t> next_;
 };
 
+// Where a one-pass load puts its records: the texts' room, the store's entries and the set of
+// the texts.
+struct PassRooms {
+  TextRoom* texts;
+  EntryRoom* entries;
+  SharedTexts* shared;
+};
+
 // What one thread of a one-pass load keeps from piece to piece, on cache lines of its own.
 struct alignas(128) PassThread {
   FileWindow window;
@@ -152,9 +161,15 @@ size_t FindBreak(const FileWindow& window, size_t from, size_t to, bool stop_at_
 // that record in its entry: lines of one BIN in a row take one entry.
 class PassSink {
  public:
-  PassSink(size_t c, TextRoom* room, EntryRoom* entries, PassThread* thread, BinStore* store,
+  PassSink(size_t c, const PassRooms& rooms, PassThread* thread, BinStore* store,
            const PassPiece& piece)
-      : c_(c), room_(room), entries_(entries), thread_(thread), store_(store), p_(piece) {}
+      : c_(c),
+        room_(rooms.texts),
+        entries_(rooms.entries),
+        shared_(rooms.shared),
+        thread_(thread),
+        store_(store),
+        p_(piece) {}
 
   void Line(size_t, size_t) { ++p_.lines; }
   bool Storing() const { return p_.bad_line < 0 && room_left_; }
@@ -202,6 +217,8 @@ class PassSink {
     p_.highest = std::max(p_.highest, v);
   }
 
+  SharedTexts* Shared() const { return shared_; }
+
   const PassPiece& piece() const { return p_; }
   bool room_left() const { return room_left_; }
 
@@ -210,6 +227,7 @@ class PassSink {
   size_t c_;
   TextRoom* room_;
   EntryRoom* entries_;
+  SharedTexts* shared_;
   PassThread* thread_;
   BinStore* store_;
   // Counted here and stored at the end: neighbouring pieces, parsed at the same time on other
@@ -224,9 +242,9 @@ class PassSink {
 
 // Parses the record lines of piece c at [begin, end) of the window (see PassSink). Returns false
 // when the room or the entries are used up.
-bool ParsePieceText(const FileWindow& window, size_t begin, size_t end, size_t c, TextRoom* room,
-                    EntryRoom* entries, PassThread* thread, BinStore* store, PassPiece* piece) {
-  PassSink sink(c, room, entries, thread, store, *piece);
+bool ParsePieceText(const FileWindow& window, size_t begin, size_t end, size_t c,
+                    const PassRooms& rooms, PassThread* thread, BinStore* store, PassPiece* piece) {
+  PassSink sink(c, rooms, thread, store, *piece);
   ParsePieceLines(window.At(window.first()), begin - window.first(), end - window.first(), sink);
   *piece = sink.piece();
   return sink.room_left();
@@ -240,8 +258,8 @@ constexpr size_t kLookAhead = size_t{1} << 10;
 // the search for the piece's end stops at one too. Returns false when the file ended early or the
 // room or the entries are used up.
 bool ReadAndParsePiece(int fd, const std::string& file_name, size_t size, size_t chunk_bytes,
-                       size_t c, TextRoom* room, EntryRoom* entries, PassThread* thread,
-                       BinStore* store, PassPiece* piece) {
+                       size_t c, const PassRooms& rooms, PassThread* thread, BinStore* store,
+                       PassPiece* piece) {
   const size_t nominal_begin = c * chunk_bytes;
   const size_t nominal_end = std::min(size, nominal_begin + chunk_bytes);
   FileWindow& window = thread->window;
@@ -285,7 +303,7 @@ bool ReadAndParsePiece(int fd, const std::string& file_name, size_t size, size_t
     end = begin + static_cast<size_t>(static_cast<const char*>(nul) - window.At(begin));
     piece->ends_text = true;
   }
-  return ParsePieceText(window, begin, end, c, room, entries, thread, store, piece);
+  return ParsePieceText(window, begin, end, c, rooms, thread, store, piece);
 }
 
 // A one-time signal between threads: Wait returns once Raise has been called.
@@ -462,8 +480,12 @@ void OnePassLoad::Work(unsigned k) {
 void OnePassLoad::ParsePiece(size_t c, PassThread* thread) {
   PassPiece& piece = pieces_[c];
   try {
-    if (!ReadAndParsePiece(fd_, file_name_, size_, chunk_bytes_, c, &*room_, &*entries_, thread,
-                           &store_, &piece)) {
+    // The record texts are copied, not looked up in a set of all the texts (SharedTexts): the
+    // set saved a fifth of the real data's size in memory but made its load half as long
+    // again, and nothing where texts differ from line to line.
+    const PassRooms rooms{&*room_, &*entries_, nullptr};
+    if (!ReadAndParsePiece(fd_, file_name_, size_, chunk_bytes_, c, rooms, thread, &store_,
+                           &piece)) {
       gave_up_.store(true, std::memory_order_relaxed);
     } else if (piece.ends_text || piece.bad_line >= 0) {
       size_t seen = last_needed_.load(std::memory_order_relaxed);

@@ -15,6 +15,7 @@
 #include "data/bin_loader.h"
 #include "data/errors.h"
 #include "data/internal/file_descriptor.h"
+#include "data/internal/last_records.h"
 #include "data/internal/piece_parser.h"
 #include "data/internal/platform.h"
 #include "data/internal/run_on_threads.h"
@@ -172,26 +173,6 @@ void ForEachStoredRecord(const char* text, const Piece& piece, Record&& record) 
   });
 }
 
-// Of the records of one BIN the file's last is the one stored: for a text with more records than
-// the store has slots, a table by BIN of the place of the last record line so far, filled on
-// several threads at once, so that only those lines are stored. Places are counted from 1.
-class LastRecords {
- public:
-  LastRecords() : places_(size_t{BinStore::kSlotCount} * sizeof(uint64_t)) {}
-  // Records a line at `place` of BIN v.
-  void Add(int32_t v, uint64_t place) {
-    std::atomic_ref<uint64_t> last(places_[static_cast<size_t>(v)]);
-    uint64_t seen = last.load(std::memory_order_relaxed);
-    while (seen < place && !last.compare_exchange_weak(seen, place, std::memory_order_relaxed)) {
-    }
-  }
-  // True when the line at `place` is the last of BIN v; once every Add has ended.
-  bool IsLast(int32_t v, uint64_t place) const { return places_[static_cast<size_t>(v)] == place; }
-
- private:
-  ZeroedBuffer<uint64_t> places_;
-};
-
 // Counts the piece's lines and record lines and finds its first bad line.
 void ScanPiece(const char* text, Piece* piece) {
   Piece& p = *piece;
@@ -221,13 +202,15 @@ void ScanPiece(const char* text, Piece* piece) {
 class StoreSink {
  public:
   StoreSink(Piece* piece, PieceEntries* entries, uint64_t first_gap, size_t stop,
-            size_t first_record, char* room, const LastRecords* last, BinStore* store)
+            size_t first_record, char* room, SharedTexts* shared, const LastRecords* last,
+            BinStore* store)
       : piece_(piece),
         entries_(entries),
         previous_end_(piece->begin - first_gap),
         stop_(stop),
         index_(first_record),
         out_(room),
+        shared_(shared),
         last_(last),
         store_(store) {}
 
@@ -245,6 +228,7 @@ class StoreSink {
   // is enough for its records.
   char* Room(size_t) const { return out_; }
   void Took(size_t n) { out_ += n; }
+  SharedTexts* Shared() const { return shared_; }
   void Record(int32_t v, const char* texts, std::string_view bin) {
     store_->FillBulkRecord(index_, texts, bin);
     if (store_->ClaimSlot(v, index_)) ++piece_->filled;
@@ -259,6 +243,7 @@ class StoreSink {
   size_t stop_;
   size_t index_;
   char* out_;
+  SharedTexts* shared_;
   const LastRecords* last_;
   BinStore* store_;
 };
@@ -268,12 +253,12 @@ class StoreSink {
 // store's entries from first_record on, their texts at room (see RoomOf). With `last`, only the
 // last line of each BIN is stored.
 void StorePiece(const char* text, Piece* piece, PieceEntries* entries, uint64_t first_gap,
-                bool store_records, size_t first_record, char* room, const LastRecords* last,
-                BinStore* store) {
+                bool store_records, size_t first_record, char* room, SharedTexts* shared,
+                const LastRecords* last, BinStore* store) {
   const size_t stop = !store_records         ? 0
                       : piece->bad_line >= 0 ? static_cast<size_t>(piece->bad_line)
                                              : piece->lines;
-  StoreSink sink(piece, entries, first_gap, stop, first_record, room, last, store);
+  StoreSink sink(piece, entries, first_gap, stop, first_record, room, shared, last, store);
   ParsePieceLines(text, piece->begin, piece->end, sink);
 }
 
@@ -544,6 +529,13 @@ size_t LoadText(WholeText text, PlainDisplayList* list, BinStore& store, size_t 
   const size_t first_index =
       store.AppendBulkRecords(totals.record_count, totals.lowest, totals.highest);
   char* const texts = RoomForTexts(pieces, totals, &store);
+  std::optional<SharedTexts> shared;
+  if (texts != nullptr) {
+    // Most records take the texts of one of the last few records (RecentRests), and the set
+    // holds those of the others.
+    shared.emplace(texts, totals.record_count / 4);
+    ForEachPiece(threads, threads, [&](size_t k) { shared->TouchPart(k, threads); });
+  }
   ForEachPiece(pieces.size(), threads, [&](size_t c) {
     Piece& piece = pieces[c];
     const uint64_t first_gap = c == 0 ? 0 : piece.begin - pieces[c - 1].last_end;
@@ -552,7 +544,8 @@ size_t LoadText(WholeText text, PlainDisplayList* list, BinStore& store, size_t 
     if (list != nullptr) piece_entries.emplace(&entries, &piece, totals.first_line[c]);
     StorePiece(base, &piece, piece_entries ? &*piece_entries : nullptr, first_gap, store_records,
                first_index + totals.first_record[c],
-               store_records ? texts + RoomOf(piece, c, totals) : nullptr, last.get(), &store);
+               store_records ? texts + RoomOf(piece, c, totals) : nullptr,
+               shared ? &*shared : nullptr, last.get(), &store);
   });
   FinishPieces(pieces, totals, &store);
   if (list != nullptr) {

@@ -42,8 +42,9 @@ size_t HeadBinText(const RecordLineParts& line, char* bin) {
   return length;
 }
 
-const char* WriteOwnTexts(std::string_view line, char* out, const char* last_text, char* bin,
-                          size_t* bin_length, size_t* taken) {
+const char* WriteOwnTexts(std::string_view line, char* out, const char* last_text,
+                          SharedTexts* shared, char* bin, size_t* bin_length, size_t* taken,
+                          SetUse* use) {
   std::array<uint8_t, BinRecord::kFieldCount> lengths;
   const size_t used = WriteRecordTexts(line, true, out + kRecordTextsHeader, &lengths, bin);
   *bin_length = lengths[BinRecord::kBin];
@@ -52,6 +53,15 @@ const char* WriteOwnTexts(std::string_view line, char* out, const char* last_tex
   const size_t bytes = kRecordTextsHeader + used;
   *taken = 0;
   if (SameRecordTexts(out, last_text, bytes)) return last_text;
+  const char* texts = out;
+  if (shared != nullptr && shared->Worthwhile()) {
+    texts = shared->Share(out, bytes);
+    ++use->calls;
+    if (texts != out) {
+      ++use->found;
+      return texts;
+    }
+  }
   *taken = (bytes + kTextAlign - 1) & ~(kTextAlign - 1);
   return out;
 }

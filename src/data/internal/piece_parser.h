@@ -12,6 +12,7 @@
 #include "data/bin_record.h"
 #include "data/bin_store.h"
 #include "data/display_list.h"
+#include "data/internal/shared_texts.h"
 #include "data/internal/text_room.h"
 
 namespace dravello {
@@ -79,16 +80,22 @@ RecordLineParts SplitRecordLine(std::string_view line);
 // capitals. Returns its length.
 size_t HeadBinText(const RecordLineParts& line, char* bin);
 
+// What a piece's lines asked of the set of texts: calls of Share, and those that found texts
+// stored before.
+struct SetUse {
+  size_t calls = 0;
+  size_t found = 0;
+};
+
 // Writes the texts of a record line at out (room for the header, the line and the slack, at a
 // multiple of kTextAlign) and returns the texts the record is to point at: last_text when they
-// equal the record's before, else out itself. *taken is what the texts then occupy at out (0
-// unless they are out's); bin gets the BIN text and *bin_length its length. Texts are copied,
-// not looked up among all the texts stored before: in files whose texts differ from line to
-// line such a search cost more than half the load, and in files whose lines repeat their
-// neighbours' texts (most real ones) the last few records' texts give nearly all there is to
-// share (RecentRests).
-const char* WriteOwnTexts(std::string_view line, char* out, const char* last_text, char* bin,
-                          size_t* bin_length, size_t* taken);
+// equal the record's before, else the same texts stored earlier (through shared, unless it is
+// null or no longer worthwhile; *use counts what it asked), else out itself. *taken is what the
+// texts then occupy at out (0 unless they are out's); bin gets the BIN text and *bin_length its
+// length.
+const char* WriteOwnTexts(std::string_view line, char* out, const char* last_text,
+                          SharedTexts* shared, char* bin, size_t* bin_length, size_t* taken,
+                          SetUse* use);
 
 // Bytes that the parser may read past the end of each line it is given (their values unused).
 inline constexpr size_t kReadablePastLine = 64;
@@ -123,13 +130,16 @@ void ForEachLineIn(const char* text, size_t begin, size_t end, Line&& line) {
 //   sink.Room(n)              room for n bytes of texts at a multiple of kTextAlign, or null to
 //                             stop (Storing is then false);
 //   sink.Took(n)              the room's first n bytes are taken;
-//   sink.Record(v, texts, bin) the record: its texts (sink's, or a record's before it in the
-//                             piece) and its BIN text.
+//   sink.Record(v, texts, bin) the record: its texts (sink's, or a record's before it) and its
+//                             BIN text;
+//   sink.Shared()             the set of the load's texts, or null.
 // Lines whose texts after the BIN are those of one of the last few records with texts of their
 // own take those texts without being split.
 template <typename Sink>
 void ParsePieceLines(const char* text, size_t begin, size_t end, Sink& sink) {
   RecentRests recent;
+  SharedTexts* const shared = sink.Shared();
+  SetUse use;
   size_t index = 0;
   ForEachLineIn(text, begin, end, [&](size_t line_begin, size_t line_end) {
     const size_t line_index = index++;
@@ -152,12 +162,13 @@ void ParsePieceLines(const char* text, size_t begin, size_t end, Sink& sink) {
       char* const out = sink.Room(kRecordTextsHeader + line.size() + kRecordTextSlack);
       if (out == nullptr) return;
       size_t taken;
-      texts = WriteOwnTexts(line, out, recent.Latest(), bin, &bin_length, &taken);
+      texts = WriteOwnTexts(line, out, recent.Latest(), shared, bin, &bin_length, &taken, &use);
       sink.Took(taken);
       recent.Add(record_line.parts.rest, texts);
     }
     sink.Record(v, texts, std::string_view(bin, bin_length));
   });
+  if (shared != nullptr && use.calls != 0) shared->Report(use.calls, use.found);
 }
 
 }  // namespace dravello
