@@ -620,7 +620,8 @@ TEST_F(FixtureTest, LongLinesAreLookedUpByTheirKeysAlone) {
   }
 }
 
-#if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__)
+// Sanitizers keep memory of their own beside the program's: the figure holds without them.
+#if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 // The peak resident memory in KB of the program run with args, standard input from in_path and
 // its output to the null device; -1 when it does not end with status 0. The child starts its
 // count afresh from what is resident when it starts the program (the peak it has from this

@@ -17,11 +17,13 @@
 #include <unistd.h>
 #endif
 
-#if defined(__SANITIZE_ADDRESS__)
-#define DRAVELLO_ASAN 1
+// Sanitizers keep memory of their own beside the program's: the figures hold without them.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define DRAVELLO_SANITIZED 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define DRAVELLO_ASAN 1
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
+    __has_feature(memory_sanitizer)
+#define DRAVELLO_SANITIZED 1
 #endif
 #endif
 
@@ -30,7 +32,7 @@ namespace {
 
 using testing::TempDir;
 
-#if defined(__linux__) && !defined(DRAVELLO_ASAN)
+#if defined(__linux__) && !defined(DRAVELLO_SANITIZED)
 
 // The process's peak resident memory in KB (VmHWM), or -1.
 long PeakKilobytes() {
