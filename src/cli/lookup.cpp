@@ -49,6 +49,8 @@ int Lookup(const LookupOptions& options, std::FILE* out, std::FILE* err) {
   if (options.write_not_found) {
     input.ReadAll();
     if (input.Failed(err)) return kExitFailure;
+  } else {
+    input.CutLongLines();  // a line counts only by its key
   }
 
   // The not-found file is written beside itself and replaces the old one only when complete.
