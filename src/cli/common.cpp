@@ -41,11 +41,39 @@ DatabasePtr LoadDatabase(const std::string& path, std::FILE* err) {
     auto db = std::make_unique<BinDatabase>();  // a new store is empty
     // No command reads the lines after the load, so they are not kept.
     const DatabaseLoadOptions options{.threads = LoadThreadsOfMachine(), .keep_lines = false};
-    db->Load(path, options);
     // The eight-digit table beside the database, when there is one, is part of it: a bad table
-    // fails the command as a bad database does.
-    failed = EightDigitTablePath(path);
-    db->LoadEightDigitTable(path, options);
+    // fails the command as a bad database does. It loads beside the database, on a thread of its
+    // own (or after it, when none can be made); a fault of the database is named first.
+    std::exception_ptr table_error;
+    auto load_table = [&] {
+      try {
+        db->LoadEightDigitTable(path, options);
+      } catch (...) {
+        table_error = std::current_exception();
+      }
+    };
+    std::thread table_loader;
+    if (EightDigitTableExists(path)) {
+      try {
+        table_loader = std::thread(load_table);
+      } catch (const std::system_error&) {
+      }
+    }
+    try {
+      db->Load(path, options);
+    } catch (...) {
+      if (table_loader.joinable()) table_loader.join();
+      throw;
+    }
+    if (table_loader.joinable()) {
+      table_loader.join();
+    } else {
+      load_table();
+    }
+    if (table_error) {
+      failed = EightDigitTablePath(path);
+      std::rethrow_exception(table_error);
+    }
     return DatabasePtr(db.release());
   } catch (const RangeError& e) {
     PrintError(err, RangeErrorText(e, failed));
