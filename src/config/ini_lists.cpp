@@ -1,0 +1,259 @@
+#include "config/ini_lists.h"
+
+#include <algorithm>
+#include <bit>
+#include <string_view>
+#include <utility>
+
+#include "data/tasks_at_once.h"
+#include "data/text.h"
+
+namespace dravello {
+namespace {
+
+// The number of a list's entry key: name is prefix (in any letter case) and a number from 1 to
+// last in plain decimal, as ListEntryKey writes it; 0 for any other name.
+int64_t EntryNumber(std::string_view name, std::string_view prefix, int64_t last) {
+  // Eighteen digits cannot overflow, and are more than any list holds.
+  if (name.size() <= prefix.size() || name.size() > prefix.size() + 18 ||
+      !SameTextIgnoringCase(name.substr(0, prefix.size()), prefix)) {
+    return 0;
+  }
+  const std::string_view digits = name.substr(prefix.size());
+  if (digits.front() == '0') return 0;
+  int64_t number = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return 0;
+    number = number * 10 + (c - '0');
+  }
+  return number <= last ? number : 0;
+}
+
+// Lists this long or longer are read on several threads.
+constexpr size_t kBytesPerPiece = size_t{2} << 20;
+constexpr size_t kEntriesPerPiece = 64 * 1024;
+
+// Where a list's count and entries go in the text: the lines they replace and the place of the
+// lines added.
+struct ListPlan {
+  // A numbered line the list replaces: index 0 for the count, i for entry i.
+  struct Target {
+    size_t value_begin, value_end;
+    size_t index;
+  };
+  const IniListEntries* list = nullptr;
+  std::string_view section;        // its name, blanks dropped
+  size_t found = IniText::kNone;   // its index in sections(), kNone for a new section
+  std::string count;               // the count's value
+  std::vector<Target> targets;     // in file order
+  std::vector<uint64_t> has_line;  // one bit for each index: a target replaces it
+  IniText::Line last_key;  // new keys go after it: the section's last key line or its header
+
+  std::string_view ValueOf(size_t index) const {
+    return index == 0 ? std::string_view(count) : std::string_view(list->entries[index - 1]);
+  }
+  std::string KeyOf(size_t index) const {
+    return index == 0 ? std::string(list->keys.count_key)
+                      : ListEntryKey(list->keys, static_cast<int64_t>(index));
+  }
+  bool HasLine(size_t index) const { return (has_line[index / 64] >> (index % 64)) & 1; }
+};
+
+}  // namespace
+
+std::optional<bool> EditedLists(const IniText& text, std::span<const IniListEntries> lists,
+                                std::string* out) {
+  const std::string& bytes = text.text();
+  // Writing key by key replaces the first line of a key's name in the first section of the list's
+  // name, or adds the key after the section's last key line, or adds the section at the end of
+  // the file. Here the lines each write finds are found in one walk over each list's section, and
+  // the new text is made in one pass: this gives the same bytes as long as no two writes reach the
+  // same line (distinct sections, a count key no entry key can equal) and each key is written as
+  // its line will read (no blanks around it).
+  std::vector<ListPlan> plans;
+  plans.reserve(lists.size());
+  size_t added_bytes = 0;
+  for (const IniListEntries& list : lists) {
+    ListPlan& plan = plans.emplace_back();
+    plan.list = &list;
+    plan.section = IniTrim(list.keys.section);
+    plan.count = std::to_string(list.entries.size());
+    const std::string_view count_key = list.keys.count_key;
+    const std::string_view prefix = list.keys.prefix;
+    if (IniTrim(count_key) != count_key || IniTrim(prefix) != prefix || prefix.empty() ||
+        (count_key.size() >= prefix.size() &&
+         SameTextIgnoringCase(count_key.substr(0, prefix.size()), prefix))) {
+      return std::nullopt;
+    }
+    for (size_t p = 0; p + 1 < plans.size(); ++p) {
+      if (SameTextIgnoringCase(plans[p].section, plan.section)) return std::nullopt;
+    }
+    const size_t last = list.entries.size();
+    added_bytes += count_key.size() + plan.count.size() + 8 + plan.section.size();
+    for (const std::string& entry : list.entries)
+      added_bytes += prefix.size() + entry.size() + 24;
+
+    plan.found = text.FindSection(plan.section);
+    if (plan.found == IniText::kNone) continue;
+    plan.last_key = text.sections()[plan.found].header;
+    plan.has_line.assign(last / 64 + 1, 0);
+    text.ForEachKey(plan.found, [&](const IniText::Line& line) {
+      plan.last_key = line;
+      const std::string_view name = text.Name(line);
+      size_t index = 0;
+      if (!SameTextIgnoringCase(name, count_key)) {
+        const int64_t number = EntryNumber(name, prefix, static_cast<int64_t>(last));
+        if (number < 1) return true;
+        index = static_cast<size_t>(number);
+      }
+      uint64_t& word = plan.has_line[index / 64];
+      const uint64_t bit = uint64_t{1} << (index % 64);
+      if ((word & bit) == 0) {
+        word |= bit;
+        plan.targets.push_back({line.value_begin, line.value_end, index});
+      }
+      return true;
+    });
+  }
+
+  const std::string eol = IniLineBreakOf(bytes);
+  bool changed = false;
+  out->clear();
+  out->reserve(bytes.size() + added_bytes);
+  // The lists of sections the file holds, in the file's order.
+  std::vector<const ListPlan*> in_file;
+  for (const ListPlan& plan : plans) {
+    if (plan.found != IniText::kNone) in_file.push_back(&plan);
+  }
+  std::sort(in_file.begin(), in_file.end(),
+            [](const ListPlan* a, const ListPlan* b) { return a->found < b->found; });
+  size_t copied = 0;  // bytes is in *out up to here
+  for (const ListPlan* plan : in_file) {
+    for (const ListPlan::Target& target : plan->targets) {
+      const std::string_view value = plan->ValueOf(target.index);
+      if (std::string_view(bytes).substr(target.value_begin,
+                                         target.value_end - target.value_begin) == value) {
+        continue;
+      }
+      out->append(bytes, copied, target.value_begin - copied);
+      out->append(value);
+      copied = target.value_end;
+      changed = true;
+    }
+    // After the last key line; after its text when it is the file's last line without a break.
+    const bool last_line_unbroken = plan->last_key.next == plan->last_key.end;
+    const size_t at = last_line_unbroken ? plan->last_key.end : plan->last_key.next;
+    out->append(bytes, copied, at - copied);
+    copied = at;
+    for (size_t index = 0; index <= plan->list->entries.size(); ++index) {
+      if (plan->HasLine(index)) continue;
+      if (last_line_unbroken) out->append(eol);
+      out->append(plan->KeyOf(index)).append("=").append(plan->ValueOf(index));
+      if (!last_line_unbroken) {
+        out->append(eol);
+        // A lone CR put before the LF of the empty line that follows makes one CR LF break with
+        // it, as it does when the keys are written one by one: the next key goes after that LF.
+        if (eol == "\r" && copied < bytes.size() && bytes[copied] == '\n') {
+          out->push_back('\n');
+          ++copied;
+        }
+      }
+      changed = true;
+    }
+  }
+  out->append(bytes, copied);
+  // New sections at the end, on lines of their own.
+  bool first_new = true;
+  for (const ListPlan& plan : plans) {
+    if (plan.found != IniText::kNone) continue;
+    if (first_new && !bytes.empty() && bytes.back() != '\n' && bytes.back() != '\r') {
+      out->append(eol);
+    }
+    first_new = false;
+    out->append("[").append(plan.section).append("]").append(eol);
+    for (size_t index = 0; index <= plan.list->entries.size(); ++index)
+      out->append(plan.KeyOf(index)).append("=").append(plan.ValueOf(index)).append(eol);
+    changed = true;
+  }
+  return changed;
+}
+
+std::vector<IniNumbered> NumberedListEntries(const IniText& text, const ListKeys& keys,
+                                             int64_t count) {
+  const std::string& bytes = text.text();
+  // One walk over the section's key lines instead of a search for each number: a key is the
+  // prefix (in any letter case) and the number in plain decimal, as ListEntryKey writes it. A
+  // long section is walked in pieces at once, each collecting its numbered lines; their first
+  // lines of each number are then taken in the file's order.
+  std::vector<IniNumbered> found;
+  const size_t s = text.FindSection(IniTrim(keys.section));
+  if (s == IniText::kNone) return found;
+  const std::string_view prefix = IniTrim(keys.prefix);
+  const size_t begin = text.sections()[s].header.next;
+  const size_t end = text.sections()[s].lines_end;
+  const unsigned pieces = TasksFor(end - begin, kBytesPerPiece);
+  std::vector<size_t> starts(pieces + 1, end);
+  starts[0] = begin;
+  for (unsigned k = 1; k < pieces; ++k)
+    starts[k] = std::max(starts[k - 1], text.LineAfter(begin + (end - begin) / pieces * k, end));
+  std::vector<std::vector<IniNumbered>> parts(pieces);
+  RunTasksAtOnce(pieces, [&](unsigned k) {
+    // Filled apart from the others' (their vectors share cache lines), then handed over.
+    std::vector<IniNumbered> part;
+    text.ForEachKeyIn(starts[k], starts[k + 1], [&](const IniText::Line& line) {
+      const int64_t number = EntryNumber(text.Name(line), prefix, count);
+      if (number < 1) return true;
+      const std::string_view value = text.Value(line);
+      part.push_back({static_cast<size_t>(value.data() - bytes.data()), value.size(), number});
+      return true;
+    });
+    parts[k] = std::move(part);
+  });
+
+  // Of the lines of one name the first counts; one bit per number tells which came already.
+  std::vector<uint64_t> seen(static_cast<size_t>(count) / 64 + 1);
+  bool in_order = true;
+  size_t total_found = 0;
+  for (const std::vector<IniNumbered>& part : parts)
+    total_found += part.size();
+  found.reserve(std::min(total_found, static_cast<size_t>(count)));
+  for (std::vector<IniNumbered>& part : parts) {
+    for (const IniNumbered& entry : part) {
+      uint64_t& word = seen[static_cast<size_t>(entry.number) / 64];
+      const uint64_t bit = uint64_t{1} << (entry.number % 64);
+      if ((word & bit) != 0) continue;
+      word |= bit;
+      if (!found.empty() && entry.number < found.back().number) in_order = false;
+      found.push_back(entry);
+    }
+    std::vector<IniNumbered>().swap(part);
+  }
+  if (in_order) return found;
+  // Into number order without a sort: an entry's place is the number of entries with a lower
+  // number, counted from the bits.
+  std::vector<uint32_t> before(seen.size());
+  uint32_t total = 0;
+  for (size_t w = 0; w < seen.size(); ++w) {
+    before[w] = total;
+    total += static_cast<uint32_t>(std::popcount(seen[w]));
+  }
+  std::vector<IniNumbered> ordered(found.size());
+  for (const IniNumbered& entry : found) {
+    const size_t w = static_cast<size_t>(entry.number) / 64;
+    const uint64_t lower = seen[w] & ((uint64_t{1} << (entry.number % 64)) - 1);
+    ordered[before[w] + static_cast<uint32_t>(std::popcount(lower))] = entry;
+  }
+  return ordered;
+}
+
+void CopyListValues(const IniText& text, const std::vector<IniNumbered>& found,
+                    const std::function<std::string&(const IniNumbered&)>& slot) {
+  const size_t n = found.size();
+  const unsigned pieces = TasksFor(n, kEntriesPerPiece);
+  RunTasksAtOnce(pieces, [&](unsigned k) {
+    for (size_t i = n / pieces * k; i < (k + 1 == pieces ? n : n / pieces * (k + 1)); ++i)
+      slot(found[i]).assign(text.text(), found[i].begin, found[i].size);
+  });
+}
+
+}  // namespace dravello
