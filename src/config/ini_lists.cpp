@@ -59,11 +59,140 @@ struct ListPlan {
   bool HasLine(size_t index) const { return (has_line[index / 64] >> (index % 64)) & 1; }
 };
 
+// Whether the one pass writes these keys as writing them one by one would: names without blanks
+// around them, which read back as written, and a count key that no entry key can equal.
+bool KeysFitOnePass(const ListKeys& keys) {
+  const std::string_view count_key = keys.count_key;
+  const std::string_view prefix = keys.prefix;
+  return IniTrim(count_key) == count_key && IniTrim(prefix) == prefix && !prefix.empty() &&
+         !(count_key.size() >= prefix.size() &&
+           SameTextIgnoringCase(count_key.substr(0, prefix.size()), prefix));
+}
+
+// The plan of list in text, its lines found in one walk over its section: each numbered line
+// the list replaces (of the lines of one index the first, in text order) and its last key line.
+ListPlan PlanList(const IniText& text, const IniListEntries& list) {
+  ListPlan plan;
+  plan.list = &list;
+  plan.section = IniTrim(list.keys.section);
+  plan.count = std::to_string(list.entries.size());
+  plan.found = text.FindSection(plan.section);
+  if (plan.found == IniText::kNone) return plan;
+  const std::string_view count_key = list.keys.count_key;
+  const std::string_view prefix = list.keys.prefix;
+  const size_t last = list.entries.size();
+  plan.last_key = text.sections()[plan.found].header;
+  plan.has_line.assign(last / 64 + 1, 0);
+  text.ForEachKey(plan.found, [&](const IniText::Line& line) {
+    plan.last_key = line;
+    const std::string_view name = text.Name(line);
+    size_t index = 0;
+    if (!SameTextIgnoringCase(name, count_key)) {
+      const int64_t number = EntryNumber(name, prefix, static_cast<int64_t>(last));
+      if (number < 1) return true;
+      index = static_cast<size_t>(number);
+    }
+    uint64_t& word = plan.has_line[index / 64];
+    const uint64_t bit = uint64_t{1} << (index % 64);
+    if ((word & bit) == 0) {
+      word |= bit;
+      plan.targets.push_back({line.value_begin, line.value_end, index});
+    }
+    return true;
+  });
+  return plan;
+}
+
+// About the most bytes the plan's list adds to the text: each of its lines new.
+size_t AddedBytes(const ListPlan& plan) {
+  const std::string_view count_key = plan.list->keys.count_key;
+  const std::string_view prefix = plan.list->keys.prefix;
+  size_t added = count_key.size() + plan.count.size() + 8 + plan.section.size();
+  for (const std::string& entry : plan.list->entries)
+    added += prefix.size() + entry.size() + 24;
+  return added;
+}
+
+// The plans of the sections the text holds, in the text's order.
+std::vector<const ListPlan*> InTextOrder(const std::vector<ListPlan>& plans) {
+  std::vector<const ListPlan*> in_text;
+  for (const ListPlan& plan : plans) {
+    if (plan.found != IniText::kNone) in_text.push_back(&plan);
+  }
+  std::sort(in_text.begin(), in_text.end(),
+            [](const ListPlan* a, const ListPlan* b) { return a->found < b->found; });
+  return in_text;
+}
+
+// Appends bytes from *copied on to *out with the value of each of the plan's targets that
+// differs replaced, *copied then past the last one. True when a value was replaced.
+bool ReplaceValues(const std::string& bytes, const ListPlan& plan, size_t* copied,
+                   std::string* out) {
+  bool changed = false;
+  for (const ListPlan::Target& target : plan.targets) {
+    const std::string_view value = plan.ValueOf(target.index);
+    if (std::string_view(bytes).substr(target.value_begin, target.value_end - target.value_begin) ==
+        value) {
+      continue;
+    }
+    out->append(bytes, *copied, target.value_begin - *copied);
+    out->append(value);
+    *copied = target.value_end;
+    changed = true;
+  }
+  return changed;
+}
+
+// Appends bytes from *copied up to the end of the plan's last key line, then a line for each of
+// the list's keys without one, *copied then past what was taken. True when a line was added.
+bool AddMissingKeys(const std::string& bytes, const ListPlan& plan, const std::string& eol,
+                    size_t* copied, std::string* out) {
+  bool changed = false;
+  // After the last key line; after its text when it is the file's last line without a break.
+  const bool last_line_unbroken = plan.last_key.next == plan.last_key.end;
+  const size_t at = last_line_unbroken ? plan.last_key.end : plan.last_key.next;
+  out->append(bytes, *copied, at - *copied);
+  *copied = at;
+  for (size_t index = 0; index <= plan.list->entries.size(); ++index) {
+    if (plan.HasLine(index)) continue;
+    if (last_line_unbroken) out->append(eol);
+    out->append(plan.KeyOf(index)).append("=").append(plan.ValueOf(index));
+    if (!last_line_unbroken) {
+      out->append(eol);
+      // A lone CR put before the LF of the empty line that follows makes one CR LF break with
+      // it, as it does when the keys are written one by one: the next key goes after that LF.
+      if (eol == "\r" && *copied < bytes.size() && bytes[*copied] == '\n') {
+        out->push_back('\n');
+        ++*copied;
+      }
+    }
+    changed = true;
+  }
+  return changed;
+}
+
+// Appends to *out, bytes edited, the sections of the plans that bytes lacks, on lines of their
+// own (the first after a line break when bytes ends without one). True when there was one.
+bool AppendNewSections(const std::string& bytes, const std::vector<ListPlan>& plans,
+                       const std::string& eol, std::string* out) {
+  bool changed = false;
+  for (const ListPlan& plan : plans) {
+    if (plan.found != IniText::kNone) continue;
+    if (!changed && !bytes.empty() && bytes.back() != '\n' && bytes.back() != '\r') {
+      out->append(eol);
+    }
+    out->append("[").append(plan.section).append("]").append(eol);
+    for (size_t index = 0; index <= plan.list->entries.size(); ++index)
+      out->append(plan.KeyOf(index)).append("=").append(plan.ValueOf(index)).append(eol);
+    changed = true;
+  }
+  return changed;
+}
+
 }  // namespace
 
 std::optional<bool> EditedLists(const IniText& text, std::span<const IniListEntries> lists,
                                 std::string* out) {
-  const std::string& bytes = text.text();
   // Writing key by key replaces the first line of a key's name in the first section of the list's
   // name, or adds the key after the section's last key line, or adds the section at the end of
   // the file. Here the lines each write finds are found in one walk over each list's section, and
@@ -74,107 +203,26 @@ std::optional<bool> EditedLists(const IniText& text, std::span<const IniListEntr
   plans.reserve(lists.size());
   size_t added_bytes = 0;
   for (const IniListEntries& list : lists) {
-    ListPlan& plan = plans.emplace_back();
-    plan.list = &list;
-    plan.section = IniTrim(list.keys.section);
-    plan.count = std::to_string(list.entries.size());
-    const std::string_view count_key = list.keys.count_key;
-    const std::string_view prefix = list.keys.prefix;
-    if (IniTrim(count_key) != count_key || IniTrim(prefix) != prefix || prefix.empty() ||
-        (count_key.size() >= prefix.size() &&
-         SameTextIgnoringCase(count_key.substr(0, prefix.size()), prefix))) {
-      return std::nullopt;
+    if (!KeysFitOnePass(list.keys)) return std::nullopt;
+    for (const ListPlan& plan : plans) {
+      if (SameTextIgnoringCase(plan.section, IniTrim(list.keys.section))) return std::nullopt;
     }
-    for (size_t p = 0; p + 1 < plans.size(); ++p) {
-      if (SameTextIgnoringCase(plans[p].section, plan.section)) return std::nullopt;
-    }
-    const size_t last = list.entries.size();
-    added_bytes += count_key.size() + plan.count.size() + 8 + plan.section.size();
-    for (const std::string& entry : list.entries)
-      added_bytes += prefix.size() + entry.size() + 24;
-
-    plan.found = text.FindSection(plan.section);
-    if (plan.found == IniText::kNone) continue;
-    plan.last_key = text.sections()[plan.found].header;
-    plan.has_line.assign(last / 64 + 1, 0);
-    text.ForEachKey(plan.found, [&](const IniText::Line& line) {
-      plan.last_key = line;
-      const std::string_view name = text.Name(line);
-      size_t index = 0;
-      if (!SameTextIgnoringCase(name, count_key)) {
-        const int64_t number = EntryNumber(name, prefix, static_cast<int64_t>(last));
-        if (number < 1) return true;
-        index = static_cast<size_t>(number);
-      }
-      uint64_t& word = plan.has_line[index / 64];
-      const uint64_t bit = uint64_t{1} << (index % 64);
-      if ((word & bit) == 0) {
-        word |= bit;
-        plan.targets.push_back({line.value_begin, line.value_end, index});
-      }
-      return true;
-    });
+    plans.push_back(PlanList(text, list));
+    added_bytes += AddedBytes(plans.back());
   }
 
+  const std::string& bytes = text.text();
   const std::string eol = IniLineBreakOf(bytes);
   bool changed = false;
   out->clear();
   out->reserve(bytes.size() + added_bytes);
-  // The lists of sections the file holds, in the file's order.
-  std::vector<const ListPlan*> in_file;
-  for (const ListPlan& plan : plans) {
-    if (plan.found != IniText::kNone) in_file.push_back(&plan);
-  }
-  std::sort(in_file.begin(), in_file.end(),
-            [](const ListPlan* a, const ListPlan* b) { return a->found < b->found; });
   size_t copied = 0;  // bytes is in *out up to here
-  for (const ListPlan* plan : in_file) {
-    for (const ListPlan::Target& target : plan->targets) {
-      const std::string_view value = plan->ValueOf(target.index);
-      if (std::string_view(bytes).substr(target.value_begin,
-                                         target.value_end - target.value_begin) == value) {
-        continue;
-      }
-      out->append(bytes, copied, target.value_begin - copied);
-      out->append(value);
-      copied = target.value_end;
-      changed = true;
-    }
-    // After the last key line; after its text when it is the file's last line without a break.
-    const bool last_line_unbroken = plan->last_key.next == plan->last_key.end;
-    const size_t at = last_line_unbroken ? plan->last_key.end : plan->last_key.next;
-    out->append(bytes, copied, at - copied);
-    copied = at;
-    for (size_t index = 0; index <= plan->list->entries.size(); ++index) {
-      if (plan->HasLine(index)) continue;
-      if (last_line_unbroken) out->append(eol);
-      out->append(plan->KeyOf(index)).append("=").append(plan->ValueOf(index));
-      if (!last_line_unbroken) {
-        out->append(eol);
-        // A lone CR put before the LF of the empty line that follows makes one CR LF break with
-        // it, as it does when the keys are written one by one: the next key goes after that LF.
-        if (eol == "\r" && copied < bytes.size() && bytes[copied] == '\n') {
-          out->push_back('\n');
-          ++copied;
-        }
-      }
-      changed = true;
-    }
+  for (const ListPlan* plan : InTextOrder(plans)) {
+    changed |= ReplaceValues(bytes, *plan, &copied, out);
+    changed |= AddMissingKeys(bytes, *plan, eol, &copied, out);
   }
   out->append(bytes, copied);
-  // New sections at the end, on lines of their own.
-  bool first_new = true;
-  for (const ListPlan& plan : plans) {
-    if (plan.found != IniText::kNone) continue;
-    if (first_new && !bytes.empty() && bytes.back() != '\n' && bytes.back() != '\r') {
-      out->append(eol);
-    }
-    first_new = false;
-    out->append("[").append(plan.section).append("]").append(eol);
-    for (size_t index = 0; index <= plan.list->entries.size(); ++index)
-      out->append(plan.KeyOf(index)).append("=").append(plan.ValueOf(index)).append(eol);
-    changed = true;
-  }
+  changed |= AppendNewSections(bytes, plans, eol, out);
   return changed;
 }
 
