@@ -66,6 +66,45 @@ void CheckWritable(std::string_view section, std::string_view key, std::string_v
   }
 }
 
+// The list's count key, entry keys and entries refused as CheckWritable refuses them.
+void CheckListWritable(const IniListEntries& list) {
+  const std::string_view section = IniTrim(list.keys.section);
+  CheckWritable(section, list.keys.count_key, "");
+  // The entry keys differ in their digits only, which never make a key unwritable: the first is
+  // checked whole, the others' values alone.
+  if (list.entries.empty()) return;
+  CheckWritable(section, ListEntryKey(list.keys, 1), list.entries[0]);
+  for (size_t i = 1; i < list.entries.size(); ++i) {
+    for (const char c : list.entries[i]) {
+      if (c == '\r' || c == '\n') {
+        CheckWritable(section, ListEntryKey(list.keys, static_cast<int64_t>(i) + 1),
+                      list.entries[i]);
+      }
+    }
+  }
+}
+
+// Sets each list's count and entries in *text one key at a time, each edit seeing the ones before
+// it, as WriteString would set them. True when the text changed.
+bool EditKeyByKey(std::span<const IniListEntries> lists, IniText* text) {
+  bool changed = false;
+  std::string out;
+  for (const IniListEntries& list : lists) {
+    const std::string_view section = IniTrim(list.keys.section);
+    const std::string count = std::to_string(list.entries.size());
+    for (size_t i = 0; i <= list.entries.size(); ++i) {
+      const bool is_count = i == 0;
+      if (!text->Edited(section, is_count ? list.keys.count_key : ListEntryKey(list.keys, i),
+                        is_count ? std::string_view(count) : list.entries[i - 1], &out)) {
+        continue;
+      }
+      text->Assign(std::move(out));
+      changed = true;
+    }
+  }
+  return changed;
+}
+
 }  // namespace
 
 IniWriteError::IniWriteError(const std::string& path, const std::string& reason)
@@ -183,22 +222,8 @@ void IniFile::WriteListsAndString(std::span<const ListEntries> lists, std::strin
 
 void IniFile::WriteListsThen(std::span<const ListEntries> lists, const KeyValue* then) {
   if (then != nullptr) CheckWritable(then->section, then->key, then->value);
-  for (const ListEntries& list : lists) {
-    const std::string_view section = IniTrim(list.keys.section);
-    CheckWritable(section, list.keys.count_key, "");
-    // The entry keys differ in their digits only, which never make a key unwritable: the first
-    // is checked whole, the others' values alone.
-    if (list.entries.empty()) continue;
-    CheckWritable(section, ListEntryKey(list.keys, 1), list.entries[0]);
-    for (size_t i = 1; i < list.entries.size(); ++i) {
-      for (const char c : list.entries[i]) {
-        if (c == '\r' || c == '\n') {
-          CheckWritable(section, ListEntryKey(list.keys, static_cast<int64_t>(i) + 1),
-                        list.entries[i]);
-        }
-      }
-    }
-  }
+  for (const ListEntries& list : lists)
+    CheckListWritable(list);
   if (!Refresh()) throw IniWriteError(path_, unreadable_);
 
   std::string out;
@@ -215,21 +240,8 @@ void IniFile::WriteListsThen(std::span<const ListEntries> lists, const KeyValue*
       changed = true;
     }
   } else {
-    // Lists that share a section, or whose keys may meet, are written key by key, each write
-    // seeing the ones before it.
-    for (const ListEntries& list : lists) {
-      const std::string_view section = IniTrim(list.keys.section);
-      const std::string count = std::to_string(list.entries.size());
-      for (size_t i = 0; i <= list.entries.size(); ++i) {
-        const bool is_count = i == 0;
-        if (!text_.Edited(section, is_count ? list.keys.count_key : ListEntryKey(list.keys, i),
-                          is_count ? std::string_view(count) : list.entries[i - 1], &out)) {
-          continue;
-        }
-        text_.Assign(std::move(out));
-        changed = true;
-      }
-    }
+    // Lists that share a section, or whose keys may meet, are written key by key.
+    changed = EditKeyByKey(lists, &text_);
   }
   if (then != nullptr && text_.Edited(then->section, then->key, then->value, &out)) {
     text_.Assign(std::move(out));
