@@ -33,6 +33,111 @@ int64_t EntryNumber(std::string_view name, std::string_view prefix, int64_t last
 constexpr size_t kBytesPerPiece = size_t{2} << 20;
 constexpr size_t kEntriesPerPiece = 64 * 1024;
 
+// The lines of sections()[section] whose key is prefix and a number from 1 to count, in pieces
+// walked at once: each piece's lines in text order, the pieces in text order.
+std::vector<std::vector<IniNumbered>> NumberedLines(const IniText& text, size_t section,
+                                                    std::string_view prefix, int64_t count) {
+  const std::string& bytes = text.text();
+  const size_t begin = text.sections()[section].header.next;
+  const size_t end = text.sections()[section].lines_end;
+  const unsigned pieces = TasksFor(end - begin, kBytesPerPiece);
+  std::vector<size_t> starts(pieces + 1, end);
+  starts[0] = begin;
+  for (unsigned k = 1; k < pieces; ++k)
+    starts[k] = std::max(starts[k - 1], text.LineAfter(begin + (end - begin) / pieces * k, end));
+  std::vector<std::vector<IniNumbered>> parts(pieces);
+  RunTasksAtOnce(pieces, [&](unsigned k) {
+    // Filled apart from the others' (their vectors share cache lines), then handed over.
+    std::vector<IniNumbered> part;
+    text.ForEachKeyIn(starts[k], starts[k + 1], [&](const IniText::Line& line) {
+      const int64_t number = EntryNumber(text.Name(line), prefix, count);
+      if (number < 1) return true;
+      const std::string_view value = text.Value(line);
+      part.push_back({static_cast<size_t>(value.data() - bytes.data()), value.size(), number});
+      return true;
+    });
+    parts[k] = std::move(part);
+  });
+  return parts;
+}
+
+// The first line of each number in *parts, in text order, each part emptied once taken. Sets
+// bit n of *seen for each number n taken (count / 64 + 1 words), and *in_order to whether the
+// numbers come in ascending order.
+std::vector<IniNumbered> FirstOfEachNumber(std::vector<std::vector<IniNumbered>>* parts,
+                                           int64_t count, std::vector<uint64_t>* seen,
+                                           bool* in_order) {
+  seen->assign(static_cast<size_t>(count) / 64 + 1, 0);
+  *in_order = true;
+  size_t total_found = 0;
+  for (const std::vector<IniNumbered>& part : *parts)
+    total_found += part.size();
+  std::vector<IniNumbered> found;
+  found.reserve(std::min(total_found, static_cast<size_t>(count)));
+  for (std::vector<IniNumbered>& part : *parts) {
+    for (const IniNumbered& entry : part) {
+      uint64_t& word = (*seen)[static_cast<size_t>(entry.number) / 64];
+      const uint64_t bit = uint64_t{1} << (entry.number % 64);
+      if ((word & bit) != 0) continue;
+      word |= bit;
+      if (!found.empty() && entry.number < found.back().number) *in_order = false;
+      found.push_back(entry);
+    }
+    std::vector<IniNumbered>().swap(part);
+  }
+  return found;
+}
+
+// found, entries of distinct numbers whose bits seen holds, in number order without a sort: an
+// entry's place is the number of entries with a lower number, counted from the bits.
+std::vector<IniNumbered> InNumberOrder(const std::vector<IniNumbered>& found,
+                                       const std::vector<uint64_t>& seen) {
+  std::vector<uint32_t> before(seen.size());
+  uint32_t total = 0;
+  for (size_t w = 0; w < seen.size(); ++w) {
+    before[w] = total;
+    total += static_cast<uint32_t>(std::popcount(seen[w]));
+  }
+  std::vector<IniNumbered> ordered(found.size());
+  for (const IniNumbered& entry : found) {
+    const size_t w = static_cast<size_t>(entry.number) / 64;
+    const uint64_t lower = seen[w] & ((uint64_t{1} << (entry.number % 64)) - 1);
+    ordered[before[w] + static_cast<uint32_t>(std::popcount(lower))] = entry;
+  }
+  return ordered;
+}
+
+}  // namespace
+
+std::vector<IniNumbered> NumberedListEntries(const IniText& text, const ListKeys& keys,
+                                             int64_t count) {
+  // One walk over the section's key lines instead of a search for each number: a key is the
+  // prefix (in any letter case) and the number in plain decimal, as ListEntryKey writes it. A
+  // long section is walked in pieces at once, each collecting its numbered lines; their first
+  // lines of each number are then taken in the file's order.
+  const size_t s = text.FindSection(IniTrim(keys.section));
+  if (s == IniText::kNone) return {};
+  std::vector<std::vector<IniNumbered>> parts = NumberedLines(text, s, IniTrim(keys.prefix), count);
+  // Of the lines of one name the first counts; one bit per number tells which came already.
+  std::vector<uint64_t> seen;
+  bool in_order = false;
+  std::vector<IniNumbered> found = FirstOfEachNumber(&parts, count, &seen, &in_order);
+  if (in_order) return found;
+  return InNumberOrder(found, seen);
+}
+
+void CopyListValues(const IniText& text, const std::vector<IniNumbered>& found,
+                    const std::function<std::string&(const IniNumbered&)>& slot) {
+  const size_t n = found.size();
+  const unsigned pieces = TasksFor(n, kEntriesPerPiece);
+  RunTasksAtOnce(pieces, [&](unsigned k) {
+    for (size_t i = n / pieces * k; i < (k + 1 == pieces ? n : n / pieces * (k + 1)); ++i)
+      slot(found[i]).assign(text.text(), found[i].begin, found[i].size);
+  });
+}
+
+namespace {
+
 // Where a list's count and entries go in the text: the lines they replace and the place of the
 // lines added.
 struct ListPlan {
@@ -189,80 +294,6 @@ bool AppendNewSections(const std::string& bytes, const std::vector<ListPlan>& pl
   return changed;
 }
 
-// The lines of sections()[section] whose key is prefix and a number from 1 to count, in pieces
-// walked at once: each piece's lines in text order, the pieces in text order.
-std::vector<std::vector<IniNumbered>> NumberedLines(const IniText& text, size_t section,
-                                                    std::string_view prefix, int64_t count) {
-  const std::string& bytes = text.text();
-  const size_t begin = text.sections()[section].header.next;
-  const size_t end = text.sections()[section].lines_end;
-  const unsigned pieces = TasksFor(end - begin, kBytesPerPiece);
-  std::vector<size_t> starts(pieces + 1, end);
-  starts[0] = begin;
-  for (unsigned k = 1; k < pieces; ++k)
-    starts[k] = std::max(starts[k - 1], text.LineAfter(begin + (end - begin) / pieces * k, end));
-  std::vector<std::vector<IniNumbered>> parts(pieces);
-  RunTasksAtOnce(pieces, [&](unsigned k) {
-    // Filled apart from the others' (their vectors share cache lines), then handed over.
-    std::vector<IniNumbered> part;
-    text.ForEachKeyIn(starts[k], starts[k + 1], [&](const IniText::Line& line) {
-      const int64_t number = EntryNumber(text.Name(line), prefix, count);
-      if (number < 1) return true;
-      const std::string_view value = text.Value(line);
-      part.push_back({static_cast<size_t>(value.data() - bytes.data()), value.size(), number});
-      return true;
-    });
-    parts[k] = std::move(part);
-  });
-  return parts;
-}
-
-// The first line of each number in *parts, in text order, each part emptied once taken. Sets
-// bit n of *seen for each number n taken (count / 64 + 1 words), and *in_order to whether the
-// numbers come in ascending order.
-std::vector<IniNumbered> FirstOfEachNumber(std::vector<std::vector<IniNumbered>>* parts,
-                                           int64_t count, std::vector<uint64_t>* seen,
-                                           bool* in_order) {
-  seen->assign(static_cast<size_t>(count) / 64 + 1, 0);
-  *in_order = true;
-  size_t total_found = 0;
-  for (const std::vector<IniNumbered>& part : *parts)
-    total_found += part.size();
-  std::vector<IniNumbered> found;
-  found.reserve(std::min(total_found, static_cast<size_t>(count)));
-  for (std::vector<IniNumbered>& part : *parts) {
-    for (const IniNumbered& entry : part) {
-      uint64_t& word = (*seen)[static_cast<size_t>(entry.number) / 64];
-      const uint64_t bit = uint64_t{1} << (entry.number % 64);
-      if ((word & bit) != 0) continue;
-      word |= bit;
-      if (!found.empty() && entry.number < found.back().number) *in_order = false;
-      found.push_back(entry);
-    }
-    std::vector<IniNumbered>().swap(part);
-  }
-  return found;
-}
-
-// found, entries of distinct numbers whose bits seen holds, in number order without a sort: an
-// entry's place is the number of entries with a lower number, counted from the bits.
-std::vector<IniNumbered> InNumberOrder(const std::vector<IniNumbered>& found,
-                                       const std::vector<uint64_t>& seen) {
-  std::vector<uint32_t> before(seen.size());
-  uint32_t total = 0;
-  for (size_t w = 0; w < seen.size(); ++w) {
-    before[w] = total;
-    total += static_cast<uint32_t>(std::popcount(seen[w]));
-  }
-  std::vector<IniNumbered> ordered(found.size());
-  for (const IniNumbered& entry : found) {
-    const size_t w = static_cast<size_t>(entry.number) / 64;
-    const uint64_t lower = seen[w] & ((uint64_t{1} << (entry.number % 64)) - 1);
-    ordered[before[w] + static_cast<uint32_t>(std::popcount(lower))] = entry;
-  }
-  return ordered;
-}
-
 }  // namespace
 
 std::optional<bool> EditedLists(const IniText& text, std::span<const IniListEntries> lists,
@@ -298,33 +329,6 @@ std::optional<bool> EditedLists(const IniText& text, std::span<const IniListEntr
   out->append(bytes, copied);
   changed |= AppendNewSections(bytes, plans, eol, out);
   return changed;
-}
-
-std::vector<IniNumbered> NumberedListEntries(const IniText& text, const ListKeys& keys,
-                                             int64_t count) {
-  // One walk over the section's key lines instead of a search for each number: a key is the
-  // prefix (in any letter case) and the number in plain decimal, as ListEntryKey writes it. A
-  // long section is walked in pieces at once, each collecting its numbered lines; their first
-  // lines of each number are then taken in the file's order.
-  const size_t s = text.FindSection(IniTrim(keys.section));
-  if (s == IniText::kNone) return {};
-  std::vector<std::vector<IniNumbered>> parts = NumberedLines(text, s, IniTrim(keys.prefix), count);
-  // Of the lines of one name the first counts; one bit per number tells which came already.
-  std::vector<uint64_t> seen;
-  bool in_order = false;
-  std::vector<IniNumbered> found = FirstOfEachNumber(&parts, count, &seen, &in_order);
-  if (in_order) return found;
-  return InNumberOrder(found, seen);
-}
-
-void CopyListValues(const IniText& text, const std::vector<IniNumbered>& found,
-                    const std::function<std::string&(const IniNumbered&)>& slot) {
-  const size_t n = found.size();
-  const unsigned pieces = TasksFor(n, kEntriesPerPiece);
-  RunTasksAtOnce(pieces, [&](unsigned k) {
-    for (size_t i = n / pieces * k; i < (k + 1 == pieces ? n : n / pieces * (k + 1)); ++i)
-      slot(found[i]).assign(text.text(), found[i].begin, found[i].size);
-  });
 }
 
 }  // namespace dravello

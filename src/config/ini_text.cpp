@@ -73,6 +73,7 @@ std::string_view IniText::Value(const Line& line) const {
 std::string_view IniText::RawValue(const Line& line) const {
   return std::string_view(text_).substr(line.value_begin, line.value_end - line.value_begin);
 }
+
 IniText::Line IniText::ParseLine(size_t pos) const {
   const char* text = text_.data();
   const size_t n = text_.size();

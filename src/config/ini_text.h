@@ -90,10 +90,10 @@ class IniText {
     }
   }
 
-  // Sets *out to the text with key in section set to value, the way a profile function writes
-  // it: the value of the key's first line replaced, or a new key line after the section's last
-  // key line, or a new section at the end. False, *out untouched, when the key already holds
-  // that value.
+  // Sets *out to the text with key in section (both without blanks at their ends) set to value,
+  // the way a profile function writes it: the value of the key's first line replaced, or a new
+  // key line after the section's last key line, or a new section at the end. False, *out
+  // untouched, when the key already holds that value.
   bool Edited(std::string_view section, std::string_view key, std::string_view value,
               std::string* out) const;
 
