@@ -379,7 +379,7 @@ TEST_F(TableFileTest, DatabaseLoadsTheTableBesideIt) {
   dir_.Write("bins.8.csv", "45710812;VISA;EIGHT\n");
   EXPECT_TRUE(db.LoadEightDigitTable(db_path, DatabaseLoadOptions{}));
   EXPECT_EQ(db.Table().RecordAt(45710812)->Column10(), "EIGHT");
-  EXPECT_EQ(db.Table().FileName(), dir_.path().string() + "/bins.8.csv");
+  EXPECT_EQ(db.Table().FileName(), EightDigitTablePath(db_path));
 
   // A bad table leaves the database as it was and the table empty.
   dir_.Write("bins.8.csv", "45710812;VISA;EIGHT\n00000001;BAD\n");
@@ -388,7 +388,7 @@ TEST_F(TableFileTest, DatabaseLoadsTheTableBesideIt) {
     FAIL() << "no RangeError";
   } catch (const RangeError& e) {
     EXPECT_EQ(RangeErrorText(e, EightDigitTablePath(db_path)),
-              "Range check error in line 2 of \"" + dir_.path().string() + "/bins.8.csv\"");
+              "Range check error in line 2 of \"" + EightDigitTablePath(db_path) + "\"");
   }
   EXPECT_TRUE(db.Table().Empty());
   EXPECT_EQ(db.Store().RecordAt(457108)->Column10(), "SIX");
