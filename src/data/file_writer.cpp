@@ -20,17 +20,6 @@ namespace {
 
 // The largest single write; the system may take less.
 constexpr size_t kMaxWrite = size_t{1} << 30;
-// Links followed before a chain counts as a loop, as the system counts them.
-constexpr int kMaxLinks = 40;
-
-std::string FolderOf(const std::string& path) {
-  size_t slash = path.size();
-  while (slash > 0 && !platform::IsPathSeparator(path[slash - 1]))
-    --slash;
-  if (slash == 0) return ".";
-  return slash == 1 ? path.substr(0, 1) : path.substr(0, slash - 1);
-}
-
 // What a path is, and whether there is anything at it.
 struct FileInfo {
   bool exists = false;
