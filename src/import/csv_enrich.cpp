@@ -129,27 +129,10 @@ struct EnrichPlan {
 
 namespace {
 
-// The plan the first row of a text gives. Throws EnrichColumnError.
-EnrichPlan MakePlan(const EnrichOptions& options, const CsvRow& first) {
-  EnrichPlan plan;
-  plan.options = options;
-  plan.csv = options.format == EnrichFormat::kCsv;
-  plan.expected_fields = first.field_count;
-  const std::string_view column = options.column;
-  if (!options.heading) {
-    const size_t n = ColumnNumber(column);
-    if (n == 0) {
-      throw EnrichColumnError(
-          "A file without a heading row needs its card column by number, not \"" + options.column +
-          "\"");
-    }
-    plan.card_column = n - 1;
-    return plan;
-  }
-  std::vector<std::string_view> names;
-  std::vector<std::string> scratch(first.field_count);
-  for (size_t i = 0; i < first.field_count; ++i)
-    names.push_back(CsvValue(first.fields[i], &scratch[i]));
+// The 0-based card column among the headings names, the first row's values, that column (of
+// EnrichOptions) names. Throws EnrichColumnError.
+size_t FindCardColumn(const std::string& column, const std::vector<std::string_view>& names,
+                      const CsvRow& first) {
   size_t found = names.size();
   if (column.empty()) {
     for (size_t i = 0; i < names.size() && found == names.size(); ++i) {
@@ -162,24 +145,28 @@ EnrichPlan MakePlan(const EnrichOptions& options, const CsvRow& first) {
           "No column is headed card, card_number, pan, bin, cc or number; the headings are " +
           HeadingList(first));
     }
-  } else {
-    for (size_t i = 0; i < names.size() && found == names.size(); ++i) {
-      if (names[i] == column) found = i;
-    }
-    for (size_t i = 0; i < names.size() && found == names.size(); ++i) {
-      if (EqualsIgnoringCase(TrimBlanks(names[i]), TrimBlanks(column))) found = i;
-    }
-    if (found == names.size()) {
-      const size_t n = ColumnNumber(column);
-      if (n == 0 || n > names.size()) {
-        throw EnrichColumnError("No column \"" + options.column + "\"; the headings are " +
-                                HeadingList(first));
-      }
-      found = n - 1;
-    }
+    return found;
   }
-  plan.card_column = found;
-  // The JSON member names of the columns: the headings, repeats numbered.
+  for (size_t i = 0; i < names.size() && found == names.size(); ++i) {
+    if (names[i] == column) found = i;
+  }
+  for (size_t i = 0; i < names.size() && found == names.size(); ++i) {
+    if (EqualsIgnoringCase(TrimBlanks(names[i]), TrimBlanks(column))) found = i;
+  }
+  if (found == names.size()) {
+    const size_t n = ColumnNumber(column);
+    if (n == 0 || n > names.size()) {
+      throw EnrichColumnError("No column \"" + column + "\"; the headings are " +
+                              HeadingList(first));
+    }
+    found = n - 1;
+  }
+  return found;
+}
+
+// The JSON member names of the columns headed names, quoted: the headings, repeats numbered.
+std::vector<std::string> JsonKeys(const std::vector<std::string_view>& names) {
+  std::vector<std::string> keys;
   std::vector<std::string> used;
   for (const std::string_view heading : names) {
     std::string name(heading);
@@ -187,9 +174,34 @@ EnrichPlan MakePlan(const EnrichOptions& options, const CsvRow& first) {
       name = std::string(heading) + "_" + std::to_string(k);
     std::string quoted;
     AppendJsonString(name, &quoted);
-    plan.keys.push_back(std::move(quoted));
+    keys.push_back(std::move(quoted));
     used.push_back(std::move(name));
   }
+  return keys;
+}
+
+// The plan the first row of a text gives. Throws EnrichColumnError.
+EnrichPlan MakePlan(const EnrichOptions& options, const CsvRow& first) {
+  EnrichPlan plan;
+  plan.options = options;
+  plan.csv = options.format == EnrichFormat::kCsv;
+  plan.expected_fields = first.field_count;
+  if (!options.heading) {
+    const size_t n = ColumnNumber(options.column);
+    if (n == 0) {
+      throw EnrichColumnError(
+          "A file without a heading row needs its card column by number, not \"" + options.column +
+          "\"");
+    }
+    plan.card_column = n - 1;
+    return plan;
+  }
+  std::vector<std::string_view> names;
+  std::vector<std::string> scratch(first.field_count);
+  for (size_t i = 0; i < first.field_count; ++i)
+    names.push_back(CsvValue(first.fields[i], &scratch[i]));
+  plan.card_column = FindCardColumn(options.column, names, first);
+  plan.keys = JsonKeys(names);
   return plan;
 }
 
