@@ -3,10 +3,11 @@
 #   Windows build's tests under wine, and each fuzz target for FUZZ_SMOKE_SECONDS.
 # make bench builds the benchmarks; make fuzz runs each fuzz target for FUZZ_SECONDS.
 # make package builds the Debian package and the .tar.gz in $(BUILD)/packages, and the Windows
-#   zip of dravello-cli there too, so it installs and runs the Windows build's toolchain (the
+#   zip of the program there too, so it installs and runs the Windows build's toolchain (the
 #   mingw-w64 cross compiler, wine); make test checks the Debian package with lintian.
-# make windows cross-builds the core, the importer, the CLI and their tests for Windows
-#   (mingw-w64) in $(WIN_BUILD) and runs the tests under wine.
+# make windows cross-builds the program, the CLI and all their tests for Windows (mingw-w64) in
+#   $(WIN_BUILD) and runs the tests under wine; Qt for Windows is built once from Debian's source
+#   into ~/.cache/dravello (XDG_CACHE_HOME) the first time.
 # Each target first installs the Debian packages it needs (scripts/install-deps.sh).
 #
 # Variables (make test JOBS=6):
@@ -63,13 +64,15 @@ package: build windows-build
 	cd $(BUILD) && cpack
 	cd $(WIN_BUILD) && cpack -B $(abspath $(BUILD))/packages
 
-# The libraries Debian ships for Linux only are cross-built once into $(WIN_BUILD)/deps.
+# The libraries Debian ships for Linux only are cross-built once into $(WIN_BUILD)/deps, Qt into
+# the cache the script names in $(WIN_BUILD)/deps/qt-prefix.txt.
 windows-build:
 	@bash scripts/install-deps.sh --windows
 	@JOBS=$(JOBS) bash scripts/build-windows-deps.sh $(WIN_BUILD)/deps cmake/mingw-w64-x86_64.cmake
 	@cmake -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-	  -DDRAVELLO_WINDOWS_DEPS=$(abspath $(WIN_BUILD))/deps -DCMAKE_BUILD_TYPE=Release \
-	  -DDRAVELLO_CORE_ONLY=ON -DDRAVELLO_BENCH=OFF >/dev/null
+	  -DDRAVELLO_WINDOWS_DEPS=$(abspath $(WIN_BUILD))/deps \
+	  -DDRAVELLO_WINDOWS_QT="$$(cat $(WIN_BUILD)/deps/qt-prefix.txt)" -DCMAKE_BUILD_TYPE=Release \
+	  -DDRAVELLO_CORE_ONLY=OFF -DDRAVELLO_BENCH=OFF >/dev/null
 	@cmake --build $(WIN_BUILD) -j $(JOBS)
 
 # A test whose wine start hangs is ended at its timeout and run once more.

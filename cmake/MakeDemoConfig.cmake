@@ -2,9 +2,19 @@
 # card brand and type lists are the ones its records hold, printed by `dravello-cli lists`, so
 # they always match the data.
 # Usage: cmake -DCLI=dravello-cli -DDATABASE=bins_iso_demo.csv -DOUTPUT=Dravello.ini -P this
+# A cross-built CLI runs through EMULATOR (the program and its arguments, joined by |), after
+# SETUP (a command joined the same way) when that is given.
+string(REPLACE "|" ";" EMULATOR "${EMULATOR}")
+string(REPLACE "|" ";" SETUP "${SETUP}")
+if(SETUP)
+  execute_process(COMMAND ${SETUP} RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${SETUP} failed (${status})")
+  endif()
+endif()
 get_filename_component(name ${DATABASE} NAME)
 file(WRITE ${OUTPUT}.base "[BASE]\r\nKorvessa=${name}\r\n")
-execute_process(COMMAND ${CLI} lists --db ${DATABASE}
+execute_process(COMMAND ${EMULATOR} ${CLI} lists --db ${DATABASE}
                 OUTPUT_FILE ${OUTPUT}.lists
                 RESULT_VARIABLE status
                 ERROR_VARIABLE message)

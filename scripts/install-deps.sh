@@ -37,9 +37,9 @@ case $mode in
   # The peers and the meters of the benchmark scripts (bench/README.md).
   --bench) packages+=(gawk mawk time hyperfine) ;;
   # The Windows build (make windows): the cross compiler, wine to run its tests, ninja for the
-  # libraries cross-built from source, zip for the package, and the sources of GoogleTest and
-  # libcsv, which Debian ships for Linux only.
-  --windows) packages+=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 ninja-build zip
+  # libraries cross-built from source, zip and unzip for the package, and the sources of
+  # GoogleTest and libcsv, which Debian ships for Linux only (Qt's comes by apt-get source).
+  --windows) packages+=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 ninja-build zip unzip
                         dpkg-dev googletest) ;;
 esac
 if [ "$list" = 1 ]; then

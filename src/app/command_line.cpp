@@ -21,10 +21,17 @@ constexpr char kHelp[] =
     "Qt's own options, such as -platform NAME and -style NAME, are taken as well.\n"
     "\n"
     "Files: Dravello.ini names the database file (key Korvessa of section [BASE]) and lists the\n"
+#if defined(_WIN32)
+    "Filter page's card brands and card types. It and the database lie beside the program when\n"
+    "that folder holds Dravello.ini or bins_iso_demo.csv and can be written (a portable copy);\n"
+    "else, and so for an installed program, in the user's data folder (%APPDATA%\\Dravello),\n"
+    "which the first run gives a copy of the demo database and its configuration.\n"
+#else
     "Filter page's card brands and card types. It and the database lie beside the program when\n"
     "that folder holds Dravello.ini, or holds bins_iso_demo.csv and can be written; else, and so\n"
     "for an installed program, in the user's data folder (~/.local/share/Dravello), which the\n"
     "first run gives a copy of the demo database and its configuration.\n"
+#endif
     "\n"
     "Exit status: 0 done, 64 bad usage.\n";
 

@@ -15,6 +15,7 @@
 
 #include "app/controls/ansi_text.h"
 #include "app/controls/drop_down_list.h"
+#include "app/controls/file_name.h"
 #include "app/controls/hyperlink_label.h"
 #include "app/controls/memo/memo.h"
 #include "app/pages/about_page.h"
@@ -41,19 +42,15 @@ namespace {
 constexpr char kMissingDatabase[] =
     "BIN database files must be in the same directory with Dravello.exe!";
 
-std::string FileSystemName(const QString& path) {
-  return QFile::encodeName(path).toStdString();
-}
-
 // True when the directory holds an entry of that name of any kind: file (hidden, read-only or
 // not), directory, or link, even a dangling one.
 bool EntryExists(const std::string& path) {
-  const QFileInfo info(QFile::decodeName(path.c_str()));
+  const QFileInfo info(FromFileSystemName(path));
   return info.exists() || info.isSymLink();
 }
 
 bool IsRegularFile(const std::string& path) {
-  return QFileInfo(QFile::decodeName(path.c_str())).isFile();
+  return QFileInfo(FromFileSystemName(path)).isFile();
 }
 
 QString WithoutTrailingSeparator(QString dir) {

@@ -60,6 +60,9 @@ class BrandIndex {
   static constexpr int kBlockBits = 10;
   static constexpr size_t kBlock = size_t{1} << kBlockBits;
 
+  // Makes blocks_ and block_at_ from the table's ranges (brand_index.cpp).
+  class Builder;
+
   // The group number of BIN value v, 0 <= v < kBinCount.
   const uint8_t* EntryOf(int64_t v) const {
     const size_t b = static_cast<size_t>(v);

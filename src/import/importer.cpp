@@ -15,17 +15,16 @@
 #include "data/errors.h"
 #include "data/file_streams.h"
 #include "data/file_writer.h"
-#include "data/text.h"
 #include "import/bin_entry.h"
 #include "import/country_codes.h"
 #include "import/csv_rows.h"
 #include "import/field_text.h"
 #include "import/import_error.h"
+#include "import/list_columns.h"
 
 namespace dravello::importer {
 namespace {
 
-constexpr int kNone = -1;
 constexpr int32_t kSlotCount = kBinSpaceSize;  // BINs 000000 to 999999
 constexpr uint32_t kNoRow = 0;                 // rows_[0] stands for no row
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
@@ -35,11 +34,6 @@ constexpr size_t kOutputPiece = size_t{1} << 20;
 constexpr size_t kFirstRowAfterNul = size_t{64} << 10;
 // Bytes of the input read at a time.
 constexpr size_t kInputPiece = size_t{1} << 20;
-
-static_assert(LayoutOf(InputFormat::kBinList).format == InputFormat::kBinList);
-static_assert(LayoutOf(InputFormat::kRanges).format == InputFormat::kRanges);
-static_assert(std::size(kListLayouts) == static_cast<size_t>(InputFormat::kRanges),
-              "one row of kListLayouts per format");
 
 // An array of zeros from calloc: its pages cost nothing until they are written, so an import
 // that gives few BINs touches little of the tables by BIN.
@@ -54,93 +48,6 @@ ZeroedPtr<T> ZeroedArray(size_t count) {
   T* p = static_cast<T*>(std::calloc(count, sizeof(T)));
   if (p == nullptr) throw std::bad_alloc();
   return ZeroedPtr<T>(p);
-}
-
-std::vector<std::string_view> SplitHeading(std::string_view heading) {
-  std::vector<std::string_view> names;
-  size_t begin = 0;
-  for (;;) {
-    const size_t comma = heading.find(',', begin);
-    names.push_back(heading.substr(begin, comma - begin));
-    if (comma == std::string_view::npos) return names;
-    begin = comma + 1;
-  }
-}
-
-// A layout's heading as a list gives it, with or without its optional column, and where each
-// part of a record is in its rows; kNone for what it lacks.
-struct Columns {
-  const ListLayout* layout = nullptr;
-  std::vector<std::string_view> names;
-  int bin = kNone, end = kNone, brand = kNone, bank = kNone, type1 = kNone, type2 = kNone;
-  int alpha2 = kNone, alpha3 = kNone, country = kNone, phone = kNone, url = kNone;
-};
-
-Columns Resolve(const ListLayout& layout, bool without_optional) {
-  Columns c;
-  c.layout = &layout;
-  c.names = SplitHeading(layout.heading);
-  if (without_optional) {
-    c.names.erase(std::find(c.names.begin(), c.names.end(), layout.optional_column));
-  }
-  auto index = [&](std::string_view name) {
-    if (name.empty()) return kNone;
-    return static_cast<int>(std::find(c.names.begin(), c.names.end(), name) - c.names.begin());
-  };
-  c.bin = index(layout.bin);
-  c.end = index(layout.end);
-  c.brand = index(layout.brand);
-  c.bank = index(layout.bank);
-  c.type1 = index(layout.type1);
-  c.type2 = index(layout.type2);
-  c.alpha2 = index(layout.alpha2);
-  c.alpha3 = index(layout.alpha3);
-  c.country = index(layout.country);
-  c.phone = index(layout.phone);
-  c.url = index(layout.url);
-  return c;
-}
-
-// Every layout's columns, each layout's full heading before the one without its optional column.
-const std::vector<Columns>& AllColumns() {
-  static const std::vector<Columns> all = [] {
-    std::vector<Columns> columns;
-    for (const ListLayout& layout : kListLayouts) {
-      columns.push_back(Resolve(layout, false));
-      if (!layout.optional_column.empty()) columns.push_back(Resolve(layout, true));
-    }
-    return columns;
-  }();
-  return all;
-}
-
-// The row is the heading: its column names, letter case and blanks around them aside.
-bool IsHeading(const CsvRow& row, const Columns& columns) {
-  if (row.size() != columns.names.size()) return false;
-  for (size_t i = 0; i < row.size(); ++i) {
-    if (!SameTextIgnoringCase(TrimControl(row[i]), columns.names[i])) return false;
-  }
-  return true;
-}
-
-std::string Describe(const ListLayout& layout) {
-  std::string text = "\"" + std::string(layout.heading) + "\" (" + std::string(layout.name);
-  if (!layout.optional_column.empty()) {
-    text += "; " + std::string(layout.optional_column) + " may be missing";
-  }
-  return text + ")";
-}
-
-// What the input's first line should have been, for the messages.
-std::string Expected(InputFormat format) {
-  if (format != InputFormat::kAuto)
-    return "the heading " + Describe(LayoutOf(format)) + " or a row";
-  std::string text = "the heading ";
-  for (const ListLayout& layout : kListLayouts) {
-    if (&layout != &kListLayouts[0]) text += " or ";
-    text += Describe(layout);
-  }
-  return text;
 }
 
 RowOutcome SkipOutcome(EntryProblem problem) {
@@ -293,7 +200,7 @@ class ListImporter::Impl {
     }
     BinSpan span;
     const EntryProblem problem =
-        ReadBinEntry(row[c.bin], c.end == kNone ? std::string_view() : row[c.end], &span);
+        ReadBinEntry(row[c.bin], c.end == kNoColumn ? std::string_view() : row[c.end], &span);
     if (problem != EntryProblem::kNone) {
       ++summary_[SkipOutcome(problem)];
       return;
@@ -403,14 +310,14 @@ class ListImporter::Impl {
       }
       return;
     }
-    if (c.country != kNone) {
+    if (c.country != kNoColumn) {
       AppendUpper(row[c.country]);
     } else {
       tails_.push_back(';');
     }
     tails_ += code_;
     tails_.push_back(';');
-    if (c.alpha3 != kNone) {
+    if (c.alpha3 != kNoColumn) {
       AppendUpper(row[c.alpha3]);
     } else {
       tails_.push_back(';');

@@ -201,87 +201,122 @@ LineBuffer::Entry LineBuffer::Concat3(std::string_view a, std::string_view b, st
   return Entry{p - n, checked};
 }
 
+bool LineBuffer::InBlocks(const char* p) const {
+  for (const auto& block : blocks_) {
+    if (p >= block->data && p < block->data + block->capacity) return true;
+  }
+  return false;
+}
+
+uint64_t LineBuffer::LineBytes(size_t first, size_t last) const {
+  uint64_t bytes = 0;
+  for (size_t i = first; i <= last; ++i)
+    bytes += lines_[i].size;
+  return bytes;
+}
+
 TextPosition LineBuffer::Replace(TextPosition from, TextPosition to, std::string_view text) {
   TakeOverShownLines();
   text = text.substr(0, text.find('\0'));
-  for (const auto& block : blocks_) {
-    if (!text.empty() && text.data() >= block->data &&
-        text.data() < block->data + block->capacity) {
-      const std::string copy(text);  // text views our own bytes, which the change may move
-      return Replace(from, to, copy);
-    }
+  if (!text.empty() && InBlocks(text.data())) {
+    const std::string copy(text);  // text views our own bytes, which the change may move
+    return Replace(from, to, copy);
   }
+  if (text.find_first_of("\r\n") == std::string_view::npos)
+    return ReplaceWithOneLine(from, to, text);
+  return ReplaceWithLines(from, to, text);
+}
 
+TextPosition LineBuffer::ReplaceWithOneLine(TextPosition from, TextPosition to,
+                                            std::string_view text) {
+  // One line results: first[0, from) + text + last[to, end).
   const Entry first = lines_[from.line];
   const Entry last = lines_[to.line];
-  uint64_t removed = 0;
-  for (size_t i = from.line; i <= to.line; ++i)
-    removed += lines_[i].size;
-
-  const size_t first_break = text.find_first_of("\r\n");
-  if (first_break == std::string_view::npos) {
-    // One line results: first[0, from) + text + last[to, end).
-    Entry joined;
-    if (from.line == to.line) {
-      joined = Splice(first, from.column, text, to.column);
-    } else if (to.line == from.line + 1 && first.data + first.size == last.data) {
-      // The two lines lie side by side (one was split off the other): they join in place.
-      joined = Splice(Entry{first.data, CheckedSize(size_t{first.size} + last.size)}, from.column,
-                      text, first.size + to.column);
-    } else {
-      joined = Concat3(std::string_view(first.data, from.column), text,
-                       std::string_view(last.data + to.column, last.size - to.column));
-    }
-    lines_.Replace(from.line, to.line - from.line + 1, &joined, 1);
-    live_bytes_ = live_bytes_ - removed + joined.size;
-    CompactIfWasteful();
-    return TextPosition{from.line, from.column + text.size()};
+  const uint64_t removed = LineBytes(from.line, to.line);
+  Entry joined;
+  if (from.line == to.line) {
+    joined = Splice(first, from.column, text, to.column);
+  } else if (to.line == from.line + 1 && first.data + first.size == last.data) {
+    // The two lines lie side by side (one was split off the other): they join in place.
+    joined = Splice(Entry{first.data, CheckedSize(size_t{first.size} + last.size)}, from.column,
+                    text, first.size + to.column);
+  } else {
+    joined = Concat3(std::string_view(first.data, from.column), text,
+                     std::string_view(last.data + to.column, last.size - to.column));
   }
+  lines_.Replace(from.line, to.line - from.line + 1, &joined, 1);
+  live_bytes_ = live_bytes_ - removed + joined.size;
+  CompactIfWasteful();
+  return TextPosition{from.line, from.column + text.size()};
+}
 
-  // Several lines result: first[0, from) + s0, the middle lines, sk + last[to, end).
+namespace {
+
+// A text with a break in it, cut at its first and its last break.
+struct BrokenText {
+  std::string_view head;    // before the first break
+  std::string_view middle;  // the whole lines between, each with its break; may be empty
+  std::string_view tail;    // after the last break
+};
+
+BrokenText CutAtBreaks(std::string_view text) {
+  const size_t first_break = text.find_first_of("\r\n");
   const size_t last_break = text.find_last_of("\r\n");
-  const std::string_view s0 = text.substr(0, first_break);
-  const size_t s1_begin =
-      first_break +
-      ((text[first_break] == '\r' && first_break + 1 < text.size() && text[first_break + 1] == '\n')
-           ? 2
-           : 1);
-  const std::string_view sk = text.substr(last_break + 1);
-  const std::string_view middle = s1_begin <= last_break + 1
-                                      ? text.substr(s1_begin, last_break + 1 - s1_begin)
-                                      : std::string_view();
+  const bool crlf =
+      text[first_break] == '\r' && first_break + 1 < text.size() && text[first_break + 1] == '\n';
+  const size_t middle_begin = first_break + (crlf ? 2 : 1);
+  BrokenText cut;
+  cut.head = text.substr(0, first_break);
+  if (middle_begin <= last_break + 1)
+    cut.middle = text.substr(middle_begin, last_break + 1 - middle_begin);
+  cut.tail = text.substr(last_break + 1);
+  return cut;
+}
+
+}  // namespace
+
+uint64_t LineBuffer::AddCopiedLines(std::string_view text, std::vector<Entry>* entries) {
+  if (text.empty()) return 0;
+  char* copy = Allocate(text.size());
+  std::memcpy(copy, text.data(), text.size());
+  uint64_t added = 0;
+  ForEachLine(std::string_view(copy, text.size()), [&](size_t begin, size_t end) {
+    entries->push_back(Entry{copy + begin, CheckedSize(end - begin)});
+    added += end - begin;
+  });
+  return added;
+}
+
+TextPosition LineBuffer::ReplaceWithLines(TextPosition from, TextPosition to,
+                                          std::string_view text) {
+  // Several lines result: first[0, from) + head, the middle lines, tail + last[to, end).
+  const Entry first = lines_[from.line];
+  const Entry last = lines_[to.line];
+  const uint64_t removed = LineBytes(from.line, to.line);
+  const BrokenText cut = CutAtBreaks(text);
 
   // Every allocation comes before the first change of a line, so a failure changes nothing.
   std::vector<Entry> fresh;
-  fresh.reserve(2 + (middle.empty() ? 0 : 16));
+  fresh.reserve(2 + (cut.middle.empty() ? 0 : 16));
   fresh.push_back(Entry{});  // the first line, filled below
-  uint64_t added = 0;
-  if (!middle.empty()) {
-    char* copy = Allocate(middle.size());
-    std::memcpy(copy, middle.data(), middle.size());
-    const std::string_view copied(copy, middle.size());
-    ForEachLine(copied, [&](size_t begin, size_t end) {
-      fresh.push_back(Entry{copy + begin, CheckedSize(end - begin)});
-      added += end - begin;
-    });
-  }
+  const uint64_t added = AddCopiedLines(cut.middle, &fresh);
   const std::string_view suffix(last.data + to.column, last.size - to.column);
   Entry tail_line;
-  if (sk.empty()) {
+  if (cut.tail.empty()) {
     // The line's own bytes after the break point become the new line: Enter copies nothing.
     tail_line = suffix.empty() ? Entry{kNoBytes, 0}
                                : Entry{last.data + to.column, static_cast<uint32_t>(suffix.size())};
   } else {
-    tail_line = Concat3(sk, suffix, {});
+    tail_line = Concat3(cut.tail, suffix, {});
   }
   fresh.push_back(tail_line);
   lines_.Reserve(fresh.size());
-  fresh.front() =
-      Splice(Entry{first.data, static_cast<uint32_t>(from.column)}, from.column, s0, from.column);
+  fresh.front() = Splice(Entry{first.data, static_cast<uint32_t>(from.column)}, from.column,
+                         cut.head, from.column);
   lines_.Replace(from.line, to.line - from.line + 1, fresh.data(), fresh.size());
   live_bytes_ = live_bytes_ - removed + added + fresh.front().size + tail_line.size;
   CompactIfWasteful();
-  return TextPosition{from.line + fresh.size() - 1, sk.size()};
+  return TextPosition{from.line + fresh.size() - 1, cut.tail.size()};
 }
 
 void LineBuffer::AppendLine(std::string_view line) {

@@ -93,6 +93,19 @@ class LineBuffer {
   Entry Splice(Entry e, size_t keep, std::string_view insert, size_t resume);
   // A line holding a + b + c, in fresh bytes.
   Entry Concat3(std::string_view a, std::string_view b, std::string_view c);
+  // Whether p points into one of the blocks.
+  bool InBlocks(const char* p) const;
+  // Bytes of lines first to last.
+  uint64_t LineBytes(size_t first, size_t last) const;
+  // Replace for a text without a break that views no bytes of the blocks: lines from.line to
+  // to.line become one.
+  TextPosition ReplaceWithOneLine(TextPosition from, TextPosition to, std::string_view text);
+  // Replace for a text with a break that views no bytes of the blocks: lines from.line to to.line
+  // become the text's lines, the first and the last joined to what is kept of theirs.
+  TextPosition ReplaceWithLines(TextPosition from, TextPosition to, std::string_view text);
+  // Appends to *entries the lines of text, split like Assign's, copied into the blocks. Returns
+  // their bytes.
+  uint64_t AddCopiedLines(std::string_view text, std::vector<Entry>* entries);
   void CompactIfWasteful();
 
   GapVector<Entry> lines_;

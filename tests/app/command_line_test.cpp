@@ -26,10 +26,30 @@ struct Case {
 
 class CommandLineTest : public ::testing::TestWithParam<Case> {};
 
+// The output as text: on Windows the program writes its lines in text mode, with CR LF.
+ProgramResult Text(ProgramResult result) {
+#if defined(_WIN32)
+  for (std::string* s : {&result.out, &result.err})
+    std::erase(*s, '\r');
+#endif
+  return result;
+}
+
+#if defined(_WIN32)
+constexpr char kUserFolder[] = "%APPDATA%\\Dravello";
+#else
+constexpr char kUserFolder[] = "~/.local/share/Dravello";
+#endif
+
 TEST_P(CommandLineTest, AnswersWithoutADisplay) {
   const Case& c = GetParam();
   TempDir dir;
   const std::string in = dir.Write("in", "");
+#if defined(_WIN32)
+  // Windows always has a display; the test's timeout ends a window that would wait.
+  const ProgramResult result = Text(RunProgram(
+      DRAVELLO_PROGRAM, c.args, in, (dir.path() / "out").string(), (dir.path() / "err").string()));
+#else
   // No display of any kind: a window could not open, so none may be needed.
   const ProgramResult result =
       RunProgram(DRAVELLO_PROGRAM, c.args, in, (dir.path() / "out").string(),
@@ -39,6 +59,7 @@ TEST_P(CommandLineTest, AnswersWithoutADisplay) {
                    unsetenv("QT_QPA_PLATFORM");
                    alarm(20);  // a window waiting for a person would never end
                  });
+#endif
   EXPECT_EQ(result.status, c.status) << result.err;
   EXPECT_THAT(result.out, StartsWith(c.out_start));
   EXPECT_EQ(result.err, c.err);
@@ -72,14 +93,14 @@ TEST(CommandLine, VersionIsTheWholeFirstLineAndHelpNamesTheFiles) {
   TempDir dir;
   const std::string in = dir.Write("in", "");
   const ProgramResult version =
-      RunProgram(DRAVELLO_PROGRAM, {"--version"}, in, (dir.path() / "out").string(),
-                 (dir.path() / "err").string());
+      Text(RunProgram(DRAVELLO_PROGRAM, {"--version"}, in, (dir.path() / "out").string(),
+                      (dir.path() / "err").string()));
   EXPECT_EQ(version.out, "Dravello " DRAVELLO_PROJECT_VERSION "\n");
   const ProgramResult help =
-      RunProgram(DRAVELLO_PROGRAM, {"--help"}, in, (dir.path() / "out").string(),
-                 (dir.path() / "err").string());
+      Text(RunProgram(DRAVELLO_PROGRAM, {"--help"}, in, (dir.path() / "out").string(),
+                      (dir.path() / "err").string()));
   EXPECT_THAT(help.out, HasSubstr("Dravello.ini"));
-  EXPECT_THAT(help.out, HasSubstr("~/.local/share/Dravello"));
+  EXPECT_THAT(help.out, HasSubstr(kUserFolder));
   EXPECT_THAT(help.out, HasSubstr("64 bad usage"));
 }
 

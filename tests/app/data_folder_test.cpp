@@ -3,11 +3,13 @@
 // and the real window started on the folder chosen.
 #include "app/platform/data_folder.h"
 
+#include <sys/stat.h>
+#if !defined(_WIN32)
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <QDir>
 #include <QFileInfo>
@@ -29,6 +31,19 @@ const std::string kPackagedDemoBytes =
 
 const auto kReadOnly = [](const QString&) { return false; };
 const auto kWritable = [](const QString&) { return true; };
+
+// Windows leaves a program folder it cannot write (Program Files) for the user's folder even
+// with Dravello.ini there: what lies there belongs to an installed program.
+#if defined(_WIN32)
+constexpr bool kOnWindows = true;
+#else
+constexpr bool kOnWindows = false;
+#endif
+
+// A folder as the messages name it.
+QString Native(const QString& path) {
+  return QDir::toNativeSeparators(path);
+}
 
 // A program installed in a temporary root: root/bin holds the program, root/share/dravello the
 // package's data, root/home/.local/share/Dravello (not made yet) is the user's data folder.
@@ -55,6 +70,7 @@ class Install {
   QTemporaryDir root_;
 };
 
+#if !defined(_WIN32)
 // What a forked child said: its exit status and the text it wrote.
 struct ChildAnswer {
   int status = -1;
@@ -94,6 +110,7 @@ void ChangeOwner(const QString& path, uid_t user, gid_t group) {
 void ChangeMode(const QString& path, mode_t mode) {
   QCOMPARE(chmod(QFile::encodeName(path).constData(), mode), 0);
 }
+#endif
 
 }  // namespace
 
@@ -108,7 +125,7 @@ class DataFolderTest : public QObject {
     QTest::addColumn<bool>("user_folder");
     QTest::newRow("writable, first run") << false << true << false;
     QTest::newRow("writable, configured") << true << true << false;
-    QTest::newRow("read-only, configured") << true << false << false;
+    QTest::newRow("read-only, configured") << true << false << kOnWindows;
     QTest::newRow("read-only, first run") << false << false << true;
   }
   void ChoosesTheProgramFolderUnlessItCannotServe() {
@@ -137,7 +154,10 @@ class DataFolderTest : public QObject {
     }
     QCOMPARE(chosen, install.UserDir());
     QCOMPARE(asked, QStringList{program});
-    QCOMPARE(Install::Entries(chosen), QStringList{QString::fromLatin1(kDemoDatabaseName)});
+    // The configuration beside the program goes with the demo database.
+    QStringList copied = {QString::fromLatin1(kDemoDatabaseName)};
+    if (ini_beside) copied.prepend(QString::fromLatin1(kConfigFileName));
+    QCOMPARE(Install::Entries(chosen), copied);
     QCOMPARE(ReadFile(Install::In(chosen, kDemoDatabaseName)), kDemoBytes);
   }
 
@@ -172,8 +192,7 @@ class DataFolderTest : public QObject {
              (QStringList{"/opt/dravello/bin", "/opt/dravello/share/dravello",
                           DRAVELLO_EXPECTED_DATA_DIR "/dravello"}));
     // A program in the installed prefix's bin folder names its data folder once.
-    const QString installed_bin =
-        QFileInfo(DRAVELLO_EXPECTED_DATA_DIR "/../bin").absoluteFilePath();
+    const QString installed_bin = QDir::cleanPath(DRAVELLO_EXPECTED_DATA_DIR "/../bin");
     QCOMPARE(DemoDatabaseFolders(QDir::cleanPath(installed_bin)),
              (QStringList{QDir::cleanPath(installed_bin), DRAVELLO_EXPECTED_DATA_DIR "/dravello"}));
   }
@@ -222,6 +241,15 @@ class DataFolderTest : public QObject {
     WriteFile(Install::In(install.ProgramDir(), kDemoDatabaseName), big);
     QVERIFY(QDir().mkpath(install.UserDir()));
 
+#if defined(_WIN32)
+    {
+      const FullDiskAt full(64 * 1024);  // the platform layer's limit: Windows has no rlimit
+      QCOMPARE(ChooseDataFolder(install.ProgramDir(), install.UserDir(), {install.ProgramDir()},
+                                kReadOnly)
+                   .path,
+               install.UserDir());
+    }
+#else
     const pid_t pid = fork();
     if (pid == 0) {
       signal(SIGXFSZ, SIG_IGN);
@@ -237,6 +265,7 @@ class DataFolderTest : public QObject {
     QCOMPARE(waitpid(pid, &status, 0), pid);
     QVERIFY(WIFEXITED(status));
     QCOMPARE(WEXITSTATUS(status), 0);
+#endif
     QCOMPARE(Install::Entries(install.UserDir()), QStringList());
 
     // Without the limit the same copy succeeds: the limit was what stopped it.
@@ -336,6 +365,11 @@ class DataFolderTest : public QObject {
     QTest::newRow("user, read-only, configured") << false << false << true << false << false;
   }
   void DataFolderRuleForEveryIdentity() {
+#if defined(_WIN32)
+    QSKIP(
+        "Windows has no fork, no user to become and no permission bits; the rule's Windows form "
+        "is ChoosesTheProgramFolderUnlessItCannotServe's");
+#else
     QFETCH(bool, as_root);
     QFETCH(bool, writable);
     QFETCH(bool, ini_beside);
@@ -385,6 +419,7 @@ class DataFolderTest : public QObject {
     QCOMPARE(ReadFile(Install::In(install.UserDir(), kDemoDatabaseName)), kPackagedDemoBytes);
     QCOMPARE(ReadFile(Install::In(install.UserDir(), kConfigFileName)),
              std::string("[BASE]\r\nshipped\r\n"));
+#endif
   }
 
   // A first run in the user's folder whose copy fails (the home folder is full) says so, with the
@@ -410,18 +445,31 @@ class DataFolderTest : public QObject {
         "[BASE]\r\nKorvessa=bins_iso_demo.csv\r\n;" + std::string(ini_size, 'x') + "\r\n";
     WriteFile(Install::In(install.PackageDir(), kConfigFileName), ini);
 
+#if defined(_WIN32)
+    struct {
+      int status = 0;
+      std::string text;
+    } answer;
+    {
+      const FullDiskAt full(64 * 1024);  // the platform layer's limit: Windows has no rlimit
+      answer.text = ChooseDataFolder(install.ProgramDir(), install.UserDir(),
+                                     {install.PackageDir()}, kReadOnly)
+                        .copy_error.toStdString();
+    }
+#else
     const ChildAnswer answer = RunInChild(false, [&] {
       LimitFileSize(64 * 1024);
       return ChooseDataFolder(install.ProgramDir(), install.UserDir(), {install.PackageDir()},
                               kReadOnly)
           .copy_error.toStdString();
     });
+#endif
     QCOMPARE(answer.status, 0);
     const QString source = Install::In(
         install.PackageDir(), failed == "demo database" ? kDemoDatabaseName : kConfigFileName);
-    QCOMPARE(QString::fromStdString(answer.text), "Cannot copy the " + failed + " \"" + source +
-                                                      "\" to the folder \"" + install.UserDir() +
-                                                      "\". File too large");
+    QCOMPARE(QString::fromStdString(answer.text),
+             "Cannot copy the " + failed + " \"" + Native(source) + "\" to the folder \"" +
+                 Native(install.UserDir()) + "\". File too large");
     QCOMPARE(Install::Entries(install.UserDir()), QStringList());
 
     FakeServices services;
@@ -530,7 +578,7 @@ class DataFolderTest : public QObject {
                  beside_program
                      ? QStringLiteral(
                            "BIN database files must be in the same directory with Dravello.exe!")
-                     : "BIN database files must be in the folder \"" + dir.path() + "\"!"});
+                     : "BIN database files must be in the folder \"" + Native(dir.path()) + "\"!"});
     QCOMPARE(services.calls.back().code, 0);
     QVERIFY(services.calls.back().kind == FakeServices::Kind::kExit);
   }

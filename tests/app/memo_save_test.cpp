@@ -1,9 +1,11 @@
 // "Save As..." on the context menu of every memo, through the same save as the Filter page's
 // button: the lines as shown, the dialog's folder, the overwrite question, and the errors.
+#if !defined(_WIN32)
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <QDir>
 #include <QMenu>
@@ -11,6 +13,7 @@
 #include <memory>
 
 #include "app_test_support.h"
+#include "support/faults.h"
 
 namespace dravello::testing {
 namespace {
@@ -131,6 +134,15 @@ class MemoSaveTest : public QObject {
     const std::string old = "the old contents\r\n";
     p.Put("kept.csv", old);
     p.services.save_answer = p.Path("kept.csv");
+#if defined(_WIN32)
+    {
+      const FullDiskAt full(1024);  // the platform layer's write limit: Windows has no rlimit
+      QVERIFY(SaveAs(found));
+    }
+    const auto errors = p.services.Errors();
+    QCOMPARE(errors.size(), size_t{1});
+    QVERIFY2(errors[0].contains(p.Path("kept.csv")), qPrintable(errors[0]));
+#else
     const pid_t pid = fork();
     if (pid == 0) {
       signal(SIGXFSZ, SIG_IGN);
@@ -145,6 +157,7 @@ class MemoSaveTest : public QObject {
     QCOMPARE(waitpid(pid, &status, 0), pid);
     QVERIFY(WIFEXITED(status));
     QCOMPARE(WEXITSTATUS(status), 0);
+#endif
     QCOMPARE(ReadFile(p.Path("kept.csv")), old);
     QStringList files = QDir(p.Path(QString())).entryList(QDir::Files | QDir::Hidden);
     files.sort();

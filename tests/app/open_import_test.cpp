@@ -1,7 +1,9 @@
 // Another database from inside the program: "Open Database..." and "Import BIN List..." on the
 // BIN Database page, their keys and menu items, and that a failure changes nothing.
+#if !defined(_WIN32)
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <QAction>
 #include <QDir>
@@ -12,6 +14,7 @@
 #include <memory>
 #include <thread>
 
+#include "app/controls/file_name.h"
 #include "app/pages/bin_database_page.h"
 #include "app/wait_form.h"
 #include "app_test_support.h"
@@ -195,15 +198,38 @@ class OpenImportTest : public QObject {
              (std::vector<std::string>{"All", "AMEX", "DISCOVER"}));
   }
 
-  // A name with blanks at its ends is kept in quotes, so the next start finds the file.
-  void OpenKeepsANameWithBlanksForTheNextStart() {
+  // A name with letters outside the system's single-byte code page (Windows' ANSI code page)
+  // opens, is kept, and loads again at the next start.
+  void OpenTakesANameOfAnyLetters() {
+    const QString name = QString::fromUtf8("\xce\xa9mega \xd0\xb1\xd0\xb0\xd0\xb7\xd0\xb0.csv");
     Program p;
     StartWithResults(p);
-    p.Put(QStringLiteral(" other.csv "), kOtherDatabase);
-    p.services.open_answers = {p.Path(QStringLiteral(" other.csv "))};
+    p.Put(name, kOtherDatabase);
+    p.services.open_answers = {p.Path(name)};
     p.Click("B_Open");
     QVERIFY(p.services.Errors().empty());
-    QVERIFY(Holds(NonEmptyLines(p.Ini()), "Korvessa=\" other.csv \""));
+    ExpectTheOtherDatabase(p, FileSystemName(name));
+
+    p.StartAndLoad();
+    QVERIFY(p.services.Errors().empty());
+    QVERIFY(p.services.Messages().empty());
+    QCOMPARE(Lines(*p.MemoNamed("M_Bin")), NonEmptyLines(kOtherDatabase));
+  }
+
+  // A name with blanks at its ends is kept in quotes, so the next start finds the file.
+  void OpenKeepsANameWithBlanksForTheNextStart() {
+#if defined(_WIN32)  // Windows drops a blank at the end of a file name: only the first is kept
+    const QString name = QStringLiteral(" other.csv");
+#else
+    const QString name = QStringLiteral(" other.csv ");
+#endif
+    Program p;
+    StartWithResults(p);
+    p.Put(name, kOtherDatabase);
+    p.services.open_answers = {p.Path(name)};
+    p.Click("B_Open");
+    QVERIFY(p.services.Errors().empty());
+    QVERIFY(Holds(NonEmptyLines(p.Ini()), "Korvessa=\"" + name.toStdString() + "\""));
     p.StartAndLoad();
     QVERIFY(p.services.Errors().empty());
     QVERIFY(p.services.Messages().empty());
@@ -225,37 +251,44 @@ class OpenImportTest : public QObject {
     QTest::addColumn<QString>("error");  // %1: the file's full name
     QTest::newRow("missing") << "missing"
                              << "Cannot open file \"%1\". No such file or directory";
-    QTest::newRow("unreadable") << "unreadable"
-                                << "Cannot open file \"%1\". Permission denied";
     QTest::newRow("directory") << "directory"
                                << "Cannot open file \"%1\". Is a directory";
-    QTest::newRow("pipe") << "pipe"
-                          << "Cannot open file \"%1\". Not a regular file";
     QTest::newRow("bad BIN") << "bad BIN"
                              << "Range check error in line 2 of \"%1\"";
+#if !defined(_WIN32)  // Windows keeps no permission bits, has no named pipes in folders and
+                      // allows no line break in a file name
+    QTest::newRow("unreadable") << "unreadable"
+                                << "Cannot open file \"%1\". Permission denied";
+    QTest::newRow("pipe") << "pipe"
+                          << "Cannot open file \"%1\". Not a regular file";
     QTest::newRow("line break in the name") << "line break"
                                             << "";
+#endif
   }
   void FailedOpenKeepsEverything() {
     QFETCH(QString, kind);
     QFETCH(QString, error);
+#if !defined(_WIN32)
     if (kind == "unreadable" && geteuid() == 0) QSKIP("root reads every file");
+#endif
     Program p;
     StartWithResults(p);
     QString bad = p.Path(QStringLiteral("bad.csv"));
-    if (kind == "unreadable") {
-      p.Put(QStringLiteral("bad.csv"), kOtherDatabase);
-      QCOMPARE(::chmod(QFile::encodeName(bad).constData(), 0), 0);
-    } else if (kind == "directory") {
+    if (kind == "directory") {
       QVERIFY(QDir(p.Path(QString())).mkdir(QStringLiteral("bad.csv")));
-    } else if (kind == "pipe") {
-      QCOMPARE(::mkfifo(QFile::encodeName(bad).constData(), 0600), 0);
     } else if (kind == "bad BIN") {
       p.Put(QStringLiteral("bad.csv"), "600000;VISA;A;;;X;;;;;\r\n$FFFFFF;BAD;;;;;;;;;\r\n");
+#if !defined(_WIN32)
+    } else if (kind == "unreadable") {
+      p.Put(QStringLiteral("bad.csv"), kOtherDatabase);
+      QCOMPARE(::chmod(QFile::encodeName(bad).constData(), 0), 0);
+    } else if (kind == "pipe") {
+      QCOMPARE(::mkfifo(QFile::encodeName(bad).constData(), 0600), 0);
     } else if (kind == "line break") {
       // The name could not be kept in the configuration file as it is.
       bad = p.Path(QStringLiteral("bad\n[BASE].csv"));
       WriteFile(bad, kOtherDatabase);
+#endif
     }
     const Snapshot before = Snapshot::Of(p);
     p.services.open_answers = {bad};

@@ -1,6 +1,8 @@
 // The start-up load driven through the real window: configuration file, wait window, database
 // load, selectors, counters, and its failures.
+#if !defined(_WIN32)
 #include <sys/stat.h>
+#endif
 
 #include <QDir>
 #include <QWindow>
@@ -294,9 +296,11 @@ class StartupTest : public QObject {
     QTest::addColumn<QString>("error");  // %1: the database's full name
     QTest::newRow("directory") << "directory"
                                << "Cannot open file \"%1\". Is a directory";
+#if !defined(_WIN32)  // Windows has no named pipes in folders
     // A pipe would block the load with the window frozen: it is refused before it is opened.
     QTest::newRow("pipe") << "pipe"
                           << "Cannot open file \"%1\". Not a regular file";
+#endif
     // The line and the file, so that the user can find the bad line.
     QTest::newRow("bad BIN") << "bad BIN"
                              << "Range check error in line 2 of \"%1\"";
@@ -308,8 +312,10 @@ class StartupTest : public QObject {
     const QString database = p.Path(QStringLiteral("bins_iso_demo.csv"));
     if (kind == "directory") {
       QVERIFY(QDir(p.Path(QString())).mkdir(QStringLiteral("bins_iso_demo.csv")));
+#if !defined(_WIN32)
     } else if (kind == "pipe") {
       QCOMPARE(::mkfifo(QFile::encodeName(database).constData(), 0600), 0);
+#endif
     } else {
       p.PutDatabase(QStringLiteral("bins_iso_demo.csv"),
                     "400000;VISA;A;;;X;;;;;\r\n-12345;BAD;;;;;;;;;\r\n");

@@ -34,8 +34,13 @@ class WindowTest : public QObject {
   }
 
   // The window carries the installed theme icon where the desktop has it, else the same picture
-  // built into the program.
+  // built into the program (on Windows, whose Qt draws no SVG, as a PNG).
   void WindowShowsTheProgramsIcon() {
+#if defined(_WIN32)
+    constexpr char kBuiltInIcon[] = ":/icons/Dravello-256.png";
+#else
+    constexpr char kBuiltInIcon[] = ":/icons/example.dravello.Dravello.svg";
+#endif
     const QStringList search_paths = QIcon::themeSearchPaths();
     QTemporaryDir themes;
     QIcon::setThemeSearchPaths({themes.path()});
@@ -44,11 +49,14 @@ class WindowTest : public QObject {
       p.Start();
       const QImage shown = p.form().windowIcon().pixmap(48, 48).toImage();
       QVERIFY(!shown.isNull());
-      const QImage built_in =
-          QIcon(QStringLiteral(":/icons/example.dravello.Dravello.svg")).pixmap(48, 48).toImage();
+      const QImage built_in = QIcon(QString::fromLatin1(kBuiltInIcon)).pixmap(48, 48).toImage();
       QVERIFY(!built_in.isNull());
       QCOMPARE(shown, built_in);
     }
+#if defined(_WIN32)  // Windows has no icon themes: the built-in picture is the program's icon
+    QIcon::setThemeSearchPaths(search_paths);
+    return;
+#endif
     // An installed icon, plain red, in the hicolor theme.
     const QString apps = themes.filePath(QStringLiteral("hicolor/48x48/apps"));
     QVERIFY(QDir().mkpath(apps));

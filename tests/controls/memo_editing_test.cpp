@@ -568,6 +568,34 @@ class MemoEditingTest : public QObject {
     QCOMPARE(image.pixelColor(outside), QColor(250, 250, 250));
   }
 
+  // A line scrolled far to the right is painted where its carets lie: after thousands of bytes
+  // of several widths and tabs that are not drawn, its selection starts and ends at their x.
+  void scrolledLineIsPaintedInPlace() {
+    Window w;
+    QPalette palette = w.memo->palette();
+    palette.setColor(QPalette::Highlight, QColor(10, 200, 30));
+    palette.setColor(QPalette::Base, QColor(250, 250, 250));
+    w.memo->setPalette(palette);
+    std::string line;
+    for (int i = 0; i < 1000; ++i)
+      line += i % 7 == 0 ? "iW\tm." : "iW m.";
+    line += "MMMMMMMM MMMMMMMM";
+    w.memo->SetText(line + "\r\n");
+    const size_t from = line.size() - 13;
+    const size_t to = line.size() - 5;
+    w.memo->SetSelection(MemoSelection({0, from}, {0, to}));
+    QVERIFY(w.memo->horizontalScrollBar()->value() > 1000);
+    const QImage image = w.memo->viewport()->grab().toImage();
+    const QRect start = w.memo->CaretRect({0, from});
+    const QRect end = w.memo->CaretRect({0, to});
+    QVERIFY(start.x() > 10 && end.x() < w.memo->viewport()->width() - 10);
+    const int y = start.top() + 1;
+    QCOMPARE(image.pixelColor(start.x() + 2, y), QColor(10, 200, 30));
+    QCOMPARE(image.pixelColor(end.x() - 3, y), QColor(10, 200, 30));
+    QCOMPARE(image.pixelColor(start.x() - 3, y), QColor(250, 250, 250));
+    QCOMPARE(image.pixelColor(end.x() + 3, y), QColor(250, 250, 250));
+  }
+
   void largePasteGoesInWhole() {
     Window w;
     w.memo->SetText("head\r\ntail\r\n");

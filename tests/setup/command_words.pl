@@ -497,11 +497,18 @@ my @cmake_runs = (
   [qr/\bset\(CPACK_DEBIAN_PACKAGE_SHLIBDEPS\s+ON\)/, 'dpkg-shlibdeps', 'file'],
   [qr/\bset\(CPACK_GENERATOR\s+[^)]*\bDEB\b/, 'dpkg'],
 );
+# A variable one CMake file sets (the toolchain's DRAVELLO_MINGW_TRIPLE) is seen by the others.
+my %project_set;
+for my $entry (@cmake) {
+  my $text = slurp($entry->[1]);
+  $text =~ s/#[^\n]*//g;
+  while ($text =~ /\bset\((\w+)\s+([^\s)]+)\s*\)/g) { $project_set{$1} //= $2 }
+}
 for my $entry (@cmake) {
   my ($m, $f) = @$entry;
   my $text = slurp($f);
   $text =~ s/#[^\n]*//g;
-  my %set;
+  my %set = %project_set;
   while ($text =~ /\bset\((\w+)\s+([^\s)]+)\s*\)/g) { $set{$1} = $2 }
   my $expand = sub { my $t = shift; 1 while $t =~ s/\$\{(\w+)\}/exists $set{$1} ? $set{$1} : "\0"/e; $t };
   my $where = sub { my $pos = shift; my $n = 1 + (() = substr($text, 0, $pos) =~ /\n/g); "$f:$n" };

@@ -38,7 +38,7 @@ cd "$source_dir" || exit 1
 lists_of_file() {
   case $1 in
     scripts/build-windows-deps.sh | scripts/wine-prefix.sh | cmake/DravelloWindows.cmake | \
-      cmake/mingw-w64-*.cmake | packaging/windows/*) echo windows ;;
+      cmake/mingw-w64-*.cmake | packaging/windows/* | tests/packaging/windows/*) echo windows ;;
     fuzz/*) echo fuzz ;;
     bench/wine_bench.sh) echo bench+windows ;;  # times the build of make windows
     bench/*) echo bench ;;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "app/controls/file_name.h"
 #include "app/controls/frames.h"
 #include "app/controls/labels.h"
 #include "app/controls/memo/memo.h"
@@ -36,10 +37,6 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
   button->setAccessibleName(caption);
   button->setGeometry(left, kButtonTop, kButtonWidth, kButtonHeight);
   return button;
-}
-
-std::string FileSystemName(const QString& name) {
-  return QFile::encodeName(name).toStdString();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <optional>
 
+#include "app/controls/file_name.h"
 #include "app/controls/memo/memo.h"
 #include "app/platform/services.h"
 
@@ -22,7 +23,7 @@ void SaveMemoAs(AppState& state, QWidget* parent, const Memo& memo) {
   request.confirm_overwrite = true;
   const std::optional<QString> name = state.services.ChooseSaveFile(parent, request);
   if (!name || name->isEmpty()) return;
-  memo.SaveToFile(QFile::encodeName(*name).toStdString());
+  memo.SaveToFile(FileSystemName(*name));
   state.last_save_dir = QFileInfo(*name).absolutePath();
 }
 

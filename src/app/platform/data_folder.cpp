@@ -4,11 +4,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <cstring>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
 
+#include "app/controls/file_name.h"
 #include "data/file_writer.h"
 
 namespace dravello {
@@ -33,7 +35,7 @@ QString CopyWhole(const QString& source, const QString& target) {
   FileWriter out;
   // The folder may hold links of another user (root run with that user's home): they are not
   // followed.
-  if (out.OpenOwn(QFile::encodeName(target).toStdString()) &&
+  if (out.OpenOwn(FileSystemName(target)) &&
       out.Append(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()))) &&
       out.Commit()) {
     return QString();
@@ -74,9 +76,17 @@ QString CopyFirstRunFiles(const QString& user_dir, const QStringList& demo_dirs,
 }  // namespace
 
 bool IsWritableFolder(const QString& dir) {
-  // Qt asks the system (access on POSIX systems) whether this user may write and enter it.
   const QFileInfo info(dir);
+#if defined(_WIN32)
+  // Windows keeps who may write in the folder's access list, which Qt does not read by default,
+  // and ignores a folder's read-only attribute: only a file made there answers. It goes at once.
+  if (!info.isDir()) return false;
+  QTemporaryFile probe(QDir(dir).filePath(QStringLiteral(".dravello-write-test-XXXXXX")));
+  return probe.open();
+#else
+  // Qt asks the system (access on POSIX systems) whether this user may write and enter it.
   return info.isDir() && info.isWritable() && info.isExecutable();
+#endif
 }
 
 QStringList DemoDatabaseFolders(const QString& program_dir) {
@@ -99,12 +109,19 @@ DataFolder ChooseDataFolder(const QString& program_dir, const QString& user_dir,
   // A folder the program was put in to run from: the build folder, an unpacked portable copy.
   const bool configured = QFileInfo(PathIn(program_dir, kConfigFileName)).isFile();
   const bool demo_beside = QFileInfo(PathIn(program_dir, kDemoDatabaseName)).isFile();
-  if (configured || (demo_beside && writable(program_dir)) || user_dir.isEmpty()) {
+#if defined(_WIN32)
+  // A portable copy is set up where it can write; a folder it cannot write to (Program Files)
+  // holds an installed program, whose files the first run copies to the user's folder.
+  const bool beside = (configured || demo_beside) && writable(program_dir);
+#else
+  const bool beside = configured || (demo_beside && writable(program_dir));
+#endif
+  if (beside || user_dir.isEmpty()) {
     return DataFolder{program_dir, true, QString()};
   }
   DataFolder folder{user_dir, false, QString()};
   std::error_code made;
-  std::filesystem::create_directories(QFile::encodeName(user_dir).toStdString(), made);
+  std::filesystem::create_directories(FileSystemName(user_dir), made);
   if (!QFileInfo::exists(PathIn(user_dir, kConfigFileName)) &&
       !QFileInfo::exists(PathIn(user_dir, kDemoDatabaseName))) {
     folder.copy_error = CopyFirstRunFiles(user_dir, demo_dirs, made);

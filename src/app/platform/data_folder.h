@@ -13,7 +13,8 @@
 namespace dravello {
 
 // Whether the process may create files in dir: a directory it may write and search (access(2),
-// which answers for the real user, root included, and for a read-only file system).
+// which answers for the real user, root included, and for a read-only file system; on Windows a
+// file made there and removed at once, the only answer its access lists give).
 bool IsWritableFolder(const QString& dir);
 
 // The folders that may hold the demo database (and the configuration made for it) for a program
@@ -22,8 +23,8 @@ bool IsWritableFolder(const QString& dir);
 // was built for.
 QStringList DemoDatabaseFolders(const QString& program_dir);
 
-// The per-user data folder (QStandardPaths::AppDataLocation); needs the application object and
-// its name.
+// The per-user data folder (QStandardPaths::AppDataLocation: ~/.local/share/Dravello, on
+// Windows %APPDATA%\Dravello); needs the application object and its name.
 QString UserDataFolder();
 
 // The folder the start-up load works in, and what it tells the user about it.
@@ -38,7 +39,8 @@ struct DataFolder {
 
 // The data folder for a program in program_dir:
 // - program_dir when it holds Dravello.ini, or holds bins_iso_demo.csv and writable(program_dir)
-//   is true, or when user_dir is empty;
+//   is true (on Windows: holds either and writable(program_dir) is true), or when user_dir is
+//   empty;
 // - otherwise user_dir, created when missing, whoever runs the program (root too: a folder that
 //   is writable only because root runs it is no data folder for anyone else). A first run there
 //   (neither Dravello.ini nor bins_iso_demo.csv in it) copies bins_iso_demo.csv from the first of

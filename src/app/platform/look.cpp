@@ -1,6 +1,8 @@
 #include "app/platform/look.h"
 
+#include <QApplication>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <initializer_list>
 
@@ -46,15 +48,40 @@ bool AllFit(const QString& family, int stretch, int pixels) {
   return true;
 }
 
+// The family of the system's dialog font. On Windows the message box font of Qt's theme, else
+// Segoe UI or Tahoma, the dialog fonts of Windows since Vista and before it: the first that the
+// machine has as itself. Qt's general system font there is the stock GUI font's "MS Shell Dlg",
+// an alias that each system resolves its own way (wine to any font it has).
+QString DialogFamily() {
+#if defined(_WIN32)
+  const QString theme = QApplication::font("QMessageBoxLabel").family();
+  for (const QString& family : {theme, QStringLiteral("Segoe UI"), QStringLiteral("Tahoma")}) {
+    if (QFontInfo(QFont(family)).family() == family) return family;
+  }
+  return theme;
+#else
+  return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+#endif
+}
+
 UiFonts Choose() {
   QString family = QStringLiteral("MS Sans Serif");
   int stretch = QFont::Unstretched;
   int pixels = 11;
-  if (!QFontDatabase::hasFamily(family)) {
-    family = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+  // Windows has it as a bitmap font whose sizes Qt may not draw it in: then, as where it is
+  // missing, the system's dialog font at the size that fits.
+  if (!QFontDatabase::hasFamily(family) || !AllFit(family, stretch, pixels)) {
+    family = DialogFamily();
     bool found = false;
+#if defined(_WIN32)
+    // Windows narrows a font by squeezing its glyphs: condensed, a B reads as an 8.
+    const std::initializer_list<int> stretches = {QFont::Unstretched, QFont::SemiCondensed};
+#else
+    const std::initializer_list<int> stretches = {QFont::Unstretched, QFont::SemiCondensed,
+                                                  QFont::Condensed};
+#endif
     for (int px : {11, 10, 9}) {
-      for (int st : {int(QFont::Unstretched), int(QFont::SemiCondensed), int(QFont::Condensed)}) {
+      for (int st : stretches) {
         if (!found && AllFit(family, st, px)) {
           found = true;
           pixels = px;
@@ -71,7 +98,10 @@ UiFonts Choose() {
   fonts.normal = Sized(family, stretch, pixels, false);
   fonts.bold = Sized(family, stretch, pixels, true);
   fonts.bold_large = Sized(family, stretch, pixels + 2, true);
-  fonts.filter_button = Sized(QStringLiteral("Arial"), stretch, pixels + 2, true);
+  // Arial where the machine has it (every Windows does), else the family of the rest.
+  const QString arial = QStringLiteral("Arial");
+  fonts.filter_button =
+      Sized(QFontDatabase::hasFamily(arial) ? arial : family, stretch, pixels + 2, true);
   fonts.link = Sized(family, stretch, pixels, false);
   fonts.link.setUnderline(true);
   return fonts;
@@ -85,8 +115,12 @@ const UiFonts& Fonts() {
 }
 
 QIcon ProgramIcon() {
+#if defined(_WIN32)
+  return QIcon(QStringLiteral(":/icons/Dravello-256.png"));
+#else
   return QIcon::fromTheme(QStringLiteral("example.dravello.Dravello"),
                           QIcon(QStringLiteral(":/icons/example.dravello.Dravello.svg")));
+#endif
 }
 
 }  // namespace dravello

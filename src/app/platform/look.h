@@ -7,9 +7,9 @@
 
 namespace dravello {
 
-// The program's fonts. "MS Sans Serif" 11 pixels (8 point) where the machine has it; otherwise
-// the platform's sans-serif, narrowed and at the largest size at which every caption fits the
-// place it has on its page.
+// The program's fonts. "MS Sans Serif" 11 pixels (8 point) where the machine has it and every
+// caption fits in it; otherwise the platform's sans-serif (on Windows the system's dialog font),
+// narrowed and at the largest size at which every caption fits the place it has on its page.
 struct UiFonts {
   QFont normal;         // 11-pixel text of labels, memos, selectors, buttons
   QFont bold;           // the page control's bold text

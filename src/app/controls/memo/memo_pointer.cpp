@@ -15,6 +15,7 @@
 #include <QUrl>
 
 #include "app/controls/ansi_text.h"
+#include "app/controls/file_name.h"
 #include "app/controls/memo/memo.h"
 #include "text/motion.h"
 
@@ -174,7 +175,7 @@ std::string Memo::DroppedFile(const QMimeData* data) const {
   if (urls.size() != 1 || !urls[0].isLocalFile()) return {};
   const QString path = urls[0].toLocalFile();
   if (!QFileInfo(path).isFile()) return {};
-  return QFile::encodeName(path).toStdString();
+  return FileSystemName(path);
 }
 
 void Memo::dragEnterEvent(QDragEnterEvent* event) {
