@@ -11,9 +11,13 @@
 # output goes to /dev/null. Each time is shown as the mean and the best of its runs, and the goals
 # are judged on the means. The inputs live in a temporary directory removed at the end.
 #
-# Two shapes of data: "short", the generator's default (about 78 bytes a line, 45% of lines without
-# a bank, half of the card numbers found), and "long" (--long-texts: about 104 bytes a line, long
-# bank names and web addresses, 44% found). SHAPES chooses (default "short long").
+# Four shapes of data: "short", the generator's default (about 78 bytes a line, 45% of lines without
+# a bank, half of the card numbers found), "long" (--long-texts: about 104 bytes a line, long
+# bank names and web addresses, 44% found), "distinct" (--distinct-texts: every line with a bank,
+# a phone and a web address of its own, about 134 bytes a line, 44% found) and "real", the real
+# database REAL_BINS (default ../shared/data/real_bins.csv.gz beside the repository, unpacked
+# here; 44% found). SHAPES chooses (default "short long distinct real"; "real" is left out when
+# the file is missing).
 # Environment: LINES_DB (default 900000), LINES_LOOKUP (default 1000000), SEED (default 1),
 # AWK (default mawk: the filter's peer and the script's own arithmetic), JOIN_AWK (default gawk,
 # the faster awk at a hash join here: the lookup's peer).
@@ -29,7 +33,8 @@ lookup_lines=${LINES_LOOKUP:-1000000}
 seed=${SEED:-1}
 awk_bin=${AWK:-mawk}
 join_awk=${JOIN_AWK:-gawk}
-shapes=${SHAPES:-short long}
+shapes=${SHAPES:-short long distinct real}
+real_bins=${REAL_BINS:-$(cd "$(dirname "$0")/.." && pwd)/../shared/data/real_bins.csv.gz}
 
 for tool in "$cli" "$bin/gen_bin_db" "$bin/gen_lookup_input" ${before:+"$before/bin/dravello-cli"}; do
   if [[ ! -x $tool ]]; then
@@ -68,15 +73,30 @@ ratio() {
   printf '  %-48s %7.2f  (goal %s %s)  %s\n' "$label" "$value" "$op" "$goal" "$verdict"
 }
 
-# bench_shape NAME FOUND_SHARE GENERATOR_OPTIONS...
+# Goals per shape: stats / wc -l, stats and lookup peak RSS / file, join / lookup, lookup / stats.
+set_goals() {
+  case $1 in
+    short | long) goal_wc=1.3 goal_stats_rss=1.5 goal_lookup_rss=0.6 goal_join=20 goal_lookup=2 ;;
+    distinct) goal_wc=1.5 goal_stats_rss=1.2 goal_lookup_rss=1.2 goal_join=30 goal_lookup=1.5 ;;
+    real) goal_wc=2 goal_stats_rss=1.2 goal_lookup_rss=1.2 goal_join=30 goal_lookup=1.5 ;;
+  esac
+}
+
+# bench_shape NAME FOUND_SHARE GENERATOR_OPTIONS... (for "real": the real database instead)
 bench_shape() {
   local shape=$1 found_share=$2
   shift 2
   local db="$work/$shape.csv" cards="$work/$shape-cards.txt"
+  set_goals "$shape"
   echo
-  echo "== $shape: $db_lines database lines ($*), $lookup_lines card numbers, found share" \
-    "$found_share (seed $seed)"
-  "$bin/gen_bin_db" --lines "$db_lines" --seed "$seed" "$@" --out "$db"
+  if [[ $shape == real ]]; then
+    echo "== $shape: $real_bins, $lookup_lines card numbers, found share $found_share (seed $seed)"
+    gzip -dc "$real_bins" >"$db"
+  else
+    echo "== $shape: $db_lines database lines ($*), $lookup_lines card numbers, found share" \
+      "$found_share (seed $seed)"
+    "$bin/gen_bin_db" --lines "$db_lines" --seed "$seed" "$@" --out "$db"
+  fi
   "$bin/gen_lookup_input" --db "$db" --lines "$lookup_lines" --seed "$seed" \
     --found-share "$found_share" --out "$cards"
   local db_bytes
@@ -120,12 +140,14 @@ bench_shape() {
   fi
 
   echo "Goals ($shape), on the mean times:"
-  ratio "stats time / wc -l time" "$(div "${mean[stats]}" "${mean[wc -l]}")" "<=" 1.3
-  ratio "stats peak RSS / file size" "$(div "$((stats_kb * 1024))" "$db_bytes")" "<=" 1.5
+  ratio "stats time / wc -l time" "$(div "${mean[stats]}" "${mean[wc -l]}")" "<=" "$goal_wc"
+  ratio "stats peak RSS / file size" "$(div "$((stats_kb * 1024))" "$db_bytes")" "<=" \
+    "$goal_stats_rss"
   ratio "$join_awk join time / lookup time" \
-    "$(div "${mean[$join_awk hash join]}" "${mean[lookup]}")" ">=" 20
-  ratio "lookup time / stats time" "$(div "${mean[lookup]}" "${mean[stats]}")" "<=" 2
-  ratio "lookup peak RSS / file size" "$(div "$((lookup_kb * 1024))" "$db_bytes")" "<=" 0.6
+    "$(div "${mean[$join_awk hash join]}" "${mean[lookup]}")" ">=" "$goal_join"
+  ratio "lookup time / stats time" "$(div "${mean[lookup]}" "${mean[stats]}")" "<=" "$goal_lookup"
+  ratio "lookup peak RSS / file size" "$(div "$((lookup_kb * 1024))" "$db_bytes")" "<=" \
+    "$goal_lookup_rss"
   ratio "$awk_bin filter time / filter time" \
     "$(div "${mean[$awk_bin VISA in UNITED STATES]}" "${mean[filter VISA, US]}")" ">=" 8
   ratio "filter time / stats time" "$(div "${mean[filter VISA, US]}" "${mean[stats]}")" "<=" 1.15
@@ -135,6 +157,14 @@ for shape in $shapes; do
   case $shape in
     short) bench_shape short 0.5 ;;
     long) bench_shape long 0.44 --long-texts ;;
+    distinct) bench_shape distinct 0.44 --distinct-texts ;;
+    real)
+      if [[ -f $real_bins ]]; then
+        bench_shape real 0.44
+      else
+        echo "cli_bench: $real_bins is missing: the real data is left out" >&2
+      fi
+      ;;
     *) echo "cli_bench: unknown shape $shape" >&2; exit 64 ;;
   esac
 done

@@ -766,22 +766,26 @@ class IssuerPool {
     const size_t cap = country.alpha2 == "US" ? 600 : 40;
     const double u = rng.Unit();
     const size_t index = static_cast<size_t>(u * u * static_cast<double>(cap));
-    while (pool.size() <= index) {
-      Issuer issuer;
-      const Language language = LanguageOf(country.alpha2);
-      issuer.name = IssuerName(rng, brand, language, country.alpha2);
-      if (long_texts_) {
-        if (rng.Chance(0.2)) issuer.name += Pick(rng, kDivisions);
-        if (rng.Chance(0.7)) issuer.phone = PhoneOf(rng, country);
-        issuer.url = UrlOf(rng, issuer.name);
-        if (rng.Chance(0.15)) issuer.url += Pick(rng, kUrlPaths);
-      } else {
-        if (rng.Chance(0.35)) issuer.phone = PhoneOf(rng, country);
-        if (rng.Chance(0.45)) issuer.url = UrlOf(rng, issuer.name);
-      }
-      pool.push_back(std::move(issuer));
-    }
+    while (pool.size() <= index)
+      pool.push_back(Make(rng, brand, country));
     return pool[index];
+  }
+
+  // A new issuer of the country, in no pool.
+  Issuer Make(Random& rng, std::string_view brand, const Country& country) const {
+    Issuer issuer;
+    const Language language = LanguageOf(country.alpha2);
+    issuer.name = IssuerName(rng, brand, language, country.alpha2);
+    if (long_texts_) {
+      if (rng.Chance(0.2)) issuer.name += Pick(rng, kDivisions);
+      if (rng.Chance(0.7)) issuer.phone = PhoneOf(rng, country);
+      issuer.url = UrlOf(rng, issuer.name);
+      if (rng.Chance(0.15)) issuer.url += Pick(rng, kUrlPaths);
+    } else {
+      if (rng.Chance(0.35)) issuer.phone = PhoneOf(rng, country);
+      if (rng.Chance(0.45)) issuer.url = UrlOf(rng, issuer.name);
+    }
+    return issuer;
   }
 
  private:
@@ -799,8 +803,12 @@ struct Run {
 
 class Generator {
  public:
-  Generator(uint64_t seed, bool long_texts)
-      : rng_(seed), long_texts_(long_texts), issuers_(long_texts) {}
+  // distinct_texts: every line has an issuer of its own, with a phone (long texts).
+  Generator(uint64_t seed, bool long_texts, bool distinct_texts)
+      : rng_(seed),
+        long_texts_(long_texts || distinct_texts),
+        distinct_texts_(distinct_texts),
+        issuers_(long_texts_) {}
 
   Run NewRun(int group, int v) {
     Run run;
@@ -830,20 +838,27 @@ class Generator {
     std::string_view type2 = run.type2;
     if (rng_.Chance(0.05)) type1 = DrawType1(rng_, run.brand);
     if (rng_.Chance(0.15)) type2 = DrawType2(rng_, run.brand);
+    const Issuer* issuer = run.issuer;
+    Issuer own;
+    if (distinct_texts_) {
+      own = issuers_.Make(rng_, run.brand, *run.country);
+      if (own.phone.empty()) own.phone = PhoneOf(rng_, *run.country);
+      issuer = &own;
+    }
     char bin[8];
     std::snprintf(bin, sizeof bin, "%06d", v);
     out->append(bin);
     out->push_back(';');
     out->append(run.brand);
     out->push_back(';');
-    if (run.issuer != nullptr) {
+    if (issuer != nullptr) {
       if (rng_.Chance(0.003)) {
         // Now and then a file spells a name in small letters; the loader capitalises it.
-        for (const char c : run.issuer->name) {
+        for (const char c : issuer->name) {
           out->push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
         }
       } else {
-        out->append(run.issuer->name);
+        out->append(issuer->name);
       }
     }
     out->push_back(';');
@@ -860,9 +875,9 @@ class Generator {
     out->push_back(';');
     out->append(run.country->numeric);
     out->push_back(';');
-    if (run.issuer != nullptr) out->append(run.issuer->phone);
+    if (issuer != nullptr) out->append(issuer->phone);
     out->push_back(';');
-    if (run.issuer != nullptr) out->append(run.issuer->url);
+    if (issuer != nullptr) out->append(issuer->url);
     out->append("\r\n");
   }
 
@@ -871,6 +886,7 @@ class Generator {
  private:
   Random rng_;
   bool long_texts_;
+  bool distinct_texts_;
   CountryTable countries_;
   IssuerPool issuers_;
 };
@@ -888,12 +904,13 @@ struct Options {
   int min_bin = 100000;
   double duplicate_share = 0.001;
   bool long_texts = false;
+  bool distinct_texts = false;
   std::string out = "-";
 };
 
 int Generate(const Options& options) {
   const dravello::BrandIndex& brands = dravello::BuildBrandIndex();
-  Generator gen(options.seed, options.long_texts);
+  Generator gen(options.seed, options.long_texts, options.distinct_texts);
   Random& rng = gen.rng();
 
   const int64_t range = kHighestBin - options.min_bin + 1;
@@ -1026,6 +1043,9 @@ int main(int argc, char** argv) {
   app.add_flag("--long-texts", options.long_texts,
                "Long bank names and web addresses, nearly every line with a bank, a phone and an "
                "address (about 104 bytes a line instead of 78)");
+  app.add_flag("--distinct-texts", options.distinct_texts,
+               "Texts that differ from line to line: every line with a bank, a phone and a web "
+               "address of its own, in the form of --long-texts");
   app.add_option("--out", options.out, "Output file (default - : standard output)");
   CLI11_PARSE(app, argc, argv);
   return Generate(options);

@@ -29,7 +29,7 @@ seed() {  # seed DIR NAME TEXT
 }
 
 status=0
-for target in load_fuzz lookup_key_fuzz parallel_load_fuzz ini_fuzz import_fuzz; do
+for target in load_fuzz lookup_key_fuzz parallel_load_fuzz ini_fuzz import_fuzz csv_fuzz; do
   exe="$bin/$target"
   if [[ ! -x $exe ]]; then
     echo "fuzz/run.sh: $exe is missing; build $build first" >&2
@@ -66,6 +66,14 @@ for target in load_fuzz lookup_key_fuzz parallel_load_fuzz ini_fuzz import_fuzz;
       seed "$corpus" bin-list '\x30BIN,Brand,Type,Category,Issuer,IssuerPhone,IssuerUrl,isoCode2,isoCode3,CountryName\n411111,Visa,debit,Classic,"Bank, ""A""",+1,http://a,us,USA,United States\n41111122,Visa,credit,,B,,,DE,,\n'
       seed "$corpus" ranges '\x07iin_start,iin_end,number_length,number_luhn,scheme,brand,type,prepaid,country,bank_name,bank_logo,bank_url,bank_phone,bank_city\r\n000000,000150,16,TRUE,visa,,debit,,GB,All,,,,\r\n40000000,40009999,16,,visa,,,,GB,Wide,,,,\r\n400000,,16,,visa,,,,XK,Exact,,,,\r\n55000000,55000199,16,TRUE,mc,,debit,,zz,R,,,,\r'
       seed "$corpus" rows '\x02411111,Visa,debit,,Bank,,,US,USA,\n5500,,16,TRUE,mastercard,,debit,,GB,Short,,,,\n\xEF\xBB\xBF\x00'
+      max_len=4096
+      ;;
+    csv_fuzz)
+      # The first byte says where the text is cut, and whether it has a heading row and which
+      # output the enrichment writes; the rest is the CSV.
+      seed "$corpus" heading '\x04\xEF\xBB\xBFid,card,"merchant"\r\n1,411111******1111,"Shop, Inc"\r\n2,"4111 11\n22",x\n3,999999\r'
+      seed "$corpus" plain '\x03411111,"say ""hi""",\n123456\r\n\r\n0000101,,\n'
+      seed "$corpus" bad '\x02card\n"open\n41"1\n\x00'
       max_len=4096
       ;;
     lookup_key_fuzz)

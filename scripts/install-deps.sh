@@ -35,7 +35,7 @@ done
 case $mode in
   --fuzz) packages+=(clang libclang-rt-14-dev) ;;
   # The peers and the meters of the benchmark scripts (bench/README.md).
-  --bench) packages+=(gawk mawk time hyperfine) ;;
+  --bench) packages+=(gawk mawk time hyperfine miller) ;;
   # The Windows build (make windows): the cross compiler, wine to run its tests, ninja for the
   # libraries cross-built from source, zip and unzip for the package, and the sources of
   # GoogleTest and libcsv, which Debian ships for Linux only (Qt's comes by apt-get source).

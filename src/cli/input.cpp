@@ -14,6 +14,45 @@
 
 namespace dravello::cli {
 
+void KeyLines::Add(const char* p, size_t n) {
+  const char* const end = p + n;
+  while (p != end) {
+    if (more_) {
+      // Nothing more of this line counts: on to its end.
+      const void* cr = std::memchr(p, '\r', static_cast<size_t>(end - p));
+      if (cr == nullptr) return;
+      p = static_cast<const char*>(cr);
+    }
+    const char c = *p++;
+    if (c == '\r') {
+      Finish(&done_);
+      done_ += '\r';
+    } else if (head_size_ < sizeof head_) {
+      if (head_size_ != 0 || static_cast<unsigned char>(c) > 32) head_[head_size_++] = c;
+    } else if (static_cast<unsigned char>(c) > 32) {
+      more_ = true;
+    }
+  }
+}
+
+void KeyLines::Finish(std::string* out) {
+  if (out != &done_) {
+    out->append(done_);
+    done_.clear();
+  }
+  // With more after them, the head's six characters are the key whatever they are; without,
+  // the line ends with the head, less its trailing blanks and controls.
+  size_t n = head_size_;
+  if (!more_) {
+    while (n != 0 && static_cast<unsigned char>(head_[n - 1]) <= 32)
+      --n;
+  }
+  out->append(head_, n);
+  if (more_) *out += 'X';
+  head_size_ = 0;
+  more_ = false;
+}
+
 int ReadStandardInput(std::string* text) {
   constexpr size_t kChunk = size_t{1} << 20;
   size_t used = 0;
@@ -220,6 +259,7 @@ void InputReader::Read(Piece* piece) {
   }
   // The line that crosses last is read on in growing steps, as far as its line feed.
   size_t end = std::max<size_t>(begin, std::min<size_t>(text.size(), piece->last - 1 - from));
+  const size_t crossing = end;  // where the search for the crossing line's end starts
   for (;;) {
     const void* lf = std::memchr(text.data() + end, '\n', text.size() - end);
     const size_t stop = lf != nullptr
@@ -228,6 +268,18 @@ void InputReader::Read(Piece* piece) {
     const void* nul = std::memchr(text.data() + end, '\0', stop - end);
     end = nul != nullptr ? static_cast<size_t>(static_cast<const char*>(nul) - text.data()) : stop;
     if (end < text.size() || at_end) break;
+    if (cut_long_lines_ && text.size() - crossing > kLongLine &&
+        std::memchr(text.data() + begin, '\0', text.size() - begin) == nullptr) {
+      // A long line: only its key is kept, read on in steps of one size.
+      const size_t lf = std::string_view(text).substr(0, crossing).rfind('\n');
+      const size_t line_start = lf == std::string_view::npos || lf < begin ? begin : lf + 1;
+      bool nul = false;
+      error = CutLineByOffset(&text, line_start, from + text.size(), &nul);
+      if (error != 0) return EndAt(piece->index, error);
+      piece->lines = std::string_view(text).substr(begin);
+      if (nul) EndAt(piece->index, 0);
+      return;
+    }
     error =
         ReadFileOnto(from, from + text.size() + std::max(text.size(), kReadBytes), &text, &at_end);
     if (error != 0) return EndAt(piece->index, error);
@@ -238,6 +290,53 @@ void InputReader::Read(Piece* piece) {
   if (nul != nullptr) end = static_cast<size_t>(static_cast<const char*>(nul) - text.data());
   piece->lines = std::string_view(text).substr(begin, end - begin);
   if (nul != nullptr) EndAt(piece->index, 0);
+}
+
+int InputReader::CutLineByOffset(std::string* text, size_t line_start, uint64_t at,
+                                 bool* nul) const {
+  KeyLines line;
+  line.Add(text->data() + line_start, text->size() - line_start);
+  bool line_feed = false;
+  for (;;) {
+    text->resize(line_start + kReadBytes);
+    const ptrdiff_t got = by_offset_.ReadAt(text->data() + line_start, kReadBytes, at);
+    if (got < 0) return errno != 0 ? errno : EIO;
+    const std::string_view read(text->data() + line_start, static_cast<size_t>(got));
+    const size_t stop = read.find_first_of(std::string_view("\n\0", 2));
+    line.Add(read.data(), std::min(stop, read.size()));
+    if (stop != std::string_view::npos) {
+      line_feed = read[stop] == '\n';
+      *nul = !line_feed;
+      break;
+    }
+    if (got == 0) break;
+    at += static_cast<uint64_t>(got);
+  }
+  text->resize(line_start);
+  line.Finish(text);
+  if (line_feed) *text += '\n';
+  return 0;
+}
+
+void InputReader::CutLineInOrder(std::string* chunk, size_t line_start) {
+  KeyLines line;
+  line.Add(chunk->data() + line_start, chunk->size() - line_start);
+  chunk->resize(line_start);
+  held_.clear();
+  pos_ = 0;
+  bool line_feed = false;
+  while (!line_feed && ReadOnto(&held_, kReadBytes)) {
+    // ReadOnto stops at a NUL, which ends the input.
+    const void* lf = std::memchr(held_.data(), '\n', held_.size());
+    const size_t stop = lf != nullptr
+                            ? static_cast<size_t>(static_cast<const char*>(lf) - held_.data())
+                            : held_.size();
+    line.Add(held_.data(), stop);
+    line_feed = lf != nullptr;
+    held_.erase(0, line_feed ? stop + 1 : stop);
+  }
+  line.Finish(chunk);
+  if (line_feed) *chunk += '\n';
 }
 
 bool InputReader::Next(size_t bytes, std::string* chunk) {
@@ -254,6 +353,15 @@ bool InputReader::Next(size_t bytes, std::string* chunk) {
         break;
       }
       searched = held;
+    }
+    if (cut_long_lines_ && held > bytes + kLongLine) {
+      // A long line crosses the piece's end: only its key is kept.
+      const std::string_view before(held_.data() + pos_, bytes);
+      const size_t lf = before.rfind('\n');
+      const size_t line_start = lf == std::string_view::npos ? 0 : lf + 1;
+      chunk->assign(held_.data() + pos_, held);
+      CutLineInOrder(chunk, line_start);
+      return !chunk->empty();
     }
     // A long line is read in growing steps, so that it costs time in proportion to its length.
     if (!ReadMore(std::max({bytes, kReadBytes, held}))) {
@@ -288,6 +396,11 @@ bool InputReader::ReadInto(size_t bytes, std::string* chunk) {
     }
     searched = chunk->size();
     if (!more) return !chunk->empty();
+    if (cut_long_lines_ && chunk->size() > bytes + kLongLine) {
+      // A long line, with no line feed before it in the chunk: only its key is kept.
+      CutLineInOrder(chunk, 0);
+      return !chunk->empty();
+    }
   }
 }
 

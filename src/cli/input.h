@@ -14,6 +14,24 @@
 
 namespace dravello::cli {
 
+// Lines that a lookup reads only by their key (the first six characters after the blanks and
+// control characters before them), taken in bit by bit: a line of any length becomes a short one
+// of the same key. Lines end at CR; the caller ends the last one at a line feed or the input's end.
+class KeyLines {
+ public:
+  // Takes in the next n bytes of the text, none of them a line feed or NUL.
+  void Add(const char* p, size_t n);
+  // The lines taken in, each cut to at most eight bytes with the same key, CRs kept between them,
+  // appended to *out; the one taken in is then empty.
+  void Finish(std::string* out);
+
+ private:
+  std::string done_;  // the lines before the last CR, cut
+  char head_[6] = {};
+  size_t head_size_ = 0;
+  bool more_ = false;  // a character other than a blank or control follows the head
+};
+
 // Reads standard input into *text up to its end or its first NUL byte (a NUL ends the text, so
 // an endless source of NULs ends too). Returns 0, or the errno of a failed read.
 int ReadStandardInput(std::string* text);
@@ -51,6 +69,11 @@ class InputReader {
   // Reads the whole rest of the input now and closes its file; the pieces are then handed out
   // from what was read.
   void ReadAll();
+  // From now on a line of more than kLongLine bytes is handed out cut to a line of the same key
+  // (KeyLines), for a caller that reads lines by their key alone: such a line then costs memory
+  // only for its key. Not for an input read whole.
+  static constexpr size_t kLongLine = size_t{64} << 10;
+  void CutLongLines() { cut_long_lines_ = true; }
   // Takes the next piece of the input, of about `bytes` bytes (at least 1), into *piece: called
   // one piece at a time, in input order. A piece read by offset is only marked out (Read reads
   // it); any other is read here. Returns false when nothing is left, or when an earlier piece has
@@ -90,13 +113,22 @@ class InputReader {
   int ReadFileOnto(uint64_t from, uint64_t upto, std::string* text, bool* at_end) const;
   // The piece `index` ended the input early, with the errno of a failed read or 0 for a NUL.
   void EndAt(size_t index, int error);
+  // For a piece read by offset: cuts the line at text[line_start...] (no line feed or NUL in it),
+  // reading the rest of it from file offset `at` on, and appends the cut line and its line feed,
+  // if any, to text[line_start]. Returns 0, or the errno of a failed read; *nul tells whether a NUL
+  // ended the line.
+  int CutLineByOffset(std::string* text, size_t line_start, uint64_t at, bool* nul) const;
+  // For an input read in order: cuts the line at chunk[line_start...] (no line feed in it),
+  // reading the rest of it from the input, and keeps what follows its line feed in held_.
+  void CutLineInOrder(std::string* chunk, size_t line_start);
 
   std::string name_;
   std::FILE* file_ = nullptr;
   bool owned_ = false;  // file_ was opened here
   bool ended_ = false;  // the end, a NUL or a failed read was met
-  int error_ = 0;       // errno of a failed read
-  std::string held_;    // bytes read, not yet handed out from pos_ on
+  bool cut_long_lines_ = false;
+  int error_ = 0;     // errno of a failed read
+  std::string held_;  // bytes read, not yet handed out from pos_ on
   size_t pos_ = 0;
 
   PositionalFile by_offset_;  // open while the input is read by offset

@@ -16,7 +16,9 @@
 #include "data/display_list.h"
 #include "data/errors.h"
 #include "data/file_writer.h"
+#include "data/json_text.h"
 #include "data/ordered_chunks.h"
+#include "import/csv_enrich.h"
 
 namespace dravello::cli {
 namespace {
@@ -30,6 +32,7 @@ constexpr size_t kOutputRoom = kOutputBytes + (size_t{16} << 10);
 
 LookupOptions parsed;  // what the command line gave
 CLI::Option* not_found_option = nullptr;
+std::string format = "line";
 
 }  // namespace
 
@@ -46,6 +49,8 @@ int Lookup(const LookupOptions& options, std::FILE* out, std::FILE* err) {
   if (options.write_not_found) {
     input.ReadAll();
     if (input.Failed(err)) return kExitFailure;
+  } else {
+    input.CutLongLines();  // a line counts only by its key
   }
 
   // The not-found file is written beside itself and replaces the old one only when complete.
@@ -73,6 +78,7 @@ int Lookup(const LookupOptions& options, std::FILE* out, std::FILE* err) {
         input.Read(&pieces[k]);
         const std::string_view chunk = pieces[k].lines;  // not changed until the next take
         ChunkText& lines_not_found = output[1];
+        std::string json_object;  // with json, the object of one line
         LinesInPlace found_lines(&output[0]);
         // Lines are matched in small batches whose memory is fetched in steps ahead of use:
         // the slots of the batch's BINs, then their records, then the records' texts and brand
@@ -94,7 +100,23 @@ int Lookup(const LookupOptions& options, std::FILE* out, std::FILE* err) {
             __builtin_prefetch(matches[i].record->Brand().data());
             brands.Prefetch(values[i]);
           }
-          for (size_t i = 0; i < pending; ++i) {
+          for (size_t i = 0; i < pending && options.json; ++i) {
+            if (matches[i].outcome == BulkOutcome::kSkipped) continue;
+            const bool hit = matches[i].outcome == BulkOutcome::kFound;
+            std::string& object = json_object;
+            object.assign("{\"input\":");
+            AppendJsonString(lines[i], &object);
+            object.append(hit ? ",\"found\":true," : ",\"found\":false,");
+            importer::AppendJsonResultMembers(hit ? matches[i].record : nullptr,
+                                              brands.GroupOfValue(values[i]), &object);
+            object.append("}\n");
+            output[0].Append(object);
+            if (!hit && keep_not_found) {
+              lines_not_found.Append(lines[i]);
+              lines_not_found.Append('\n');
+            }
+          }
+          for (size_t i = 0; i < pending && !options.json; ++i) {
             if (matches[i].outcome == BulkOutcome::kFound) {
               // A record found at a value was stored there: its Bin reads as that value.
               found_lines.AppendRecordLine(*matches[i].record, brands.GroupOfValue(values[i]));
@@ -104,6 +126,12 @@ int Lookup(const LookupOptions& options, std::FILE* out, std::FILE* err) {
             }
           }
           pending = 0;
+          if (options.json) {
+            if (output[0].size() >= kOutputBytes || lines_not_found.size() >= kOutputBytes) {
+              turn.Flush();
+            }
+            return;
+          }
           if (found_lines.used() >= kOutputBytes || lines_not_found.size() >= kOutputBytes) {
             found_lines.Flush(&turn);
           }
@@ -115,7 +143,7 @@ int Lookup(const LookupOptions& options, std::FILE* out, std::FILE* err) {
           if (++pending == kBatch) flush_batch();
         });
         flush_batch();
-        found_lines.Cut();
+        if (!options.json) found_lines.Cut();
       },
       [&](size_t chunk, const ChunkOutput& output) {
         // The pieces after the one that ended the input (at a NUL or a failed read) hold no part
@@ -152,12 +180,18 @@ void AddLookup(CLI::App* cmd) {
       cmd->add_option("--not-found", parsed.not_found,
                       "Write the lines not found to OUT (created, or replaced once complete)")
           ->type_name("OUT");
+  cmd->add_option("--format", format,
+                  "line (the default): the result line of each BIN found; json: JSON Lines, an "
+                  "object for each line that is not blank, found or not")
+      ->check(CLI::IsMember({"line", "json"}))
+      ->type_name("line|json");
   cmd->add_option("INPUT", parsed.input, "Input file; standard input when absent or -")
       ->type_name("");
 }
 
 int RunLookup(std::FILE* out, std::FILE* err) {
   parsed.write_not_found = not_found_option->count() > 0;
+  parsed.json = format == "json";
   return Lookup(parsed, out, err);
 }
 

@@ -11,6 +11,7 @@
 
 #include "cli/brand.h"
 #include "cli/common.h"
+#include "cli/enrich.h"
 #include "cli/filter.h"
 #include "cli/import.h"
 #include "cli/lists.h"
@@ -51,6 +52,7 @@ std::vector<std::string> SplitEmptyAssignments(std::vector<std::string> given) {
 // The subcommands, in the order the help lists them.
 constexpr dravello::cli::Subcommand kSubcommands[] = {
     {"lookup", dravello::cli::AddLookup, dravello::cli::RunLookup},
+    {"enrich", dravello::cli::AddEnrich, dravello::cli::RunEnrich},
     {"filter", dravello::cli::AddFilter, dravello::cli::RunFilter},
     {"types", dravello::cli::AddTypes, dravello::cli::RunTypes},
     {"brand", dravello::cli::AddBrand, dravello::cli::RunBrand},

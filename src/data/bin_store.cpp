@@ -158,7 +158,11 @@ int32_t BinStore::SettleBulkRecord(size_t index, const char* base) {
 }
 
 void BinStore::EndBulkRecords(size_t end, int32_t lowest_slot, int32_t highest_slot) {
-  if (end < records_.size()) records_.resize(end);
+  if (end < records_.size()) {
+    records_.resize(end);
+    // The room of a load that gave up goes back, so that the one that follows has it.
+    if (records_.capacity() > 4 * end + 4096) records_.shrink_to_fit();
+  }
   lowest_slot_ = std::min(lowest_slot_, lowest_slot);
   highest_slot_ = std::max(highest_slot_, highest_slot);
 }

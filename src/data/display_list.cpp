@@ -262,7 +262,7 @@ void PlainDisplayList::Clear() {
   text_.reset();
   size_ = 0;
   capacity_ = 0;
-  std::vector<uint64_t>().swap(entries_);
+  entries_.clear();
 }
 
 void PlainDisplayList::SetText(std::string_view text) {
@@ -357,7 +357,7 @@ uint64_t PlainDisplayList::TextBytes() const {
   uint64_t breaks = 0;
   for (size_t i = 1; i + 1 < entries_.size(); ++i)
     breaks += entries_[i] & 3;
-  return (entries_.back() >> 2) - (entries_.front() >> 2) - breaks;
+  return (entries_.back() >> 2) - (entries_[0] >> 2) - breaks;
 }
 
 std::string PlainDisplayList::Text() const {

@@ -10,6 +10,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "data/line_index.h"
+
 namespace dravello {
 
 // The line splitter behind ForEachLine: hands the lines of text to sink in batches, each line as
@@ -96,7 +98,7 @@ class PlainDisplayList final : public DisplayList {
     if (entries_.empty()) {
       entries_.push_back(uint64_t{begin} << 2);
     } else {
-      entries_.back() = (uint64_t{begin} << 2) | gap;
+      entries_.set_back((uint64_t{begin} << 2) | gap);
     }
     entries_.push_back(uint64_t{end} << 2);
   }
@@ -108,7 +110,7 @@ class PlainDisplayList final : public DisplayList {
   // Count() + 1 entries (none when empty). Entry i holds the start of line i shifted left by two
   // and, in its low two bits, the length of the break that ended line i - 1; the last entry
   // holds the end of the last line. Line i ends where entry i + 1 starts, minus that break.
-  std::vector<uint64_t> entries_;
+  LineIndex entries_;
 };
 
 // The text of the file at path: its bytes up to the first NUL, which ends the text (the reading

@@ -275,4 +275,30 @@ void AppendUtf8AsWindows1252(std::string_view utf8, std::string* out) {
   }
 }
 
+namespace {
+
+void AppendCodePoint(uint32_t code, std::string* out) {
+  if (code < 0x800) {
+    out->push_back(static_cast<char>(0xC0 | (code >> 6)));
+  } else {
+    out->push_back(static_cast<char>(0xE0 | (code >> 12)));
+    out->push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+  }
+  out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
+}
+
+}  // namespace
+
+void AppendWindows1252AsUtf8(std::string_view text, std::string* out) {
+  out->reserve(out->size() + text.size());
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x80) {
+      out->push_back(c);
+    } else {
+      AppendCodePoint(b >= 0xA0 ? b : kWindows1252High[b - 0x80], out);
+    }
+  }
+}
+
 }  // namespace dravello::importer

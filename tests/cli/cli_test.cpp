@@ -625,6 +625,83 @@ TEST_F(FixtureTest, StreamedLookupOfLinesLongerThanAPiece) {
   }
 }
 
+// A line far longer than a piece counts only by its key: the lookup finds what it finds when the
+// input is read whole (as with a not-found file), whatever comes before, in and after the key.
+TEST_F(FixtureTest, LongLinesAreLookedUpByTheirKeysAlone) {
+  const std::string tail(300000, 'x');
+  const std::string blanks(300000, ' ');
+  const std::vector<std::string> lines = {
+      "601100" + tail,
+      blanks + "\t601100" + tail,
+      blanks + "601100" + blanks,             // the key, then blanks only
+      "6011  " + blanks,                      // a short key: not found
+      "60 110" + blanks + "x",                // blanks in the key, more after it
+      "4936" + blanks,                        // four characters then blanks
+      blanks,                                 // no key: skipped
+      "352800" + tail + "\r601100\r" + tail,  // CR breaks inside the long line
+      "352800" + tail + "\r",                 // ends at CR LF
+      "\x01\x02" + blanks + "352800" + tail,  // controls first
+  };
+  std::string input;
+  for (const std::string& line : lines)
+    input += line + "\n";
+  input += "601100" + tail;  // the last line, without a break
+  const std::string input_path = WriteFile("input.txt", input);
+  const Result whole = Run({"lookup", "--db", db_, "--not-found", PathOf("nf.txt"), input_path});
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  ASSERT_FALSE(whole.out.empty());
+  for (const std::string& from : {input_path, std::string("-")}) {
+    const Result r = RunFrom({"lookup", "--db", db_, from}, input_path);
+    EXPECT_EQ(r.status, 0) << from << ": " << r.err;
+    EXPECT_TRUE(r.out == whole.out) << "found lines differ, input " << from;
+  }
+}
+
+// Sanitizers keep memory of their own beside the program's: the figure holds without them.
+#if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// The peak resident memory in KB of the program run with args, standard input from in_path and
+// its output to the null device; -1 when it does not end with status 0. The child starts its
+// count afresh from what is resident when it starts the program (the peak it has from this
+// process is reset), so this process should hold little then.
+long PeakKilobytesOfRun(const std::string& program, const std::vector<std::string>& args,
+                        const std::string& in_path) {
+  std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+  for (const std::string& a : args)
+    argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    const int in = open(in_path.c_str(), O_RDONLY);
+    const int null = open("/dev/null", O_WRONLY);
+    if (in < 0 || null < 0 || dup2(in, 0) < 0 || dup2(null, 1) < 0 || dup2(null, 2) < 0) _exit(125);
+    const int clear = open("/proc/self/clear_refs", O_WRONLY);
+    if (clear < 0 || write(clear, "5", 1) != 1) _exit(125);
+    execv(program.c_str(), argv.data());
+    _exit(126);
+  }
+  int status = 0;
+  rusage usage{};
+  if (child < 0 || wait4(child, &status, 0, &usage) != child) return -1;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? usage.ru_maxrss : -1;
+}
+
+// One input line of 64 MB, read from a file or from standard input: the lookup holds its key,
+// not the line (it took two to three times the line).
+TEST_F(FixtureTest, ALongLookupLineCostsMemoryOnlyForItsKey) {
+  constexpr size_t kLine = size_t{64} << 20;
+  std::string input = "601100";
+  input.resize(kLine, 'x');
+  input += "\n352800\n";
+  const std::string input_path = WriteFile("input.txt", input);
+  std::string().swap(input);
+  for (const std::string& from : {input_path, std::string("-")}) {
+    const long peak = PeakKilobytesOfRun(cli_path_, {"lookup", "--db", db_, from}, input_path);
+    ASSERT_GT(peak, 0) << from;
+    EXPECT_LT(peak, static_cast<long>(kLine / 4 / 1024)) << from;
+  }
+}
+#endif
+
 TEST_F(FixtureTest, LookupFileErrors) {
   const std::string folder = PathOf("folder");
   ASSERT_TRUE(std::filesystem::create_directory(folder));
@@ -911,6 +988,15 @@ TEST_F(FixtureTest, ClosedStandardStreams) {
        IsEmpty(),
        Eq("Cannot create file \"/dev/stdout\". Bad file descriptor\n"),
        ""},
+      {"enrich", {"enrich", "--db", db_, "cards.csv"}, {1}, 1, IsEmpty(), Eq(closed_output), ""},
+      {"enrich to a file: no standard output needed",
+       {"enrich", "--db", db_, "cards.csv", "-o", "out.csv"},
+       {1},
+       0,
+       IsEmpty(),
+       HasSubstr("Rows read: 1, found: 1,"),
+       "out.csv",
+       HasSubstr("4936001234,493600,SWITCH/MAESTRO,")},
       {"help", {"--help"}, {1}, 1, IsEmpty(), Eq(closed_output), ""},
       {"version", {"--version"}, {1}, 1, IsEmpty(), Eq(closed_output), ""},
       {"import to a file: no standard output needed",
@@ -949,6 +1035,13 @@ TEST_F(FixtureTest, ClosedStandardStreams) {
        {"stats", "--db", missing},
        {2},
        kLoadError,
+       IsEmpty(),
+       IsEmpty(),
+       ""},
+      {"enrich: its summary goes there",
+       {"enrich", "--db", db_, "cards.csv", "-o", "out.csv"},
+       {2},
+       1,
        IsEmpty(),
        IsEmpty(),
        ""},
@@ -991,6 +1084,7 @@ TEST_F(FixtureTest, ClosedStandardStreams) {
        ""},
   };
   const std::vector<std::string> fixture = {"nf.txt", "out.csv", "Dravello.ini"};
+  WriteFile("cards.csv", "card\n4936001234\n");
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + ", closed " + ::testing::PrintToString(c.closed));
     for (const std::string& name : fixture)
@@ -1017,8 +1111,9 @@ TEST_F(FixtureTest, ClosedStandardStreams) {
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(dir_))
       names.insert(entry.path().filename().string());
-    EXPECT_EQ(names, (std::set<std::string>{"Dravello.ini", "bins.csv", "input.txt", "list.csv",
-                                            "nf.txt", "out.csv", "stderr.txt", "stdout.txt"}));
+    EXPECT_EQ(names,
+              (std::set<std::string>{"Dravello.ini", "bins.csv", "cards.csv", "input.txt",
+                                     "list.csv", "nf.txt", "out.csv", "stderr.txt", "stdout.txt"}));
   }
 #endif
 }

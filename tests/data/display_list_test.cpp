@@ -102,6 +102,49 @@ TEST(PlainDisplayListTest, SetTextAndLoadFromFileSplitAlike) {
   }
 }
 
+// The list keeps its line starts in groups of 64 lines, each start but the first as 16 bits from
+// the group's first, and a group whose lines lie farther apart whole: lists of lines that make
+// short groups, wide groups and both, in turn and at group edges, read back as they were split,
+// whether split at once or added line by line.
+TEST(PlainDisplayListTest, LinesOfEveryLengthAroundTheGroupsOfItsIndex) {
+  struct Case {
+    const char* what;
+    size_t count;
+    size_t (*length)(size_t i);  // of line i
+  };
+  const Case cases[] = {
+      {"short lines", 1000, [](size_t i) { return i % 7; }},
+      {"wide groups", 300, [](size_t i) { return 300 + i % 5; }},
+      {"one long line per group", 700, [](size_t i) { return i % 64 == 63 ? 20000 : size_t{3}; }},
+      {"a long line at a group's start", 200, [](size_t i) { return i % 64 == 0 ? 17000 : i % 3; }},
+      {"wide groups in turn with short", 1000,
+       [](size_t i) { return (i / 64) % 2 == 0 ? size_t{1} : size_t{400}; }},
+      {"the group's last offset at the limit", 130,
+       [](size_t i) { return i == 62 ? 16383 - 62 * 2 : size_t{0}; }},
+  };
+  const char* const kBreaks[] = {"\r\n", "\n", "\r"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> lines;
+    std::string text;
+    for (size_t i = 0; i < c.count; ++i) {
+      lines.push_back(std::string(c.length(i), static_cast<char>('a' + i % 26)));
+      text += lines.back() + kBreaks[i % 3];
+    }
+    PlainDisplayList split;
+    split.SetText(text);
+    EXPECT_EQ(Lines(split), lines);
+    uint64_t bytes = 0;
+    for (const std::string& line : lines)
+      bytes += line.size();
+    EXPECT_EQ(split.TextBytes(), bytes);
+    PlainDisplayList added;
+    for (const std::string& line : lines)
+      added.Add(line);
+    EXPECT_EQ(Lines(added), lines);
+  }
+}
+
 TEST(PlainDisplayListTest, AddClearAndText) {
   PlainDisplayList list;
   EXPECT_EQ(list.Count(), 0u);

@@ -68,18 +68,19 @@ void ExpectSameLoad(const PlainDisplayList& want_list, const BinStore& want,
 
 class ParallelLoaderTest : public ::testing::Test {
  protected:
-  // Loads text with LoadBinFile and with LoadBinFileParallel at 1, 2, 3, 7 and 16 threads and
-  // pieces of several sizes, into fresh stores (or stores that already hold `before`), and
-  // expects the same outcome every time. Returns LoadBinFile's outcome.
+  // Loads text with LoadBinFile and with LoadBinFileParallel at 1, 2, 3, 7 and 16 threads (or
+  // `thread_counts`) and pieces of several sizes, into fresh stores (or stores that already hold
+  // `before`), and expects the same outcome every time. Returns LoadBinFile's outcome.
   Outcome ExpectSameAsSerial(std::string_view text,
                              std::vector<size_t> chunk_sizes = {0, 1, 2, 3, 7, 64},
-                             std::initializer_list<std::string_view> before = {}) {
+                             std::initializer_list<std::string_view> before = {},
+                             std::initializer_list<unsigned> thread_counts = {1, 2, 3, 7, 16}) {
     const std::string path = dir_.Write("bins.csv", text);
     PlainDisplayList want_list;
     BinStore want;
     testing::StoreLines(&want, before);
     const Outcome expected = RunLoad([&] { LoadBinFile(path, want_list, want); });
-    for (const unsigned threads : {1u, 2u, 3u, 7u, 16u}) {
+    for (const unsigned threads : thread_counts) {
       for (const size_t chunk : chunk_sizes) {
         const std::string what = "threads " + std::to_string(threads) + ", pieces of " +
                                  std::to_string(chunk) + " bytes, text size " +
@@ -309,21 +310,40 @@ TEST_F(ParallelLoaderTest, LargeFileWithDefaultPieces) {
 
 // The records-only load sizes its room from the file's size, for lines of a real file's length;
 // a larger file of much shorter lines, with texts that all differ or not, needs more and is loaded
-// another way, into the store as the load found it.
+// another way, into the store as the load found it. A file of more record lines than the store
+// has slots stores only the last line of each BIN, lines of one BIN in a row included, and stops
+// at a bad line as any other.
 TEST_F(ParallelLoaderTest, LargeFilesOfShortLinesLoadAsSerially) {
   struct Case {
     const char* what;
+    size_t lines;
+    size_t bins;  // BINs 1 to bins, in turn
     bool distinct_texts;
+    size_t bad_line;  // a bad line at this index (0: none)
   };
-  for (const Case c : {Case{"texts alike", false}, Case{"texts all differ", true}}) {
+  const Case cases[] = {
+      {"texts alike", 600'000, 999'999, false, 0},
+      {"texts all differ", 600'000, 999'999, true, 0},
+      {"more lines than slots", 1'000'100, 999'999, true, 0},
+      {"more lines than slots, a bad line", 1'000'100, 999'999, false, 1'000'050},
+      {"one BIN in a row", 1'000'100, 1, false, 0},
+      {"two BINs in turn", 1'000'100, 2, false, 0},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::string text;
-    for (uint64_t i = 0; text.size() < (size_t{5} << 20); ++i) {
-      text += std::to_string(1 + i % 999'999) + ';';
-      text += c.distinct_texts ? std::to_string(i) : "A";
+    for (size_t i = 0; i < c.lines; ++i) {
+      if (c.bad_line != 0 && i == c.bad_line) text += "-12345;bad\n";
+      text += std::to_string(1 + i % c.bins);
+      if (c.distinct_texts) text += ';' + std::to_string(i);
       text += i % 3 == 0 ? "\r\n" : "\n";
     }
-    ExpectSameAsSerial(text, {0}, {"412921;OLD", "000100;KEPT"});
+    // The files of more lines than slots are large: fewer thread counts.
+    if (c.lines > 999'999) {
+      ExpectSameAsSerial(text, {0}, {"412921;OLD", "000100;KEPT"}, {3, 16});
+    } else {
+      ExpectSameAsSerial(text, {0}, {"412921;OLD", "000100;KEPT"});
+    }
     if (HasFatalFailure()) return;
   }
 }

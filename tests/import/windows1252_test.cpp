@@ -53,6 +53,28 @@ TEST(Windows1252Test, EveryCharacterOfTheCodePageBecomesItsByte) {
   }
 }
 
+// Every byte reads back as the character it stands for: the code page's own, and the undefined
+// five as the C1 code points of their value; UTF-8 written so turns back into the same bytes.
+TEST(Windows1252Test, EveryByteBecomesItsCharacterInUtf8) {
+  constexpr char32_t kHigh[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D,   0x017D, 0x8F,
+                                  0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
+  std::string all;
+  std::string expected;
+  for (int b = 0; b < 256; ++b) {
+    const char32_t code = b >= 0x80 && b < 0xA0 ? kHigh[b - 0x80] : static_cast<char32_t>(b);
+    std::string utf8;
+    AppendWindows1252AsUtf8(std::string(1, static_cast<char>(b)), &utf8);
+    EXPECT_EQ(utf8, Utf8(code)) << "byte " << b;
+    all.push_back(static_cast<char>(b));
+    expected += Utf8(code);
+  }
+  std::string utf8 = "kept:";
+  AppendWindows1252AsUtf8(all, &utf8);
+  EXPECT_EQ(utf8, "kept:" + expected);
+}
+
 TEST(Windows1252Test, OtherCharactersAreTransliteratedElseAQuestionMark) {
   struct Case {
     char32_t code;
@@ -69,7 +91,8 @@ TEST(Windows1252Test, OtherCharactersAreTransliteratedElseAQuestionMark) {
       {0x1F600, "?"}, {0x10FFFF, "?"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Windows1252(Utf8(c.code)), c.expected) << "U+" << std::hex << static_cast<uint32_t>(c.code);
+    EXPECT_EQ(Windows1252(Utf8(c.code)), c.expected)
+        << "U+" << std::hex << static_cast<uint32_t>(c.code);
   }
 }
 

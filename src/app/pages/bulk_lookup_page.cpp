@@ -7,6 +7,7 @@
 #include "app/controls/frames.h"
 #include "app/controls/labels.h"
 #include "app/controls/memo/memo.h"
+#include "app/pages/csv_enrich_file.h"
 #include "app/pages/memo_save.h"
 #include "app/platform/keyboard.h"
 #include "app/platform/look.h"
@@ -98,6 +99,7 @@ BulkLookupPage::BulkLookupPage(AppState& state, QWidget* parent)
   Services& services = state_.services;
   for (Memo* memo : {m_lookup_, m_found_, m_not_found_})
     OfferSaveAs(state_, *memo);
+  OfferEnrichCsv(state_, *m_lookup_, this);
   m_lookup_->SetFileDropHandler([this](const std::string& path) {
     RunGuarded(state_.services, window(), [&] { DropFile(path); });
   });

@@ -21,7 +21,8 @@ class BulkLookupPage : public Page {
  public:
   // Builds the page and wires its buttons and keys to the handlers below: Ctrl+Enter or F5
   // presses "Lookup!" (nothing while a filter run or a lookup is going on), Esc stops a lookup.
-  // A file dropped on M_Lookup goes to DropFile.
+  // A file dropped on M_Lookup goes to DropFile. M_Lookup's context menu offers "Enrich CSV
+  // File..." (Ctrl+E anywhere on the page; see csv_enrich_file.h).
   BulkLookupPage(AppState& state, QWidget* parent = nullptr);
 
   // "Lookup!": every line of M_Lookup to M_Found (its record's result line) or M_NotFound (the

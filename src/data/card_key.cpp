@@ -1,0 +1,30 @@
+#include "data/card_key.h"
+
+namespace dravello {
+
+CardKey KeyOf(std::string_view field) {
+  CardKey key;
+  int64_t value = 0;
+  for (const char c : field) {
+    if (c == ' ' || c == '\t' || c == '-') continue;
+    if (c < '0' || c > '9') break;
+    value = value * 10 + (c - '0');
+    if (++key.digits == kCardKeyDigits) break;
+  }
+  if (key.digits == kCardKeyDigits) key.value = value;
+  return key;
+}
+
+CardMatch FindRecordForCard(const BinStore& store, std::string_view field) {
+  return FindRecordForKey(store, KeyOf(field));
+}
+
+CardMatch FindRecordForKey(const BinStore& store, const CardKey& key) {
+  CardMatch match;
+  if (key.value < 0) return match;
+  match.record = store.RecordAt(key.value);
+  if (match.record != nullptr) match.value = key.value;
+  return match;
+}
+
+}  // namespace dravello
