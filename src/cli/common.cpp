@@ -72,7 +72,7 @@ DatabasePtr LoadDatabaseAndBrandIndex(const std::string& path, std::FILE* err) {
 bool CanWriteTo(std::FILE* stream, std::string_view destination, std::FILE* err) {
   if (IsWritableStream(stream)) return true;
   if (err != nullptr) {
-    PrintError(err, "Cannot write to " + std::string(destination) + ". " + std::strerror(EBADF));
+    PrintError(err, "Cannot write to " + std::string(destination) + ". " + ErrorText(EBADF));
   }
   return false;
 }
@@ -80,7 +80,7 @@ bool CanWriteTo(std::FILE* stream, std::string_view destination, std::FILE* err)
 bool FinishOutput(OutputBuffer* output, std::string_view destination, std::FILE* err) {
   const int error = output->Finish();
   if (error == 0) return true;
-  PrintError(err, "Cannot write to " + std::string(destination) + ". " + std::strerror(error));
+  PrintError(err, "Cannot write to " + std::string(destination) + ". " + ErrorText(error));
   return false;
 }
 

@@ -73,7 +73,7 @@ int ReadStandardInput(std::string* text) {
 bool ReadInput(const std::string& name, std::string* text, std::FILE* err) {
   if (name == "-") {
     if (const int error = ReadStandardInput(text); error != 0) {
-      PrintError(err, std::string("Cannot read standard input. ") + std::strerror(error));
+      PrintError(err, std::string("Cannot read standard input. ") + ErrorText(error));
       return false;
     }
     return true;
@@ -95,8 +95,8 @@ namespace {
 
 // The message of a failed read of the input named `name`, as ReadInput gives it.
 std::string ReadErrorText(const std::string& name, int error) {
-  if (name == "-") return std::string("Cannot read standard input. ") + std::strerror(error);
-  return FileOpenError(name, std::strerror(error)).what();
+  if (name == "-") return std::string("Cannot read standard input. ") + ErrorText(error);
+  return FileOpenError(name, ErrorText(error)).what();
 }
 
 constexpr size_t kReadBytes = size_t{64} << 10;

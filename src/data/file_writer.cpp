@@ -11,6 +11,7 @@
 #include <cstring>
 #include <utility>
 
+#include "data/errors.h"
 #include "data/internal/platform.h"
 #include "data/own_file.h"
 
@@ -118,7 +119,7 @@ std::string FileWriter::reason() const {
   if (error_ == 0) return {};
   if (no_reader_) return "Not a regular file";
   if (!refusal_.empty()) return refusal_;
-  return std::strerror(error_);
+  return ErrorText(error_);
 }
 
 void FileWriter::Discard() {
@@ -261,10 +262,7 @@ bool FileWriter::Append(std::string_view bytes) {
   }
   while (!bytes.empty()) {
     const ptrdiff_t n = platform::Write(fd_, bytes.data(), std::min(bytes.size(), kMaxWrite));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return Fail(errno);
-    }
+    if (n < 0) return Fail(errno);
     if (n == 0) return Fail(EIO);
     bytes.remove_prefix(static_cast<size_t>(n));
   }

@@ -28,17 +28,9 @@ namespace {
 // Reads [begin, end) of the file to out. Returns false when the file ended early (it shrank while
 // it was read); throws FileOpenError for a failed read.
 bool ReadRange(int fd, const std::string& file_name, size_t begin, size_t end, char* out) {
-  size_t at = 0;
-  while (at < end - begin) {
-    const ptrdiff_t n = platform::ReadAt(fd, out + at, end - begin - at, begin + at);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw FileOpenError(file_name, std::strerror(errno));
-    }
-    if (n == 0) return false;
-    at += static_cast<size_t>(n);
-  }
-  return true;
+  const ptrdiff_t n = platform::ReadFullyAt(fd, out, end - begin, begin);
+  if (n < 0) throw FileOpenError(file_name, ErrorText(errno));
+  return static_cast<size_t>(n) == end - begin;
 }
 
 // A thread's view of a stretch of the file, reused piece after piece: the bytes from file offset

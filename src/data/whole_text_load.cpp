@@ -378,17 +378,11 @@ int ReadStretch(int fd, char* text, size_t begin, size_t end, std::atomic<size_t
     if (first_nul->load(std::memory_order_relaxed) < at) return 0;
     const size_t step_end = std::min(end, at + kStep);
     TouchPages(text + at, step_end - at);
-    for (size_t done = at; done < step_end;) {
-      const ptrdiff_t n = platform::ReadAt(fd, text + done, step_end - done, done);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return errno;
-      }
-      if (n == 0) {
-        *short_read = 1;
-        return 0;
-      }
-      done += static_cast<size_t>(n);
+    const ptrdiff_t n = platform::ReadFullyAt(fd, text + at, step_end - at, at);
+    if (n < 0) return errno;
+    if (static_cast<size_t>(n) < step_end - at) {
+      *short_read = 1;
+      return 0;
     }
     if (const void* nul = std::memchr(text + at, '\0', step_end - at)) {
       const size_t q = static_cast<size_t>(static_cast<const char*>(nul) - text);
@@ -405,11 +399,8 @@ int ReadStretch(int fd, char* text, size_t begin, size_t end, std::atomic<size_t
 // True when the file has no byte at offset `size`; throws FileOpenError for a failed read.
 bool EndsAt(int fd, size_t size, const std::string& file_name) {
   char probe;
-  ptrdiff_t more;
-  do {
-    more = platform::ReadAt(fd, &probe, 1, size);
-  } while (more < 0 && errno == EINTR);
-  if (more < 0) throw FileOpenError(file_name, std::strerror(errno));
+  const ptrdiff_t more = platform::ReadAt(fd, &probe, 1, size);
+  if (more < 0) throw FileOpenError(file_name, ErrorText(errno));
   return more == 0;
 }
 
@@ -450,7 +441,7 @@ bool ReadWholeText(const std::string& file_name, const ParallelLoadOptions& opti
         ReadStretch(fd.get(), text->bytes.get(), begin, end, &first_nul, &short_read[k]);
   });
   for (const int error : read_error) {
-    if (error != 0) throw FileOpenError(file_name, std::strerror(error));
+    if (error != 0) throw FileOpenError(file_name, ErrorText(error));
   }
   // The file changed its size while it was read: it is read once more as a whole.
   if (!EndsAt(fd.get(), size, file_name) ||

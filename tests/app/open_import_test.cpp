@@ -330,9 +330,11 @@ class OpenImportTest : public QObject {
     const QString ini_path = p.Path(QStringLiteral("Dravello.ini"));
     p.services.open_answers = {p.Path(QStringLiteral("other.csv"))};
     if (fault == "read-only file") {
-      QCOMPARE(chmod(QFile::encodeName(ini_path).constData(), 0444), 0);
+      const QFile::Permissions writable = QFile::permissions(ini_path);
+      QVERIFY(
+          QFile::setPermissions(ini_path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
       p.Click("B_Open");
-      QCOMPARE(chmod(QFile::encodeName(ini_path).constData(), 0644), 0);
+      QVERIFY(QFile::setPermissions(ini_path, writable));
     } else {
       FullDiskAt full(16);
       p.Click("B_Open");

@@ -53,7 +53,7 @@ void EnrichCsvFile(AppState& state, QWidget* parent) {
   // The database may be replaced while events are handled; this one stays for the run.
   const std::shared_ptr<const BinDatabase> database = state.database;
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(OpenReadStream(in_path), &std::fclose);
-  if (!in) throw FileOpenError(in_path, std::strerror(errno));
+  if (!in) throw FileOpenError(in_path, ErrorText(errno));
   FileWriter writer;  // the file is replaced only once complete
   if (!writer.Open(out_path)) throw FileCreateError(out_path, writer.reason());
   importer::EnrichSummary summary;
@@ -62,7 +62,7 @@ void EnrichCsvFile(AppState& state, QWidget* parent) {
         database->Store(), state.brands, {},
         [&](char* buffer, size_t n) {
           const size_t got = std::fread(buffer, 1, n, in.get());
-          if (got == 0 && std::ferror(in.get())) throw FileOpenError(in_path, std::strerror(EIO));
+          if (got == 0 && std::ferror(in.get())) throw FileOpenError(in_path, ErrorText(EIO));
           return got;
         },
         [&](std::string_view bytes) { writer.Append(bytes); }, LoadThreadsOfMachine());

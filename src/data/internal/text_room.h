@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "data/huge_page.h"
 #include "data/internal/platform.h"
 
 namespace dravello {
@@ -27,9 +28,10 @@ class TextRoom {
   // The block starts on a 2 MB boundary for huge pages; it is not zeroed, and only what is
   // written is ever touched.
   explicit TextRoom(size_t bytes)
-      : block_(std::make_unique_for_overwrite<char[]>(bytes + kPadding + kHugePage)),
-        base_(reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(block_.get()) + kHugePage - 1) &
-                                      ~(kHugePage - 1))),
+      : block_(std::make_unique_for_overwrite<char[]>(bytes + kPadding + kHugePageSize)),
+        base_(reinterpret_cast<char*>(
+            (reinterpret_cast<uintptr_t>(block_.get()) + kHugePageSize - 1) &
+            ~(kHugePageSize - 1))),
         size_(bytes) {
     platform::AdviseHugePages(base_, bytes);
   }
@@ -48,7 +50,6 @@ class TextRoom {
   std::unique_ptr<char[]> Release() { return std::move(block_); }
 
  private:
-  static constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
   std::unique_ptr<char[]> block_;
   char* base_;
   size_t size_;
