@@ -370,7 +370,7 @@ struct WholeText {
 // Reads the stretch [begin, end) of the file into text at the same offsets, step by step, and
 // stops at the first NUL it meets (lowering *first_nul to it), or as soon as one is known before
 // the step it would read next. Returns 0, or the errno of a failed read; *short_read is set when
-// the file ended before `end`.
+// the file ended before `end`. first_nul is read and lowered relaxed (see ReadWholeText).
 int ReadStretch(int fd, char* text, size_t begin, size_t end, std::atomic<size_t>* first_nul,
                 char* short_read) {
   constexpr size_t kStep = size_t{1} << 20;
