@@ -5,9 +5,7 @@
 #include <cstdint>
 #include <exception>
 #include <filesystem>
-#include <functional>
 #include <initializer_list>
-#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -16,6 +14,8 @@
 #include <vector>
 
 #include "config/config_keys.h"
+#include "config/ini_lists.h"
+#include "config/ini_text.h"
 
 namespace dravello {
 
@@ -53,13 +53,8 @@ struct SparseListView {
 // Reads and writes keys of a profile file the way Windows profile functions do: section and key
 // names compared without regard to case, blanks around values dropped, a value in matching quotes
 // unquoted. Every write reaches the disk at once, creating the file, section or key in place and
-// keeping every other line. Opening never creates the file. Single-byte text throughout. The index
-// of the cached file holds its section lines only; keys are found by reading their section's
-// lines, so keys, blank lines, comments and other lines cost nothing beyond their bytes.
-// The value to write so that ReadString gives back text exactly: text itself, or text in double
-// quotes when the reader would otherwise drop blanks at its ends or a pair of quotes around it.
-std::string IniValueFor(std::string_view text);
-
+// keeping every other line. Opening never creates the file. Single-byte text throughout. The
+// cached copy of the file is an IniText: its index holds the section lines only.
 class IniFile {
  public:
   // Where the file is: anywhere the caller names it, or in the user's data folder, where it is
@@ -115,10 +110,7 @@ class IniFile {
   void WriteList(const ListKeys& keys, const std::vector<std::string>& entries);
 
   // One list for WriteLists: its keys and its new entries.
-  struct ListEntries {
-    const ListKeys& keys;
-    const std::vector<std::string>& entries;
-  };
+  using ListEntries = IniListEntries;
   // Writes each list as WriteList would, replacing the file once for all of them: every list is
   // written, or (IniWriteError) none, the file then as it was.
   void WriteLists(std::span<const ListEntries> lists);
@@ -139,90 +131,31 @@ class IniFile {
   void UpdateFile();
 
   // How many lines the index of the cached file has room for: its memory, for tests.
-  size_t IndexCapacity() const { return sections_.capacity(); }
+  size_t IndexCapacity() const { return text_.IndexCapacity(); }
 
  private:
-  // A line of the cached file, as byte offsets into text_.
-  struct Line {
-    enum class Kind { kOther, kSection, kKey };
-    Kind kind = Kind::kOther;
-    size_t end = 0;                         // end of its text, before the line break
-    size_t next = 0;                        // first byte of the following line
-    size_t name_begin = 0, name_end = 0;    // section or key name, blanks dropped
-    size_t value_begin = 0, value_end = 0;  // a key's value, blanks dropped, quotes kept
-  };
-  // A section line with the first byte of the line after it and of the next section line (or
-  // the end of the file): its key lines lie between.
-  struct Section {
-    Line header;
-    size_t lines_end = 0;
-  };
-  // Where a list's count and entries go in the file: the lines they replace and the place of
-  // the lines added.
-  struct ListPlan;
-
   // Brings the cached copy up to date with the file on disk (re-read when its size or time
   // changed). Returns false, the reason in unreadable_, when the path exists but cannot be read
   // as a file.
   bool Refresh() const;
-  // Builds sections_ from text_.
-  void Reindex() const;
-  // The line of text_ that starts at pos.
-  Line ParseLine(size_t pos) const;
-  // Calls take(line) for each key line of sections_[section] in file order until it returns
-  // false.
-  template <typename Take>
-  void ForEachKey(size_t section, Take&& take) const;
-  // The same for the key lines that start in [begin, end), begin at the start of a line and no
-  // section line among them.
-  template <typename Take>
-  void ForEachKeyIn(size_t begin, size_t end, Take&& take) const;
-  // The start of the line after the one that holds pos, or end when that comes first.
-  size_t LineAfter(size_t pos, size_t end) const;
-  // Sets *out to text_ with key in section set to value, as WriteString writes it; false, *out
-  // untouched, when the key already holds that value.
-  bool Edited(std::string_view section, std::string_view key, std::string_view value,
-              std::string* out) const;
   // WriteLists, then the key of WriteListsAndString when key is set, in one replacement.
   struct KeyValue {
     std::string_view section, key, value;
   };
   void WriteListsThen(std::span<const ListEntries> lists, const KeyValue* key);
-  // Sets *out to text_ with the lists written as WriteLists writes them, in one pass over the
-  // file; false when nothing changes. Nothing (*out then undefined) when the lists cannot be
-  // written that way: lists in one section, or keys that may meet; the caller then writes key by
-  // key.
-  std::optional<bool> EditedLists(std::span<const ListEntries> lists, std::string* out) const;
   // Replaces the file's whole content through the core's FileWriter (temporary file, then
   // rename), so that a failed write leaves the file as it was; throws IniWriteError.
   void Save(const std::string& text);
-  // The first section of that name (an index into sections_), or npos.
-  size_t FindSection(std::string_view section) const;
-  // The first key line of that name in sections_[section], if any.
-  bool FindKey(size_t section, std::string_view key, Line* found) const;
-  std::string_view Name(const Line& line) const;
-  // The value of a key line, unquoted.
-  std::string_view Value(const Line& line) const;
-  // The numbered keys 1 to count of the list's section (of the lines of one name the first, as
-  // FindKey finds it): their numbers and where their values are, in number order.
-  struct Numbered {
-    size_t begin, size;  // the unquoted value
-    int64_t number;
-  };
-  std::vector<Numbered> NumberedEntries(const ListKeys& keys, int64_t count) const;
-  // Copies the value of each entry into slot(entry), a distinct string for each; several
-  // threads at once for many entries.
-  void CopyValues(const std::vector<Numbered>& found,
-                  const std::function<std::string&(const Numbered&)>& slot) const;
+  // NumberedListEntries of the list in the file as it is now; none when count is 0 or less.
+  std::vector<IniNumbered> NumberedEntries(const ListKeys& keys, int64_t count) const;
 
   std::string path_;
   Place place_;
-  mutable bool cached_ = false;  // text_/sections_ reflect the file as last seen
+  mutable bool cached_ = false;  // text_ reflects the file as last seen
   mutable bool exists_ = false;  // a regular file was there
   mutable std::uintmax_t size_ = 0;
   mutable std::filesystem::file_time_type time_{};
-  mutable std::string text_;
-  mutable std::vector<Section> sections_;
+  mutable IniText text_;
   mutable std::string unreadable_;  // why the last Refresh failed
   // While several lists are read from one copy, Refresh gives this without looking at the file.
   mutable bool held_ = false;

@@ -507,6 +507,11 @@ class DataFolderTest : public QObject {
                                             << "The folder \"%1\"";
   }
   void WhatAnotherUserPlantedIsNeitherFollowedNorWritten() {
+#if defined(_WIN32)
+    QSKIP(
+        "Windows has no owners of POSIX form nor symbolic links a user plants; the data folder "
+        "there is the user's own");
+#else
     QFETCH(QString, plant);
     QFETCH(QString, refused);
     if (geteuid() != 0) QSKIP("giving files to another user needs root");
@@ -555,6 +560,7 @@ class DataFolderTest : public QObject {
     QCOMPARE(Install::Entries(user_dir), user_before);
     QCOMPARE(Install::Entries(root_only), QStringList{QStringLiteral("secret")});
     QCOMPARE(ReadFile(secret), std::string("secret\n"));
+#endif
   }
 
   // Beside the program the missing-database message stays as users know it; in the user's folder

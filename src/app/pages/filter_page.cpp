@@ -114,6 +114,36 @@ class EnterInSelector : public QObject {
   std::function<void()> handler_;
 };
 
+// The selector at place in panel under its label, which names it for the keyboard.
+DropDownList* MakeLabelledSelector(QWidget* panel, const SelectorPlace& place, const QFont& font) {
+  const std::string label_name(place.label_name);
+  QLabel* label =
+      MakeLabel(panel, label_name.c_str(), Latin1(place.label), place.label_left, kLabelTop, font);
+  DropDownList* selector = MakeSelector(panel, place);
+  label->setBuddy(selector);
+  return selector;
+}
+
+// "Filter!" in panel: red while it can be pressed; disabled, the platform's disabled look.
+QPushButton* MakeFilterButton(QWidget* panel) {
+  auto* button = new QPushButton(QStringLiteral("Filter!"), panel);
+  button->setObjectName(QStringLiteral("B_Filter"));
+  button->setFont(Fonts().filter_button);
+  QPalette red = button->palette();
+  red.setColor(QPalette::Active, QPalette::ButtonText, Qt::red);
+  red.setColor(QPalette::Inactive, QPalette::ButtonText, Qt::red);
+  button->setPalette(red);
+  button->setGeometry(8, 66, 77, 31);
+  return button;
+}
+
+// A key's handler that presses button as a click would; while a run is going on it does nothing.
+std::function<void()> PressUnlessRunning(const AppState& state, QPushButton* button) {
+  return [&state, button] {
+    if (!state.RunInProgress()) button->click();
+  };
+}
+
 }  // namespace
 
 FilterPage::FilterPage(AppState& state, QWidget* parent)
@@ -123,25 +153,10 @@ FilterPage::FilterPage(AppState& state, QWidget* parent)
   auto* panel = new Panel(this);
   panel->setObjectName(QStringLiteral("Panel2"));
   panel->setGeometry(0, 0, 856, 105);
-  for (size_t i = 0; i < kFilterCriteria.size(); ++i) {
-    const SelectorPlace& place = kSelectorPlaces[i];
-    const std::string label_name(place.label_name);
-    QLabel* label = MakeLabel(panel, label_name.c_str(), Latin1(place.label), place.label_left,
-                              kLabelTop, font());
-    selectors_[i] = MakeSelector(panel, place);
-    label->setBuddy(selectors_[i]);
-  }
+  for (size_t i = 0; i < kFilterCriteria.size(); ++i)
+    selectors_[i] = MakeLabelledSelector(panel, kSelectorPlaces[i], font());
 
-  b_filter_ = new QPushButton(QStringLiteral("Filter!"), panel);
-  b_filter_->setObjectName(QStringLiteral("B_Filter"));
-  b_filter_->setFont(Fonts().filter_button);
-  // Red while it can be pressed; disabled, the platform's disabled look.
-  QPalette red = b_filter_->palette();
-  red.setColor(QPalette::Active, QPalette::ButtonText, Qt::red);
-  red.setColor(QPalette::Inactive, QPalette::ButtonText, Qt::red);
-  b_filter_->setPalette(red);
-  b_filter_->setGeometry(8, 66, 77, 31);
-
+  b_filter_ = MakeFilterButton(panel);
   QLabel* found = MakeLabel(panel, "Label7", QStringLiteral("Records found: "), 104, 74, font());
   l_filtr_ = MakeLabel(panel, "L_Filtr", QStringLiteral("00000000"), 184, 74, font());
   LabelCounter(found, l_filtr_);
@@ -169,18 +184,12 @@ FilterPage::FilterPage(AppState& state, QWidget* parent)
   connect(C_CardName(), &QComboBox::activated, this,
           GuardedSlot(services, this, [this] { C_CardNameChange(); }));
 
-  // A key presses its button as a click would; while a run is going on it does nothing.
-  auto press = [this](QPushButton* button) {
-    return [this, button] {
-      if (!state_.RunInProgress()) button->click();
-    };
-  };
   for (DropDownList* list : selectors_)
-    new EnterInSelector(list, services, press(b_filter_));
+    new EnterInSelector(list, services, PressUnlessRunning(state_, b_filter_));
   AddShortcut(this, {QKeySequence(Qt::Key_F5)}, Qt::WidgetWithChildrenShortcut, services,
               [this] { StartRun(); });
   AddShortcut(this, {QKeySequence(Qt::CTRL | Qt::Key_S)}, Qt::WidgetWithChildrenShortcut, services,
-              press(b_save_));
+              PressUnlessRunning(state_, b_save_));
   AddShortcut(this, {QKeySequence(Qt::Key_Escape)}, Qt::WidgetWithChildrenShortcut, services,
               [this] { StopRun(); });
 }
