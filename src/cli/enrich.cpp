@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -30,6 +31,52 @@ struct StreamCloser {
   }
 };
 
+using InputStream = std::unique_ptr<std::FILE, StreamCloser>;
+
+// The enrichment's options from the command's.
+importer::EnrichOptions EnrichOptionsOf(const EnrichCommandOptions& options) {
+  importer::EnrichOptions enrich;
+  enrich.format =
+      options.format == "json" ? importer::EnrichFormat::kJson : importer::EnrichFormat::kCsv;
+  enrich.heading = !options.no_heading;
+  enrich.column = options.column;
+  return enrich;
+}
+
+// Enriches input, named input_name in messages, into write. False, the error printed, when the
+// input cannot be read or is no CSV that can be enriched; exceptions from write pass through.
+bool EnrichInput(const BinStore& store, const EnrichCommandOptions& options, std::FILE* input,
+                 const std::string& input_name, const std::function<void(std::string_view)>& write,
+                 importer::EnrichSummary* summary, std::FILE* err) {
+  bool read_failed = false;
+  try {
+    *summary = importer::EnrichCsv(
+        store, BuildBrandIndex(), EnrichOptionsOf(options),
+        [&](char* buffer, size_t n) {
+          const size_t got = std::fread(buffer, 1, n, input);
+          if (got == 0 && std::ferror(input)) {
+            const int error = errno != 0 ? errno : EIO;
+            read_failed = true;
+            throw std::runtime_error("Cannot read " + input_name + ". " + ErrorText(error));
+          }
+          return got;
+        },
+        write, LoadThreadsOfMachine());
+  } catch (const CsvError& e) {
+    PrintError(err, "Cannot enrich " + input_name + ". " + e.what());
+    return false;
+  } catch (const importer::EnrichColumnError& e) {
+    PrintError(err, "Cannot enrich " + input_name + ". " + e.what() +
+                        (options.no_heading ? "" : ". Name it with --column NAME or --column N"));
+    return false;
+  } catch (const std::runtime_error& e) {
+    if (!read_failed) throw;
+    PrintError(err, e.what());
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int Enrich(const EnrichCommandOptions& options, std::FILE* out, std::FILE* err) {
@@ -46,10 +93,9 @@ int Enrich(const EnrichCommandOptions& options, std::FILE* out, std::FILE* err) 
   const bool from_stdin = options.input == "-";
   const std::string input_name =
       from_stdin ? std::string("standard input") : "\"" + options.input + "\"";
-  std::unique_ptr<std::FILE, StreamCloser> input(from_stdin ? stdin
-                                                            : OpenReadStream(options.input));
+  const InputStream input(from_stdin ? stdin : OpenReadStream(options.input));
   if (!input) {
-    PrintError(err, FileOpenError(options.input, std::strerror(errno)).what());
+    PrintError(err, FileOpenError(options.input, ErrorText(errno)).what());
     return kExitFailure;
   }
 
@@ -61,44 +107,15 @@ int Enrich(const EnrichCommandOptions& options, std::FILE* out, std::FILE* err) 
   }
   std::fflush(out);  // what was written before comes first
   OutputBuffer rows(out);
-
-  importer::EnrichOptions enrich;
-  enrich.format =
-      options.format == "json" ? importer::EnrichFormat::kJson : importer::EnrichFormat::kCsv;
-  enrich.heading = !options.no_heading;
-  enrich.column = options.column;
-  bool read_failed = false;
   importer::EnrichSummary summary;
-  try {
-    summary = importer::EnrichCsv(
-        db->Store(), BuildBrandIndex(), enrich,
-        [&](char* buffer, size_t n) {
-          const size_t got = std::fread(buffer, 1, n, input.get());
-          if (got == 0 && std::ferror(input.get())) {
-            const int error = errno != 0 ? errno : EIO;
-            read_failed = true;
-            throw std::runtime_error("Cannot read " + input_name + ". " + std::strerror(error));
-          }
-          return got;
-        },
-        [&](std::string_view bytes) {
-          if (to_stdout) {
-            rows.Write(bytes);
-          } else {
-            file.Append(bytes);  // a failure shows at Commit
-          }
-        },
-        LoadThreadsOfMachine());
-  } catch (const CsvError& e) {
-    PrintError(err, "Cannot enrich " + input_name + ". " + e.what());
-    return kExitFailure;
-  } catch (const importer::EnrichColumnError& e) {
-    PrintError(err, "Cannot enrich " + input_name + ". " + e.what() +
-                        (options.no_heading ? "" : ". Name it with --column NAME or --column N"));
-    return kExitFailure;
-  } catch (const std::runtime_error& e) {
-    if (!read_failed) throw;
-    PrintError(err, e.what());
+  const auto write = [&](std::string_view bytes) {
+    if (to_stdout) {
+      rows.Write(bytes);
+    } else {
+      file.Append(bytes);  // a failure shows at Commit
+    }
+  };
+  if (!EnrichInput(db->Store(), options, input.get(), input_name, write, &summary, err)) {
     return kExitFailure;
   }
 

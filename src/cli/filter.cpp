@@ -38,6 +38,64 @@ FilterOptions parsed;  // what the command line gave
 static_assert(std::none_of(kFilterCriteria.begin(), kFilterCriteria.end(),
                            [](const FilterCriterion& c) { return c.field == BinRecord::kBin; }));
 
+// The stretch of BINs a scan goes over, in chunks of kFilterChunkBins, and the threads it takes.
+struct ScanStretch {
+  int64_t first;  // LowestBin to HighestBin, within the slots
+  int64_t last;
+  size_t chunk_count;
+  unsigned threads;
+};
+
+ScanStretch StretchOf(const BinStore& store, const EightDigitTable& table) {
+  ScanStretch s;
+  // The records of the eight-digit table follow the record of their prefix.
+  s.first = FirstScanValue(store, table);
+  s.last = LastScanValue(store, table);
+  s.chunk_count =
+      s.last < s.first ? 0 : static_cast<size_t>((s.last - s.first) / kFilterChunkBins + 1);
+  // A thread woken for the scan starts late on a busy machine: one thread per kSlotsPerThread
+  // BINs of the stretch.
+  const size_t bins = s.last < s.first ? 0 : static_cast<size_t>(s.last - s.first + 1);
+  s.threads = static_cast<unsigned>(std::min<size_t>(
+      {LoadThreadsOfMachine(), s.chunk_count, (bins + kSlotsPerThread - 1) / kSlotsPerThread}));
+  return s;
+}
+
+// Records that share their texts share the test's answer, and a record's texts are often those
+// of one a little before it: each thread keeps the answers for the texts it met last, in a small
+// table by texts key.
+struct Answer {
+  uintptr_t key;  // 0: no answer
+  bool matched;
+};
+using Answers = std::array<Answer, kAnswers>;
+
+// What the scan of every chunk shares.
+struct ScanContext {
+  const BinStore& store;
+  const EightDigitTable& table;
+  const FilterMatcher& matcher;
+  const BrandIndex& brands;
+};
+
+// Appends the result line of every record from BIN begin to end that matches to output[0],
+// writing it at its turn whenever it holds much.
+void ScanChunk(const ScanContext& context, int64_t begin, int64_t end, Answers& answers,
+               ChunkOutput& output, ChunkTurn& turn) {
+  LinesInPlace lines(&output[0]);
+  ForEachRecordWithTable(
+      context.store, context.table, begin, end, [&](int64_t b, const BinRecord& record) {
+        const uintptr_t key = record.TextsKey();
+        Answer& answer = answers[(key >> 2) * 0x9E3779B97F4A7C15ull >> (64 - kAnswerBits)];
+        if (answer.key != key) answer = {key, context.matcher.Matches(record)};
+        if (!answer.matched) return;
+        // A record of slot b, or of a key of prefix b: its brand group is b's.
+        lines.AppendRecordLine(record, context.brands.GroupOfValue(b));
+        if (lines.used() >= kOutputBytes) lines.Flush(&turn);
+      });
+  lines.Cut();
+}
+
 }  // namespace
 
 int Filter(const FilterOptions& options, std::FILE* out, std::FILE* err) {
@@ -46,63 +104,33 @@ int Filter(const FilterOptions& options, std::FILE* out, std::FILE* err) {
   if (!db) return kExitLoadError;
 
   const FilterMatcher matcher(options.criteria);
-  const BrandIndex& brands = BuildBrandIndex();
-  const BinStore& store = db->Store();
+  const ScanContext context{db->Store(), db->Table(), matcher, BuildBrandIndex()};
   OutputBuffer output_writer(out);
   // The scan of the Filter page: every slot from LowestBin to HighestBin in ascending order, each
   // record tested by the page's criteria (FilterMatcher, the test of SearchFilter), each match
   // written as its result line. Stretches of BINs are scanned on several threads; their lines
   // are written in BIN order, a stretch's at its end or whenever it holds much.
-  // The records of the eight-digit table follow the record of their prefix.
-  const EightDigitTable& table = db->Table();
-  const int64_t first = FirstScanValue(store, table);
-  const int64_t last = LastScanValue(store, table);
-  const size_t chunk_count =
-      last < first ? 0 : static_cast<size_t>((last - first) / kFilterChunkBins + 1);
-  // A thread woken for the scan starts late on a busy machine: one thread per kSlotsPerThread
-  // BINs of the stretch.
-  const size_t stretch = last < first ? 0 : static_cast<size_t>(last - first + 1);
-  const unsigned threads = static_cast<unsigned>(std::min<size_t>(
-      {LoadThreadsOfMachine(), chunk_count, (stretch + kSlotsPerThread - 1) / kSlotsPerThread}));
-  std::vector<int64_t> begins(std::max(threads, 1u));  // the stretch each thread scans
-  // Records that share their texts share the test's answer, and a record's texts are often those
-  // of one a little before it: each thread keeps the answers for the texts it met last, in a
-  // small table by texts key. A thread empties its table itself, at its first chunk: the tables'
-  // pages are then first written side by side, not one after another here.
-  struct Answer {
-    uintptr_t key;  // 0: no answer
-    bool matched;
-  };
-  using Answers = std::array<Answer, kAnswers>;
+  const ScanStretch stretch = StretchOf(context.store, context.table);
+  std::vector<int64_t> begins(std::max(stretch.threads, 1u));  // the stretch each thread scans
+  // A thread empties its table of answers itself, at its first chunk: the tables' pages are then
+  // first written side by side, not one after another here.
   const std::unique_ptr<Answers[]> thread_answers(new Answers[begins.size()]);
   std::vector<char> answers_emptied(begins.size(), 0);
   size_t taken = 0;
   ForEachChunkInOrder(
-      threads, {kOutputRoom},
+      stretch.threads, {kOutputRoom},
       [&](unsigned k) {
-        if (taken == chunk_count) return false;
-        begins[k] = first + static_cast<int64_t>(taken++) * kFilterChunkBins;
+        if (taken == stretch.chunk_count) return false;
+        begins[k] = stretch.first + static_cast<int64_t>(taken++) * kFilterChunkBins;
         return true;
       },
       [&](unsigned k, ChunkOutput& output, ChunkTurn& turn) {
-        LinesInPlace lines(&output[0]);
-        const int64_t end = std::min(begins[k] + kFilterChunkBins - 1, last);
-        Answers& answers = thread_answers[k];
         if (!answers_emptied[k]) {
-          answers.fill(Answer{0, false});
+          thread_answers[k].fill(Answer{0, false});
           answers_emptied[k] = 1;
         }
-        ForEachRecordWithTable(
-            store, table, begins[k], end, [&](int64_t b, const BinRecord& record) {
-              const uintptr_t key = record.TextsKey();
-              Answer& answer = answers[(key >> 2) * 0x9E3779B97F4A7C15ull >> (64 - kAnswerBits)];
-              if (answer.key != key) answer = {key, matcher.Matches(record)};
-              if (!answer.matched) return;
-              // A record of slot b, or of a key of prefix b: its brand group is b's.
-              lines.AppendRecordLine(record, brands.GroupOfValue(b));
-              if (lines.used() >= kOutputBytes) lines.Flush(&turn);
-            });
-        lines.Cut();
+        const int64_t end = std::min(begins[k] + kFilterChunkBins - 1, stretch.last);
+        ScanChunk(context, begins[k], end, thread_answers[k], output, turn);
       },
       [&](size_t, const ChunkOutput& output) { output_writer.Write(output[0].view()); });
   return FinishOutput(&output_writer, kStandardOutput, err) ? kExitOk : kExitFailure;

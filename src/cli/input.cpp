@@ -231,7 +231,7 @@ int InputReader::ReadFileOnto(uint64_t from, uint64_t upto, std::string* text, b
 }
 
 void InputReader::EndAt(size_t index, int error) {
-  std::lock_guard<std::mutex> lock(end_mutex_);
+  std::lock_guard<std::mutex> lock(end_mutex_);  // the orderings below: see ended_at_
   if (index >= ended_at_.load(std::memory_order_relaxed)) return;
   end_error_ = error;
   ended_at_.store(index, std::memory_order_release);

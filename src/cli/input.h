@@ -134,6 +134,11 @@ class InputReader {
   PositionalFile by_offset_;  // open while the input is read by offset
   uint64_t next_offset_ = 0;  // where the next piece marked out begins
   size_t next_index_ = 0;     // the next piece's index
+  // Written only under end_mutex_, so EndAt's own load needs no ordering. Atomic so that it may
+  // be read while a piece sets it: by Take and Read, which only skip pieces past an end already
+  // known, and by the writer of a chunk. The release store and acquire load are more than these
+  // need: a chunk is written only after the work of every piece before it, EndAt included, has
+  // ended, which the runner's lock orders; end_error_ is read under the mutex.
   std::atomic<size_t> ended_at_{SIZE_MAX};
   mutable std::mutex end_mutex_;  // guards the error of the piece that ended the input
   int end_error_ = 0;

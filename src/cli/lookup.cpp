@@ -34,119 +34,169 @@ LookupOptions parsed;  // what the command line gave
 CLI::Option* not_found_option = nullptr;
 std::string format = "line";
 
-}  // namespace
+// What the lookup of every chunk shares.
+struct LookupContext {
+  const BinStore& store;
+  const EightDigitTable& table;  // looked up first, by a line's first eight digits
+  const BrandIndex& brands;
+  bool json;            // JSON Lines, not result lines
+  bool keep_not_found;  // the lines not found are written to a file
+};
 
-int Lookup(const LookupOptions& options, std::FILE* out, std::FILE* err) {
-  if (!CanWriteTo(out, kStandardOutput, err)) return kExitFailure;
-  const DatabasePtr db = LoadDatabaseAndBrandIndex(options.db, err);
-  if (!db) return kExitLoadError;
+// Looks up the lines of one chunk, given one by one, and formats what they give into the chunk's
+// output: output[0] the results, output[1] the lines not found (with keep_not_found), each line
+// as read with an LF. Lines are matched in small batches whose memory is fetched in steps ahead
+// of use: the slots of the batch's BINs, then their records, then the records' texts and brand
+// groups. Slots, records and texts lie scattered over the store, and waiting for each in turn
+// would cost most of the time. The output is written at its turn whenever it holds much.
+class ChunkLookup {
+ public:
+  ChunkLookup(const LookupContext& context, ChunkOutput& output, ChunkTurn& turn)
+      : context_(context),
+        output_(output),
+        turn_(turn),
+        lines_not_found_(output[1]),
+        found_lines_(&output[0]) {}
 
-  // The input is read piece by piece as the lookup goes on. With a not-found file it is read
-  // whole before that file is created, so that the file may be the input, whatever way it is
-  // written.
-  InputReader input;
-  if (!input.Open(options.input, err)) return kExitFailure;
-  if (options.write_not_found) {
-    input.ReadAll();
-    if (input.Failed(err)) return kExitFailure;
-  } else {
-    input.CutLongLines();  // a line counts only by its key
+  // Takes the next line; the view must last until Finish.
+  void Add(std::string_view line) {
+    lines_[pending_] = line;
+    values_[pending_] = BulkLineValue(line);
+    context_.store.PrefetchSlot(values_[pending_]);
+    context_.table.PrefetchPrefix(values_[pending_]);
+    if (++pending_ == kBatch) FlushBatch();
+  }
+  // Handles the lines still held; the chunk's output is then complete.
+  void Finish() {
+    FlushBatch();
+    if (!context_.json) found_lines_.Cut();
   }
 
-  // The not-found file is written beside itself and replaces the old one only when complete.
-  FileWriter not_found_file;
-  if (options.write_not_found && !not_found_file.Open(options.not_found)) {
-    PrintError(err, FileCreateError(options.not_found, not_found_file.reason()).what());
-    return kExitFailure;
+ private:
+  static constexpr size_t kBatch = 32;
+
+  // Matches the batch's lines and appends their output, then writes it if it holds much.
+  void FlushBatch() {
+    MatchBatch();
+    if (context_.json) {
+      AppendJson();
+    } else {
+      AppendLines();
+    }
+    pending_ = 0;
+    WriteIfFull();
+  }
+  // Finds the record of each line's value into matches_ and fetches what its output reads.
+  void MatchBatch() {
+    for (size_t i = 0; i < pending_; ++i) {
+      matches_[i] = MatchCardValue(context_.store, context_.table, lines_[i], values_[i]);
+      if (matches_[i].record != nullptr) __builtin_prefetch(matches_[i].record);
+    }
+    for (size_t i = 0; i < pending_; ++i) {
+      if (matches_[i].record == nullptr) continue;
+      __builtin_prefetch(matches_[i].record->Brand().data());
+      context_.brands.Prefetch(values_[i]);
+    }
+  }
+  // An object for each line that is not blank, found or not.
+  void AppendJson() {
+    for (size_t i = 0; i < pending_; ++i) {
+      if (matches_[i].outcome == BulkOutcome::kSkipped) continue;
+      const bool hit = matches_[i].outcome == BulkOutcome::kFound;
+      std::string& object = json_object_;
+      object.assign("{\"input\":");
+      AppendJsonString(lines_[i], &object);
+      object.append(hit ? ",\"found\":true," : ",\"found\":false,");
+      importer::AppendJsonResultMembers(hit ? matches_[i].record : nullptr,
+                                        context_.brands.GroupOfValue(values_[i]), &object);
+      object.append("}\n");
+      output_[0].Append(object);
+      if (!hit && context_.keep_not_found) AppendNotFound(lines_[i]);
+    }
+  }
+  // The result line of each line found.
+  void AppendLines() {
+    for (size_t i = 0; i < pending_; ++i) {
+      if (matches_[i].outcome == BulkOutcome::kFound) {
+        // A record found at a value was stored there, or at an eight-digit key of that prefix:
+        // its brand group is the value's.
+        found_lines_.AppendRecordLine(*matches_[i].record,
+                                      context_.brands.GroupOfValue(values_[i]));
+      } else if (matches_[i].outcome == BulkOutcome::kNotFound && context_.keep_not_found) {
+        AppendNotFound(lines_[i]);
+      }
+    }
+  }
+  void AppendNotFound(std::string_view line) {
+    lines_not_found_.Append(line);
+    lines_not_found_.Append('\n');
+  }
+  void WriteIfFull() {
+    if (context_.json) {
+      if (output_[0].size() >= kOutputBytes || lines_not_found_.size() >= kOutputBytes) {
+        turn_.Flush();
+      }
+      return;
+    }
+    if (found_lines_.used() >= kOutputBytes || lines_not_found_.size() >= kOutputBytes) {
+      found_lines_.Flush(&turn_);
+    }
   }
 
-  const BrandIndex& brands = BuildBrandIndex();
-  OutputBuffer found(out);
-  const bool keep_not_found = options.write_not_found;
-  // Chunks of lines are matched and formatted on several threads; their output is written in
-  // input order, a chunk's at its end or whenever it holds much. A file is read by offset, each
-  // piece by the thread that handles it; other inputs piece by piece as they are taken.
+  const LookupContext& context_;
+  ChunkOutput& output_;
+  ChunkTurn& turn_;
+  ChunkText& lines_not_found_;
+  LinesInPlace found_lines_;
+  std::string json_object_;  // with json, the object of one line
+  std::string_view lines_[kBatch];
+  int64_t values_[kBatch];
+  BulkMatch matches_[kBatch];
+  size_t pending_ = 0;
+};
+
+// Opens the input and, with a not-found file, reads the input whole and then creates the file,
+// so that the file may be the input, whatever way it is written; else the input is read piece by
+// piece as the lookup goes on. The not-found file is written beside itself and replaces the old
+// one only when complete. False, the error printed, when either fails.
+bool OpenLookupFiles(const LookupOptions& options, InputReader* input, FileWriter* not_found_file,
+                     std::FILE* err) {
+  if (!input->Open(options.input, err)) return false;
+  if (!options.write_not_found) {
+    input->CutLongLines();  // a line counts only by its key
+    return true;
+  }
+  input->ReadAll();
+  if (input->Failed(err)) return false;
+  if (!not_found_file->Open(options.not_found)) {
+    PrintError(err, FileCreateError(options.not_found, not_found_file->reason()).what());
+    return false;
+  }
+  return true;
+}
+
+// Looks up every line of the input, writing the results to found and the lines not found to
+// not_found_file (with keep_not_found). Chunks of lines are matched and formatted on several
+// threads; their output is written in input order, a chunk's at its end or whenever it holds
+// much. A file is read by offset, each piece by the thread that handles it; other inputs piece by
+// piece as they are taken.
+void LookUpLines(const LookupContext& context, InputReader& input, OutputBuffer& found,
+                 FileWriter& not_found_file) {
   const unsigned threads = LoadThreadsOfMachine();
   std::vector<InputReader::Piece> pieces(threads);  // each thread's piece, its buffer reused
   // The pieces' rooms are taken here, as the outputs' are (ForEachChunkInOrder).
   for (InputReader::Piece& piece : pieces)
     InputReader::GiveRoom(kLookupChunkBytes, &piece);
   ForEachChunkInOrder(
-      threads, {kOutputRoom, keep_not_found ? kOutputRoom : 0},
+      threads, {kOutputRoom, context.keep_not_found ? kOutputRoom : 0},
       [&](unsigned k) { return input.Take(kLookupChunkBytes, &pieces[k]); },
       [&](unsigned k, ChunkOutput& output, ChunkTurn& turn) {
         input.Read(&pieces[k]);
         const std::string_view chunk = pieces[k].lines;  // not changed until the next take
-        ChunkText& lines_not_found = output[1];
-        std::string json_object;  // with json, the object of one line
-        LinesInPlace found_lines(&output[0]);
-        // Lines are matched in small batches whose memory is fetched in steps ahead of use:
-        // the slots of the batch's BINs, then their records, then the records' texts and brand
-        // groups. Slots, records and texts lie scattered over the store, and waiting for each in
-        // turn would cost most of the time.
-        constexpr size_t kBatch = 32;
-        std::string_view lines[kBatch];
-        int64_t values[kBatch];
-        BulkMatch matches[kBatch];
-        size_t pending = 0;
-        const BinStore& store = db->Store();
-        const EightDigitTable& table = db->Table();
-        auto flush_batch = [&] {
-          for (size_t i = 0; i < pending; ++i) {
-            matches[i] = MatchCardValue(store, table, lines[i], values[i]);
-            if (matches[i].record != nullptr) __builtin_prefetch(matches[i].record);
-          }
-          for (size_t i = 0; i < pending; ++i) {
-            if (matches[i].record == nullptr) continue;
-            __builtin_prefetch(matches[i].record->Brand().data());
-            brands.Prefetch(values[i]);
-          }
-          for (size_t i = 0; i < pending && options.json; ++i) {
-            if (matches[i].outcome == BulkOutcome::kSkipped) continue;
-            const bool hit = matches[i].outcome == BulkOutcome::kFound;
-            std::string& object = json_object;
-            object.assign("{\"input\":");
-            AppendJsonString(lines[i], &object);
-            object.append(hit ? ",\"found\":true," : ",\"found\":false,");
-            importer::AppendJsonResultMembers(hit ? matches[i].record : nullptr,
-                                              brands.GroupOfValue(values[i]), &object);
-            object.append("}\n");
-            output[0].Append(object);
-            if (!hit && keep_not_found) {
-              lines_not_found.Append(lines[i]);
-              lines_not_found.Append('\n');
-            }
-          }
-          for (size_t i = 0; i < pending && !options.json; ++i) {
-            if (matches[i].outcome == BulkOutcome::kFound) {
-              // A record found at a value was stored there, or at an eight-digit key of that
-              // prefix: its brand group is the value's.
-              found_lines.AppendRecordLine(*matches[i].record, brands.GroupOfValue(values[i]));
-            } else if (matches[i].outcome == BulkOutcome::kNotFound && keep_not_found) {
-              lines_not_found.Append(lines[i]);
-              lines_not_found.Append('\n');
-            }
-          }
-          pending = 0;
-          if (options.json) {
-            if (output[0].size() >= kOutputBytes || lines_not_found.size() >= kOutputBytes) {
-              turn.Flush();
-            }
-            return;
-          }
-          if (found_lines.used() >= kOutputBytes || lines_not_found.size() >= kOutputBytes) {
-            found_lines.Flush(&turn);
-          }
-        };
-        ForEachLine(chunk, [&](size_t begin, size_t end) {
-          lines[pending] = chunk.substr(begin, end - begin);
-          values[pending] = BulkLineValue(lines[pending]);
-          store.PrefetchSlot(values[pending]);
-          table.PrefetchPrefix(values[pending]);
-          if (++pending == kBatch) flush_batch();
-        });
-        flush_batch();
-        if (!options.json) found_lines.Cut();
+        ChunkLookup lookup(context, output, turn);
+        ForEachLine(
+            chunk, [&](size_t begin, size_t end) { lookup.Add(chunk.substr(begin, end - begin)); });
+        lookup.Finish();
       },
       [&](size_t chunk, const ChunkOutput& output) {
         // The pieces after the one that ended the input (at a NUL or a failed read) hold no part
@@ -154,8 +204,26 @@ int Lookup(const LookupOptions& options, std::FILE* out, std::FILE* err) {
         // here.
         if (chunk > input.EndedAt()) return;
         found.Write(output[0].view());
-        if (keep_not_found) not_found_file.Append(output[1].view());  // a failure shows at Commit
+        if (context.keep_not_found) {
+          not_found_file.Append(output[1].view());  // a failure shows at Commit
+        }
       });
+}
+
+}  // namespace
+
+int Lookup(const LookupOptions& options, std::FILE* out, std::FILE* err) {
+  if (!CanWriteTo(out, kStandardOutput, err)) return kExitFailure;
+  const DatabasePtr db = LoadDatabaseAndBrandIndex(options.db, err);
+  if (!db) return kExitLoadError;
+  InputReader input;
+  FileWriter not_found_file;
+  if (!OpenLookupFiles(options, &input, &not_found_file, err)) return kExitFailure;
+
+  OutputBuffer found(out);
+  const bool keep_not_found = options.write_not_found;
+  LookUpLines({db->Store(), db->Table(), BuildBrandIndex(), options.json, keep_not_found}, input,
+              found, not_found_file);
 
   // A read that failed halfway ends the command as a failed input: the not-found file stays as
   // it was.

@@ -136,6 +136,10 @@ void BinStore::FillBulkRecord(size_t index, const char* text, std::string_view b
 }
 
 bool BinStore::ClaimSlot(int32_t v, size_t index) {
+  // Relaxed is enough: the slot's value is all that the claims decide, and the changes of one
+  // atomic come in one order that every thread sees, so the highest index ends in the slot, and
+  // only one claim finds it empty, whatever the order of the calls. The entries the slots point
+  // at are read only once the claiming threads have ended, which orders them.
   std::atomic_ref<uint32_t> slot(slots_.get()[static_cast<size_t>(v)]);
   const uint32_t mine = static_cast<uint32_t>(index + 1);
   uint32_t seen = slot.load(std::memory_order_relaxed);

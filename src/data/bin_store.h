@@ -215,6 +215,8 @@ inline void BinStore::StageBulkRecord(size_t index, uint64_t offset, int32_t v,
 
 template <typename RankOf>
 bool BinStore::ClaimSlotInOrder(int32_t v, size_t index, uint64_t rank, RankOf&& rank_of) {
+  // Relaxed is enough, as in ClaimSlot: the claims decide only the slot's value, whose changes
+  // every thread sees in one order, and rank_of reads what was settled before the claims began.
   std::atomic_ref<uint32_t> slot(slots_.get()[static_cast<size_t>(v)]);
   const uint32_t mine = static_cast<uint32_t>(index + 1);
   uint32_t seen = slot.load(std::memory_order_relaxed);

@@ -56,6 +56,67 @@ inline uint8_t StopOf(const char* p) {
   return kStops[static_cast<unsigned char>(*p)];
 }
 
+// The end of the quoted field whose opening quote p is at, in a row from `line`: the byte after
+// its closing quote, with *field marked quoted and special as its value is and *breaks counting
+// the row's line breaks, its own added; nullptr when the bytes up to end may not hold the whole
+// field (without `last`, the text goes on). Throws CsvError.
+const char* ScanQuoted(const char* p, const char* end, bool last, int64_t line, int64_t* breaks,
+                       CsvField* field) {
+  field->quoted = true;
+  const int64_t quote_line = line + *breaks;
+  ++p;
+  for (;;) {
+    while (p < end && StopOf(p) == kGo)
+      ++p;
+    if (p == end) {
+      if (!last) return nullptr;
+      throw CsvError("A quote that is never closed opens", quote_line);
+    }
+    switch (StopOf(p)) {
+      case kQuote:
+        if (p + 1 == end && !last) return nullptr;
+        if (p + 1 < end && p[1] == '"') {
+          field->special = true;
+          p += 2;
+          continue;
+        }
+        break;
+      case kNul:
+        throw CsvError("A NUL byte", line + *breaks);
+      case kBreak:
+        field->special = true;
+        if (*p == '\r') {
+          if (p + 1 == end && !last) return nullptr;
+          if (p + 1 < end && p[1] == '\n') ++p;
+        }
+        ++*breaks;
+        ++p;
+        continue;
+      default:  // a comma
+        field->special = true;
+        ++p;
+        continue;
+    }
+    break;
+  }
+  ++p;  // the closing quote
+  if (p < end && StopOf(p) != kComma && StopOf(p) != kBreak) {
+    if (*p == '\0') throw CsvError("A NUL byte", line + *breaks);
+    throw CsvError("Text after a closing quote", line + *breaks);
+  }
+  return p;
+}
+
+// The end of the unquoted field that starts at p, in a row from `line` after `breaks` line breaks
+// within it: its first comma, line break or end. Throws CsvError.
+const char* ScanUnquoted(const char* p, const char* end, int64_t line, int64_t breaks) {
+  while (p < end && StopOf(p) == kGo)
+    ++p;
+  if (p < end && *p == '"') throw CsvError("A quote inside an unquoted field", line + breaks);
+  if (p < end && *p == '\0') throw CsvError("A NUL byte", line + breaks);
+  return p;
+}
+
 }  // namespace
 
 void CsvReader::Append(std::string_view bytes) {
@@ -68,18 +129,19 @@ void CsvReader::Compact() {
   pos_ = 0;
 }
 
-bool CsvReader::NextRow(bool last) {
-  if (!started_) {
-    const std::string_view start = std::string_view(held_).substr(pos_, kBom.size());
-    if (start.size() < kBom.size() && !last && kBom.substr(0, start.size()) == start) return false;
-    started_ = true;
-    if (start == kBom) {
-      had_bom_ = true;
-      pos_ += kBom.size();
-    }
+bool CsvReader::StartText(bool last) {
+  const std::string_view start = std::string_view(held_).substr(pos_, kBom.size());
+  if (start.size() < kBom.size() && !last && kBom.substr(0, start.size()) == start) return false;
+  started_ = true;
+  if (start == kBom) {
+    had_bom_ = true;
+    pos_ += kBom.size();
   }
+  return true;
+}
+
+bool CsvReader::SkipBlankLines(bool last) {
   const char* const end = held_.data() + held_.size();
-  // Blank lines are no rows.
   for (;;) {
     const char* p = held_.data() + pos_;
     if (p == end) return false;
@@ -89,20 +151,27 @@ bool CsvReader::NextRow(bool last) {
       if (p + 1 == end && !last) return false;  // an LF may follow in the next piece
       pos_ += p + 1 < end && p[1] == '\n' ? 2 : 1;
     } else {
-      break;
+      return true;
     }
     ++line_;
   }
+}
+
+bool CsvReader::Incomplete(const char* row_begin) const {
+  if (static_cast<size_t>(held_.data() + held_.size() - row_begin) > kMaxRowBytes) {
+    throw CsvError("A row longer than " + std::to_string(kMaxRowBytes >> 20) +
+                       " MB (a quote never closed?) starts",
+                   line_);
+  }
+  return false;
+}
+
+bool CsvReader::NextRow(bool last) {
+  if (!started_ && !StartText(last)) return false;
+  if (!SkipBlankLines(last)) return false;  // blank lines are no rows
 
   const char* const begin = held_.data() + pos_;
-  auto incomplete = [&] {
-    if (static_cast<size_t>(end - begin) > kMaxRowBytes) {
-      throw CsvError("A row longer than " + std::to_string(kMaxRowBytes >> 20) +
-                         " MB (a quote never closed?) starts",
-                     line_);
-    }
-    return false;
-  };
+  const char* const end = held_.data() + held_.size();
   fields_.clear();
   bool written_form = true;
   int64_t breaks = 0;  // line breaks inside the row's quoted fields so far
@@ -113,59 +182,16 @@ bool CsvReader::NextRow(bool last) {
     CsvField field;
     const char* const field_begin = p;
     if (p < end && *p == '"') {
-      field.quoted = true;
-      const int64_t quote_line = line_ + breaks;
-      ++p;
-      for (;;) {
-        while (p < end && StopOf(p) == kGo)
-          ++p;
-        if (p == end) {
-          if (!last) return incomplete();
-          throw CsvError("A quote that is never closed opens", quote_line);
-        }
-        switch (StopOf(p)) {
-          case kQuote:
-            if (p + 1 == end && !last) return incomplete();
-            if (p + 1 < end && p[1] == '"') {
-              field.special = true;
-              p += 2;
-              continue;
-            }
-            break;
-          case kNul:
-            throw CsvError("A NUL byte", line_ + breaks);
-          case kBreak:
-            field.special = true;
-            if (*p == '\r') {
-              if (p + 1 == end && !last) return incomplete();
-              if (p + 1 < end && p[1] == '\n') ++p;
-            }
-            ++breaks;
-            ++p;
-            continue;
-          default:  // a comma
-            field.special = true;
-            ++p;
-            continue;
-        }
-        break;
-      }
-      ++p;  // the closing quote
-      if (p < end && StopOf(p) != kComma && StopOf(p) != kBreak) {
-        if (*p == '\0') throw CsvError("A NUL byte", line_ + breaks);
-        throw CsvError("Text after a closing quote", line_ + breaks);
-      }
+      p = ScanQuoted(p, end, last, line_, &breaks, &field);
+      if (p == nullptr) return Incomplete(begin);
     } else {
-      while (p < end && StopOf(p) == kGo)
-        ++p;
-      if (p < end && *p == '"') throw CsvError("A quote inside an unquoted field", line_ + breaks);
-      if (p < end && *p == '\0') throw CsvError("A NUL byte", line_ + breaks);
+      p = ScanUnquoted(p, end, line_, breaks);
     }
     field.raw = std::string_view(field_begin, static_cast<size_t>(p - field_begin));
     if (field.quoted && !field.special) written_form = false;
     fields_.push_back(field);
     if (p == end) {
-      if (!last) return incomplete();
+      if (!last) return Incomplete(begin);
       row_end = next = p;
       break;
     }
@@ -175,7 +201,7 @@ bool CsvReader::NextRow(bool last) {
     }
     row_end = p;  // a CR or an LF
     if (*p == '\r') {
-      if (p + 1 == end && !last) return incomplete();
+      if (p + 1 == end && !last) return Incomplete(begin);
       next = p + (p + 1 < end && p[1] == '\n' ? 2 : 1);
     } else {
       next = p + 1;

@@ -103,6 +103,14 @@ class CsvReader {
   // Reads the next whole row from pos_ into row_; false when held_ holds none (at the end,
   // with `last`, none is left). Throws CsvError.
   bool NextRow(bool last);
+  // NextRow's steps. StartText steps over a byte order mark at the start of the text; false
+  // while the bytes held may yet turn out to be one. SkipBlankLines steps pos_ over the line
+  // breaks before a row, counting them; false when no row starts in what is held.
+  bool StartText(bool last);
+  bool SkipBlankLines(bool last);
+  // The end of a row that the bytes held do not complete, the row from row_begin: false, for
+  // NextRow to wait for the next piece, or a throw once the row is longer than kMaxRowBytes.
+  bool Incomplete(const char* row_begin) const;
   // Drops the bytes before pos_.
   void Compact();
 

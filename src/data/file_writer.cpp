@@ -20,17 +20,6 @@ namespace {
 
 // The largest single write; the system may take less.
 constexpr size_t kMaxWrite = size_t{1} << 30;
-// Links followed before a chain counts as a loop, as the system counts them.
-constexpr int kMaxLinks = 40;
-
-std::string FolderOf(const std::string& path) {
-  size_t slash = path.size();
-  while (slash > 0 && !platform::IsPathSeparator(path[slash - 1]))
-    --slash;
-  if (slash == 0) return ".";
-  return slash == 1 ? path.substr(0, 1) : path.substr(0, slash - 1);
-}
-
 // What a path is, and whether there is anything at it.
 struct FileInfo {
   bool exists = false;
@@ -62,7 +51,10 @@ void TakeOwnerAndMode(int fd, const platform::FileStatus& old_file) {
 // --- The temporary file a signal removes ------------------------------------------------------
 
 // The writer whose temporary file the signal handlers remove. Only a process that removes
-// temporary files on signals names them to the handlers.
+// temporary files on signals names them to the handlers. The default ordering is more than these
+// need: keep_pending is set once, before the first file is written, on the thread that writes
+// (the CLI's one); pending_owner only tells which writer armed the handlers, whose file name
+// reaches them through the platform layer's own flag (RemoveOnSignal).
 std::atomic<const FileWriter*> pending_owner{nullptr};
 std::atomic<bool> keep_pending{false};
 
@@ -80,6 +72,7 @@ void ClearPending(const FileWriter* owner) {
 // A name for the temporary file beside target, different on every call: target + ".<hex>.tmp",
 // or a short hidden name in target's folder when target's name leaves no room for the suffix.
 std::string TemporaryName(const std::string& target, bool short_name) {
+  // Atomic so that writers on two threads never take one value; it publishes nothing.
   static std::atomic<unsigned> counter{0};
   const auto clock =
       static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());

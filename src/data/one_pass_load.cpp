@@ -103,6 +103,8 @@ class EntryRoom {
 
  private:
   size_t end_;
+  // Relaxed: it only hands out chunks of entries that never overlap; UsedEnd reads it after the
+  // threads have ended.
   std::atomic<size_t> next_;
 };
 
@@ -368,11 +370,19 @@ class OnePassLoad {
   std::optional<EntryRoom> entries_;
 
   // Pieces after the first that holds a NUL or a bad line are not needed: they are not read.
+  // last_needed_ and gave_up_ are relaxed in the threads: they only spare work whose result
+  // would be dropped, and a thread that sees them late only parses a piece more. AddUp reads
+  // them after pieces_done_ has ordered every piece's work before it.
   std::atomic<size_t> last_needed_;
   std::atomic<bool> gave_up_{false};  // the file ended early, or the room is used up
   std::exception_ptr error_;          // the first error of a piece
+  // Which thread keeps its error (exchange: one does); error_ is read after the threads end.
   std::atomic<bool> error_set_{false};
+  // The next piece and the next segment to take: relaxed, as they only hand each to one thread.
   std::atomic<size_t> next_{0};
+  // Each thread's increment releases what it wrote for its pieces (pieces_, its segments, the
+  // entries and texts); the last increment, which acquires every earlier one, runs AddUp on
+  // all of it. added_up_ then publishes AddUp's results to the claiming threads.
   std::atomic<size_t> pieces_done_{0};
   std::atomic<size_t> next_segment_{0};
   Signal all_made_;

@@ -5,17 +5,6 @@
 namespace dravello {
 namespace {
 
-// Links followed before a chain counts as a loop, as the system counts them.
-constexpr int kMaxLinks = 40;
-
-std::string FolderOf(const std::string& path) {
-  size_t slash = path.size();
-  while (slash > 0 && !platform::IsPathSeparator(path[slash - 1]))
-    --slash;
-  if (slash == 0) return ".";
-  return slash == 1 ? path.substr(0, 1) : path.substr(0, slash - 1);
-}
-
 bool IsOwn(const platform::FileStatus& status) {
   return status.owner == 0 || status.owner == platform::EffectiveUserId();
 }
@@ -25,6 +14,14 @@ std::string BelongsToAnother(const char* what, const std::string& path) {
 }
 
 }  // namespace
+
+std::string FolderOf(const std::string& path) {
+  size_t slash = path.size();
+  while (slash > 0 && !platform::IsPathSeparator(path[slash - 1]))
+    --slash;
+  if (slash == 0) return ".";
+  return slash == 1 ? path.substr(0, 1) : path.substr(0, slash - 1);
+}
 
 std::string OwnFileRefusal(const std::string& path) {
   platform::FileStatus status;

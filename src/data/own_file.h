@@ -22,6 +22,13 @@ namespace dravello {
 // owners or links that this could see: always the empty text there.
 std::string OwnFileRefusal(const std::string& path);
 
+// The folder path lies in: what comes before its last separator ("/" for a path right under the
+// root), or "." for a name without one.
+std::string FolderOf(const std::string& path);
+
+// The symbolic links a chain may have before it counts as a loop, as the system counts them.
+inline constexpr int kMaxLinks = 40;
+
 }  // namespace dravello
 
 #endif  // DRAVELLO_DATA_OWN_FILE_H_

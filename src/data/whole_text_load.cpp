@@ -57,6 +57,8 @@ void TouchPages(char* p, size_t n) {
 // that starts only once every piece is done takes none (RunWithHelpers).
 template <typename Work>
 void ForEachPieceOnThread(size_t count, unsigned threads, Work&& work) {
+  // Relaxed: the counter only hands each piece to one thread; what the pieces hold is published
+  // by the runner's start and end.
   std::atomic<size_t> next{0};
   const unsigned n = static_cast<unsigned>(std::min<size_t>(threads, count));
   RunWithHelpers(n, [&](unsigned k) {
@@ -368,7 +370,7 @@ struct WholeText {
 // Reads the stretch [begin, end) of the file into text at the same offsets, step by step, and
 // stops at the first NUL it meets (lowering *first_nul to it), or as soon as one is known before
 // the step it would read next. Returns 0, or the errno of a failed read; *short_read is set when
-// the file ended before `end`.
+// the file ended before `end`. first_nul is read and lowered relaxed (see ReadWholeText).
 int ReadStretch(int fd, char* text, size_t begin, size_t end, std::atomic<size_t>* first_nul,
                 char* short_read) {
   constexpr size_t kStep = size_t{1} << 20;
@@ -428,7 +430,9 @@ bool ReadWholeText(const std::string& file_name, const ParallelLoadOptions& opti
   std::vector<int> read_error(readers, 0);
   std::vector<char> short_read(readers, 0);
   // A NUL ends the text: each reader reads its stretch step by step and stops at the first NUL
-  // it meets, or as soon as one is known before the step it would read next.
+  // it meets, or as soon as one is known before the step it would read next. Relaxed in the
+  // readers: the value only lowers, the lowest wins in any order, and a reader that sees it late
+  // only reads more than it needs; the final value is read after the readers have ended.
   std::atomic<size_t> first_nul{size};
   RunOnThreads(readers, [&](unsigned k) {
     const size_t begin = size / readers * k;

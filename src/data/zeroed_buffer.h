@@ -51,6 +51,9 @@ class ZeroedBuffer {
     const size_t n = size();
     const size_t begin = n / parts * part;
     const size_t end = part + 1 == parts ? n : n / parts * (part + 1);
+    // An atomic OR of 0 writes without changing the value, so it cannot undo another thread's
+    // write to the element as a plain store could; relaxed, as it is there for the page fault
+    // alone and publishes nothing.
     for (size_t i = (begin + kPerPage - 1) / kPerPage * kPerPage; i < end; i += kPerPage)
       std::atomic_ref<T>(get()[i]).fetch_or(T{0}, std::memory_order_relaxed);
   }

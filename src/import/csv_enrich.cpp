@@ -9,6 +9,7 @@
 #include "data/card_key.h"
 #include "data/json_text.h"
 #include "data/ordered_chunks.h"
+#include "import/csv_stretches.h"
 #include "import/windows1252.h"
 
 namespace dravello::importer {
@@ -129,27 +130,10 @@ struct EnrichPlan {
 
 namespace {
 
-// The plan the first row of a text gives. Throws EnrichColumnError.
-EnrichPlan MakePlan(const EnrichOptions& options, const CsvRow& first) {
-  EnrichPlan plan;
-  plan.options = options;
-  plan.csv = options.format == EnrichFormat::kCsv;
-  plan.expected_fields = first.field_count;
-  const std::string_view column = options.column;
-  if (!options.heading) {
-    const size_t n = ColumnNumber(column);
-    if (n == 0) {
-      throw EnrichColumnError(
-          "A file without a heading row needs its card column by number, not \"" + options.column +
-          "\"");
-    }
-    plan.card_column = n - 1;
-    return plan;
-  }
-  std::vector<std::string_view> names;
-  std::vector<std::string> scratch(first.field_count);
-  for (size_t i = 0; i < first.field_count; ++i)
-    names.push_back(CsvValue(first.fields[i], &scratch[i]));
+// The 0-based card column among the headings names, the first row's values, that column (of
+// EnrichOptions) names. Throws EnrichColumnError.
+size_t FindCardColumn(const std::string& column, const std::vector<std::string_view>& names,
+                      const CsvRow& first) {
   size_t found = names.size();
   if (column.empty()) {
     for (size_t i = 0; i < names.size() && found == names.size(); ++i) {
@@ -162,24 +146,28 @@ EnrichPlan MakePlan(const EnrichOptions& options, const CsvRow& first) {
           "No column is headed card, card_number, pan, bin, cc or number; the headings are " +
           HeadingList(first));
     }
-  } else {
-    for (size_t i = 0; i < names.size() && found == names.size(); ++i) {
-      if (names[i] == column) found = i;
-    }
-    for (size_t i = 0; i < names.size() && found == names.size(); ++i) {
-      if (EqualsIgnoringCase(TrimBlanks(names[i]), TrimBlanks(column))) found = i;
-    }
-    if (found == names.size()) {
-      const size_t n = ColumnNumber(column);
-      if (n == 0 || n > names.size()) {
-        throw EnrichColumnError("No column \"" + options.column + "\"; the headings are " +
-                                HeadingList(first));
-      }
-      found = n - 1;
-    }
+    return found;
   }
-  plan.card_column = found;
-  // The JSON member names of the columns: the headings, repeats numbered.
+  for (size_t i = 0; i < names.size() && found == names.size(); ++i) {
+    if (names[i] == column) found = i;
+  }
+  for (size_t i = 0; i < names.size() && found == names.size(); ++i) {
+    if (EqualsIgnoringCase(TrimBlanks(names[i]), TrimBlanks(column))) found = i;
+  }
+  if (found == names.size()) {
+    const size_t n = ColumnNumber(column);
+    if (n == 0 || n > names.size()) {
+      throw EnrichColumnError("No column \"" + column + "\"; the headings are " +
+                              HeadingList(first));
+    }
+    found = n - 1;
+  }
+  return found;
+}
+
+// The JSON member names of the columns headed names, quoted: the headings, repeats numbered.
+std::vector<std::string> JsonKeys(const std::vector<std::string_view>& names) {
+  std::vector<std::string> keys;
   std::vector<std::string> used;
   for (const std::string_view heading : names) {
     std::string name(heading);
@@ -187,9 +175,34 @@ EnrichPlan MakePlan(const EnrichOptions& options, const CsvRow& first) {
       name = std::string(heading) + "_" + std::to_string(k);
     std::string quoted;
     AppendJsonString(name, &quoted);
-    plan.keys.push_back(std::move(quoted));
+    keys.push_back(std::move(quoted));
     used.push_back(std::move(name));
   }
+  return keys;
+}
+
+// The plan the first row of a text gives. Throws EnrichColumnError.
+EnrichPlan MakePlan(const EnrichOptions& options, const CsvRow& first) {
+  EnrichPlan plan;
+  plan.options = options;
+  plan.csv = options.format == EnrichFormat::kCsv;
+  plan.expected_fields = first.field_count;
+  if (!options.heading) {
+    const size_t n = ColumnNumber(options.column);
+    if (n == 0) {
+      throw EnrichColumnError(
+          "A file without a heading row needs its card column by number, not \"" + options.column +
+          "\"");
+    }
+    plan.card_column = n - 1;
+    return plan;
+  }
+  std::vector<std::string_view> names;
+  std::vector<std::string> scratch(first.field_count);
+  for (size_t i = 0; i < first.field_count; ++i)
+    names.push_back(CsvValue(first.fields[i], &scratch[i]));
+  plan.card_column = FindCardColumn(options.column, names, first);
+  plan.keys = JsonKeys(names);
   return plan;
 }
 
@@ -423,58 +436,12 @@ void CsvEnricher::FlushIfFull() {
 
 namespace {
 
-// The quotes in text, eight bytes at a time.
-size_t CountQuotes(std::string_view text) {
-  constexpr uint64_t kOnes = 0x0101010101010101ull;
-  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
-  size_t count = 0;
-  size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
-    uint64_t word;
-    std::memcpy(&word, text.data() + i, 8);
-    const uint64_t x = word ^ (kOnes * '"');  // a quote becomes a zero byte
-    const uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);
-    count += static_cast<size_t>(__builtin_popcountll(zero));
-  }
-  for (; i < text.size(); ++i)
-    count += text[i] == '"';
-  return count;
-}
-
-// Where text, which starts outside quotes, may be cut between rows: just after its last line
-// break outside quotes (an even count of quotes before it), but not after a CR that ends the text
-// (an LF may follow). 0 when there is none.
-size_t CutPoint(std::string_view text) {
-  size_t quotes_before = CountQuotes(text);  // quotes before position `end`, updated below
-  size_t end = text.size();
-  while (end > 0) {
-    size_t at = end;
-    while (at > 0 && text[at - 1] != '\n' && text[at - 1] != '\r') {
-      --at;
-      if (text[at] == '"') --quotes_before;
-    }
-    if (at == 0) return 0;
-    // text[at - 1] is a line break with quotes_before quotes before it.
-    const bool cr_at_end = text[at - 1] == '\r' && at == text.size();
-    if (quotes_before % 2 == 0 && !cr_at_end) return at;
-    end = at - 1;
-  }
-  return 0;
-}
-
-// Bytes read for each stretch, and the room of a stretch's output.
-constexpr size_t kStretchBytes = size_t{64} << 10;
+// The room of a stretch's output.
 constexpr size_t kOutputRoom = size_t{256} << 10;
 
 // The threads the enrichment takes at most: more gain little, as the reading and writing on one
 // thread bound it, and each holds its own stretches and cache.
 constexpr unsigned kMostThreads = 8;
-
-// One thread's stretch of the text and its work.
-struct Stretch {
-  std::string text;
-  bool forced = false;  // cut within a row longer than CsvReader::kMaxRowBytes
-};
 
 // What a stretch's work tells the writing, after its output.
 struct StretchTally {
@@ -484,6 +451,105 @@ struct StretchTally {
   size_t problem_size = 0;
 };
 
+// What the first stretches, up to the first row, give the rest.
+struct FirstRows {
+  std::unique_ptr<EnrichPlan> plan;  // none when the text holds no row
+  EnrichSummary summary;
+  int64_t lines = 0;   // the line breaks they held
+  bool ended = false;  // they are the whole text
+};
+
+// Enriches the text's first stretches on this thread, up to the one that holds the first row,
+// which gives the plan, and writes their output.
+FirstRows EnrichFirstStretches(const BinStore& store, const BrandIndex& brands,
+                               const EnrichOptions& options, StretchReader& stretches,
+                               const std::function<void(std::string_view)>& write) {
+  FirstRows first;
+  CsvReader reader;
+  std::unique_ptr<EnrichRowWriter> rows;
+  std::string out;
+  auto on_row = [&](const CsvRow& row) {
+    if (!first.plan) {
+      first.plan = std::make_unique<EnrichPlan>(MakePlan(options, row));
+      rows = std::make_unique<EnrichRowWriter>(store, brands, *first.plan);
+      if (options.heading) {
+        AppendHeading(*first.plan, row, reader.had_bom(), &out);
+        return;
+      }
+      if (first.plan->csv && reader.had_bom()) out.append("\xEF\xBB\xBF");
+    }
+    rows->Write(row, &out);
+  };
+  Stretch stretch;
+  while (!first.plan && !first.ended) {
+    first.ended = !stretches.Take(&stretch);
+    if (!first.ended) reader.Add(stretch.text, on_row);
+  }
+  // The rest of the last stretch's rows lie in the reader: a stretch ends after a row.
+  reader.Finish(on_row);
+  if (rows) {
+    rows->Flush(&out);
+    first.summary = rows->summary;
+  }
+  if (!out.empty()) write(out);
+  first.lines = reader.line() - 1;
+  return first;
+}
+
+// One thread's work on the stretches after the first rows: its reader, writer and output, kept
+// from stretch to stretch.
+struct StretchWorker {
+  Stretch stretch;
+  CsvReader reader{false};
+  std::unique_ptr<EnrichRowWriter> rows;
+  std::string out;
+};
+
+// Enriches the worker's stretch: its output into output[0], unless it met an error, and its
+// StretchTally into output[1], the error's problem after it.
+void EnrichStretch(StretchWorker& w, ChunkOutput& output) {
+  w.out.clear();
+  StretchTally tally;
+  const EnrichSummary before = w.rows->summary;
+  const int64_t first_line = w.reader.line();
+  std::string problem;
+  auto on_row = [&](const CsvRow& row) { w.rows->Write(row, &w.out); };
+  try {
+    w.reader.Add(w.stretch.text, on_row);
+    if (!w.stretch.forced) w.reader.Finish(on_row);
+    w.rows->Flush(&w.out);
+  } catch (const CsvError& e) {
+    tally.error_line = e.line() - first_line + 1;
+    problem = e.problem();
+  }
+  tally.lines = w.reader.line() - first_line;
+  tally.summary = w.rows->summary;
+  tally.summary.rows -= before.rows;
+  tally.summary.found -= before.found;
+  tally.summary.not_found -= before.not_found;
+  tally.summary.other_field_count -= before.other_field_count;
+  tally.problem_size = problem.size();
+  if (tally.error_line == 0) output[0].Append(w.out);
+  output[1].Append(std::string_view(reinterpret_cast<const char*>(&tally), sizeof tally));
+  output[1].Append(problem);
+}
+
+// Writes a stretch's output, in input order, and adds its rows to *summary and its lines to
+// *lines_before, the lines before the next stretch. Throws the CsvError the stretch met, its
+// line counted from the start of the text.
+void WriteStretch(const ChunkOutput& output, const std::function<void(std::string_view)>& write,
+                  EnrichSummary* summary, int64_t* lines_before) {
+  StretchTally tally;
+  std::memcpy(&tally, output[1].data(), sizeof tally);
+  if (tally.error_line != 0) {
+    throw CsvError(std::string(output[1].view().substr(sizeof tally, tally.problem_size)),
+                   *lines_before + tally.error_line);
+  }
+  write(output[0].view());
+  AddSummary(tally.summary, summary);
+  *lines_before += tally.lines;
+}
+
 }  // namespace
 
 EnrichSummary EnrichCsv(const BinStore& store, const BrandIndex& brands,
@@ -491,134 +557,25 @@ EnrichSummary EnrichCsv(const BinStore& store, const BrandIndex& brands,
                         const std::function<size_t(char*, size_t)>& read,
                         const std::function<void(std::string_view)>& write, unsigned threads) {
   threads = std::clamp(threads, 1u, kMostThreads);
-  // The bytes read and not yet handed out, from the start of a row on.
-  std::string carry;
-  bool at_end = false;
-  auto read_more = [&] {
-    const size_t old = carry.size();
-    carry.resize(old + kStretchBytes);
-    size_t got = 0;
-    while (got < kStretchBytes) {
-      const size_t n = read(carry.data() + old + got, kStretchBytes - got);
-      if (n == 0) {
-        at_end = true;
-        break;
-      }
-      got += n;
-    }
-    carry.resize(old + got);
-  };
-  // Takes the next stretch of whole rows into *stretch; false when nothing is left.
-  auto take = [&](Stretch* stretch) {
-    for (;;) {
-      if (!at_end && carry.size() < kStretchBytes) read_more();
-      if (carry.empty() && at_end) return false;
-      size_t cut = at_end ? carry.size() : CutPoint(carry);
-      stretch->forced = false;
-      if (cut == 0) {
-        if (carry.size() <= CsvReader::kMaxRowBytes + kStretchBytes) {
-          read_more();
-          continue;
-        }
-        cut = carry.size();
-        stretch->forced = true;  // a row too long: its reader fails it
-      }
-      // The stretch takes the bytes read; only the start of the next row is copied back.
-      stretch->text.swap(carry);
-      carry.assign(stretch->text, cut, std::string::npos);
-      stretch->text.resize(cut);
-      return true;
-    }
-  };
-
-  // The first stretches on this thread, up to the first row, which gives the plan.
-  CsvReader first_reader;
-  std::unique_ptr<EnrichPlan> plan;
-  std::unique_ptr<EnrichRowWriter> first_rows;
-  std::string out;
-  Stretch stretch;
-  auto on_first_rows = [&](const CsvRow& row) {
-    if (!plan) {
-      plan = std::make_unique<EnrichPlan>(MakePlan(options, row));
-      first_rows = std::make_unique<EnrichRowWriter>(store, brands, *plan);
-      if (options.heading) {
-        AppendHeading(*plan, row, first_reader.had_bom(), &out);
-        return;
-      }
-      if (plan->csv && first_reader.had_bom()) out.append("\xEF\xBB\xBF");
-    }
-    first_rows->Write(row, &out);
-  };
-  while (!plan) {
-    if (!take(&stretch)) {
-      first_reader.Finish(on_first_rows);
-      if (first_rows) first_rows->Flush(&out);
-      if (!out.empty()) write(out);
-      return first_rows ? first_rows->summary : EnrichSummary{};
-    }
-    first_reader.Add(stretch.text, on_first_rows);
-  }
-  // The rest of the first stretch's rows lie in the reader: a stretch ends after a row.
-  first_reader.Finish(on_first_rows);
-  first_rows->Flush(&out);
-  if (!out.empty()) write(out);
-  out = std::string();
-  EnrichSummary summary = first_rows->summary;
-  int64_t lines_before = first_reader.line() - 1;
+  StretchReader stretches(read);
+  const FirstRows first = EnrichFirstStretches(store, brands, options, stretches, write);
+  if (first.ended) return first.summary;
 
   // The rest on the threads, each with its reader, writer and output of its own.
-  struct Worker {
-    Stretch stretch;
-    CsvReader reader{false};
-    std::unique_ptr<EnrichRowWriter> rows;
-    std::string out;
-  };
-  std::vector<Worker> workers(threads);
-  for (Worker& w : workers) {
-    w.rows = std::make_unique<EnrichRowWriter>(store, brands, *plan);
-    w.stretch.text.reserve(kStretchBytes * 2);
+  std::vector<StretchWorker> workers(threads);
+  for (StretchWorker& w : workers) {
+    w.rows = std::make_unique<EnrichRowWriter>(store, brands, *first.plan);
+    w.stretch.text.reserve(StretchReader::kStretchBytes * 2);
     w.out.reserve(kOutputRoom);
   }
+  EnrichSummary summary = first.summary;
+  int64_t lines_before = first.lines;
   ForEachChunkInOrder(
       threads, {kOutputRoom, sizeof(StretchTally) + 256},
-      [&](unsigned k) { return take(&workers[k].stretch); },
-      [&](unsigned k, ChunkOutput& output, ChunkTurn&) {
-        Worker& w = workers[k];
-        w.out.clear();
-        StretchTally tally;
-        const EnrichSummary before = w.rows->summary;
-        const int64_t first_line = w.reader.line();
-        std::string problem;
-        auto on_row = [&](const CsvRow& row) { w.rows->Write(row, &w.out); };
-        try {
-          w.reader.Add(w.stretch.text, on_row);
-          if (!w.stretch.forced) w.reader.Finish(on_row);
-          w.rows->Flush(&w.out);
-        } catch (const CsvError& e) {
-          tally.error_line = e.line() - first_line + 1;
-          problem = e.problem();
-        }
-        tally.lines = w.reader.line() - first_line;
-        tally.summary = w.rows->summary;
-        tally.summary.rows -= before.rows;
-        tally.summary.found -= before.found;
-        tally.summary.not_found -= before.not_found;
-        tally.summary.other_field_count -= before.other_field_count;
-        tally.problem_size = problem.size();
-        if (tally.error_line == 0) output[0].Append(w.out);
-        output[1].Append(std::string_view(reinterpret_cast<const char*>(&tally), sizeof tally));
-        output[1].Append(problem);
-      },
+      [&](unsigned k) { return stretches.Take(&workers[k].stretch); },
+      [&](unsigned k, ChunkOutput& output, ChunkTurn&) { EnrichStretch(workers[k], output); },
       [&](size_t, const ChunkOutput& output) {
-        StretchTally tally;
-        std::memcpy(&tally, output[1].data(), sizeof tally);
-        if (tally.error_line != 0) {
-          throw CsvError(std::string(output[1].view().substr(sizeof tally, tally.problem_size)),
-                         lines_before + tally.error_line);
-        }
-        write(output[0].view());
-        AddSummary(tally.summary, &summary);
-        lines_before += tally.lines;
+        WriteStretch(output, write, &summary, &lines_before);
       });
   return summary;
 }

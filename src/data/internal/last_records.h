@@ -19,6 +19,9 @@ class LastRecords {
   LastRecords() : places_(size_t{BinStore::kSlotCount} * sizeof(uint64_t)) {}
   // Records a line at `place` of BIN v.
   void Add(int32_t v, uint64_t place) {
+    // Relaxed: the places decide only the entry's own value, whose changes every thread sees in
+    // one order, so the highest place ends there whatever the order; IsLast reads it after the
+    // threads have ended.
     std::atomic_ref<uint64_t> last(places_[static_cast<size_t>(v)]);
     uint64_t seen = last.load(std::memory_order_relaxed);
     while (seen < place && !last.compare_exchange_weak(seen, place, std::memory_order_relaxed)) {

@@ -25,6 +25,9 @@
 namespace dravello::platform {
 namespace {
 
+// A test's full disk (SetWriteLimitForTesting). Relaxed is enough: a test sets them before the
+// writes they limit, which run on its own thread or on threads it hands work to afterwards (the
+// start of a thread or the runner's lock orders them); no write runs while they change.
 std::atomic<int64_t> write_limit{-1};
 std::atomic<int> write_limit_error{0};
 
@@ -44,6 +47,10 @@ void Fill(const struct stat& info, FileStatus* status) {
 // The file the signal handlers remove: a copy in static storage that nothing frees, read by the
 // handler only while removing_armed is set.
 char removing_name[PATH_MAX + 64];
+// The default, sequentially consistent, ordering (lock-free, so a handler may read it): the
+// store of true is a release that publishes the name copied before it to the handler's load, on
+// whichever thread takes the signal; the store of false comes before the name is written again,
+// so a handler that starts after it removes nothing meanwhile.
 std::atomic<bool> removing_armed{false};
 
 constexpr int kRemovingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};

@@ -29,7 +29,10 @@ namespace internal_threads {
 template <typename Task>
 void Run(unsigned n, Task&& task, bool helpers) {
   std::vector<std::exception_ptr> errors(n);
-  std::atomic<bool> closed{false};  // helpers on threads of their own: task 0 has ended
+  // Helpers on threads of their own: task 0 has ended (the kept threads close their run under
+  // their own lock instead). It publishes nothing: it only stops a helper that starts late, and
+  // errors[k] is read after the joins, which order it; acquire and release are more than needed.
+  std::atomic<bool> closed{false};
   auto run = [&task, &errors, &closed, helpers](unsigned k) {
     if (helpers && k != 0 && closed.load(std::memory_order_acquire)) return;
     try {

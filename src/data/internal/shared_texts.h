@@ -44,6 +44,8 @@ class SharedTexts {
     const uint32_t mine = static_cast<uint32_t>(offset + 1);
     size_t i = Hash(text, bytes) & mask_;
     for (size_t probes = 0; probes <= mask_ && probes < kMaxProbes; ++probes, i = (i + 1) & mask_) {
+      // The successful exchange releases the texts written at text before it; the acquire loads
+      // make them visible to a thread that finds the entry and compares its texts with them.
       std::atomic_ref<uint32_t> entry(entries_[i]);
       uint32_t seen = entry.load(std::memory_order_acquire);
       if (seen == 0) {
@@ -59,6 +61,7 @@ class SharedTexts {
   }
 
   // False once Share has been found not to pay (see Report).
+  // Relaxed, as in Report: the flag only steers a choice that is correct either way.
   bool Worthwhile() const { return worthwhile_.load(std::memory_order_relaxed); }
   // Adds what a piece's calls of Share found: `calls` calls, `found` of them giving texts stored
   // before. Once the calls find little, on texts that differ from line to line, Share gives

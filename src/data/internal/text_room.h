@@ -53,6 +53,8 @@ class TextRoom {
   std::unique_ptr<char[]> block_;
   char* base_;
   size_t size_;
+  // Relaxed: it only hands out ranges of the block that never overlap; what is written there is
+  // published by the load's own synchronisation.
   std::atomic<size_t> used_{0};
 };
 
