@@ -33,9 +33,11 @@ struct StreamCloser {
 
 using InputStream = std::unique_ptr<std::FILE, StreamCloser>;
 
-// The enrichment's options from the command's.
-importer::EnrichOptions EnrichOptionsOf(const EnrichCommandOptions& options) {
+// The enrichment's options from the command's, with the database's eight-digit table.
+importer::EnrichOptions EnrichOptionsOf(const EnrichCommandOptions& options,
+                                        const BinDatabase& db) {
   importer::EnrichOptions enrich;
+  enrich.table = &db.Table();
   enrich.format =
       options.format == "json" ? importer::EnrichFormat::kJson : importer::EnrichFormat::kCsv;
   enrich.heading = !options.no_heading;
@@ -45,13 +47,13 @@ importer::EnrichOptions EnrichOptionsOf(const EnrichCommandOptions& options) {
 
 // Enriches input, named input_name in messages, into write. False, the error printed, when the
 // input cannot be read or is no CSV that can be enriched; exceptions from write pass through.
-bool EnrichInput(const BinStore& store, const EnrichCommandOptions& options, std::FILE* input,
+bool EnrichInput(const BinDatabase& db, const EnrichCommandOptions& options, std::FILE* input,
                  const std::string& input_name, const std::function<void(std::string_view)>& write,
                  importer::EnrichSummary* summary, std::FILE* err) {
   bool read_failed = false;
   try {
     *summary = importer::EnrichCsv(
-        store, BuildBrandIndex(), EnrichOptionsOf(options),
+        db.Store(), BuildBrandIndex(), EnrichOptionsOf(options, db),
         [&](char* buffer, size_t n) {
           const size_t got = std::fread(buffer, 1, n, input);
           if (got == 0 && std::ferror(input)) {
@@ -115,7 +117,7 @@ int Enrich(const EnrichCommandOptions& options, std::FILE* out, std::FILE* err) 
       file.Append(bytes);  // a failure shows at Commit
     }
   };
-  if (!EnrichInput(db->Store(), options, input.get(), input_name, write, &summary, err)) {
+  if (!EnrichInput(*db, options, input.get(), input_name, write, &summary, err)) {
     return kExitFailure;
   }
 
@@ -139,8 +141,9 @@ void AddEnrich(CLI::App* cmd) {
       "bank_phone, bank_url (the result line's fields, in UTF-8); empty where the number is not "
       "found. The heading row gets the eleven names. The card column is the first headed card, "
       "card_number, pan, bin, cc or number (any case) unless --column names it. A field's key: "
-      "blanks and dashes removed, its first six characters when they are digits naming a record "
-      "(any BIN from 000000 on, unlike lookup); masked numbers such as 411111******1111 work. "
+      "blanks and dashes removed, its first eight characters when they are digits naming a key "
+      "of the eight-digit table beside the database, else its first six when they are digits "
+      "naming a record (any BIN from 000000 on, unlike lookup); masked numbers such as 411111******1111 work. "
       "Fields are written as read, quoted only where needed; CR LF after every row; rows in input "
       "order, a row with another field count kept and counted. A summary goes to standard "
       "error.\n"

@@ -8,40 +8,42 @@
 
 #include "data/bin_record.h"
 #include "data/bin_store.h"
+#include "data/eight_digit_table.h"
 
 namespace dravello {
 
 // The digits a card field starts with once blanks (spaces and tabs) and dashes are taken out,
-// at most kCardKeyDigits of them, and their value.
-inline constexpr size_t kCardKeyDigits = 6;
+// at most kCardKeyDigits of them, and their values.
+inline constexpr size_t kCardKeyDigits = 8;
 struct CardKey {
   int64_t value = -1;  // the first six digits as a number, 0 to 999,999; -1 when fewer
+  int64_t eight = -1;  // the first eight digits as a number, 0 to 99,999,999; -1 when fewer
   size_t digits = 0;   // how many digits lead the field, up to kCardKeyDigits
 };
 
 // The key of field: its leading digits after blanks and dashes are removed, so that "4111 1111",
-// "4111-11" and "411111******1111" all have the key 411111. A field whose first six such
-// characters are not all digits has no value (-1). Never fails.
+// "4111-11" and "411111******1111" all have the value 411111 ("4111 1111 11" also the eight
+// digits 41111111). A field whose first six such characters are not all digits has no value
+// (-1), one whose first eight are not no eight (-1). Never fails.
 CardKey KeyOf(std::string_view field);
 
 // What FindRecordForCard found.
 struct CardMatch {
   const BinRecord* record = nullptr;  // nullptr when nothing was found
-  int64_t value = -1;                 // the six-digit BIN value the record is found at
+  int64_t value = -1;  // the six-digit BIN value the record is found at, or its key's prefix
 };
 
-// The record the card number in field names: the one the store holds at the value of
-// KeyOf(field), any BIN from 000000 to 999999 (the Bulk Lookup page finds only 200000 on). A
-// field without six leading digits names none. This is the one place a field's key is resolved:
-// a lookup of eight-digit BINs, once the database holds such a table, belongs here as the first
-// step (a field whose first eight characters are digits naming an eight-digit key; KeyOf then
-// keeps eight digits), before this six-digit one; no such table exists yet, so every field takes
-// the six-digit step. Never fails.
-CardMatch FindRecordForCard(const BinStore& store, std::string_view field);
+// The record the card number in field names: first the record of table (may be nullptr) at the
+// eight digits of KeyOf(field), when the field starts with eight and the table holds that key;
+// else the one the store holds at its six-digit value, any BIN from 000000 to 999999 (the Bulk
+// Lookup page finds only 200000 on). A field without six leading digits names none. This is the
+// one place a field's key is resolved. Never fails.
+CardMatch FindRecordForCard(const BinStore& store, const EightDigitTable* table,
+                            std::string_view field);
 
 // FindRecordForCard in two steps, for loops that fetch the slots of many fields ahead:
-// FindRecordForCard(store, field) == FindRecordForKey(store, KeyOf(field)).
-CardMatch FindRecordForKey(const BinStore& store, const CardKey& key);
+// FindRecordForCard(store, table, field) == FindRecordForKey(store, table, KeyOf(field)).
+CardMatch FindRecordForKey(const BinStore& store, const EightDigitTable* table, const CardKey& key);
 
 }  // namespace dravello
 

@@ -325,7 +325,7 @@ void EnrichRowWriter::Flush(std::string* out) {
   CardMatch matches[kBatch];
   for (size_t i = 0; i < held_count_; ++i) {
     // FindRecordForCard's second step, on the key read above.
-    matches[i] = FindRecordForKey(store_, held_[i].key);
+    matches[i] = FindRecordForKey(store_, plan_.options.table, held_[i].key);
     if (matches[i].record != nullptr) {
       __builtin_prefetch(matches[i].record);
       brands_.Prefetch(matches[i].value);

@@ -16,6 +16,7 @@
 #include "data/bin_store.h"
 #include "data/brand_index.h"
 #include "data/csv_text.h"
+#include "data/eight_digit_table.h"
 
 namespace dravello::importer {
 
@@ -50,6 +51,9 @@ struct EnrichOptions {
   // The card column: a heading (matched exactly, else in any case) or a 1-based number; empty
   // for the first column headed as kCardHeadings names.
   std::string column;
+  // The eight-digit table beside the database, whose keys are looked up first (FindRecordForCard);
+  // nullptr for none. It must outlive the enrichment.
+  const EightDigitTable* table = nullptr;
 };
 
 // The rows an enrichment has read (the heading row not counted).

@@ -120,6 +120,21 @@ TEST_F(EnrichTest, EachFormOfTheCommand) {
   EXPECT_EQ(plain.out, "4936001," + k493600 + "\r\n");
 }
 
+// With a table beside the database, a card's first eight digits are looked up there first; the
+// result's bin is the eight-digit key, its brand the group of the first six digits.
+TEST_F(EnrichTest, EightDigitKeysBesideTheDatabaseComeFirst) {
+  WriteFile("bins.8.csv",
+            "49360012;SWITCH/MAESTRO;EIGHT BANK;CREDIT;GOLD;IRELAND;IE;IRL;372;;\r\n");
+  const Result r = Run({"enrich", "--db", db_},
+                       "card\n4936 0012 3456 7890\n493600******7890\n4936009912345678\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "card," + kNames + "\r\n" +
+                       "4936 0012 3456 7890,49360012,SWITCH/MAESTRO,EIGHT BANK,DEBIT,GOLD,IRELAND,"
+                       "IE,IRL,372,,\r\n" +
+                       "493600******7890," + k493600 + "\r\n" + "4936009912345678," + k493600 +
+                       "\r\n");
+}
+
 TEST_F(EnrichTest, JsonLinesForEnrichAndLookup) {
   const Result e = Run({"enrich", "--db", db_, "--format", "json"},
                        "card,note\n56000012,\"caf\xC3\xA9 \xFF\"\n99,x\n");

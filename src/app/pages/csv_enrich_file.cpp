@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/controls/file_name.h"
 #include "app/controls/memo/memo.h"
 #include "app/platform/services.h"
 #include "data/bin_database.h"
@@ -47,8 +48,8 @@ void EnrichCsvFile(AppState& state, QWidget* parent) {
   const std::optional<QString> output = state.services.ChooseSaveFile(parent, save);
   if (!output || output->isEmpty()) return;
 
-  const std::string in_path = QFile::encodeName(*input).toStdString();
-  const std::string out_path = QFile::encodeName(*output).toStdString();
+  const std::string in_path = FileSystemName(*input);
+  const std::string out_path = FileSystemName(*output);
   HourglassCursor hourglass;
   // The database may be replaced while events are handled; this one stays for the run.
   const std::shared_ptr<const BinDatabase> database = state.database;
@@ -57,9 +58,11 @@ void EnrichCsvFile(AppState& state, QWidget* parent) {
   FileWriter writer;  // the file is replaced only once complete
   if (!writer.Open(out_path)) throw FileCreateError(out_path, writer.reason());
   importer::EnrichSummary summary;
+  importer::EnrichOptions options;
+  options.table = &database->Table();
   try {
     summary = importer::EnrichCsv(
-        database->Store(), state.brands, {},
+        database->Store(), state.brands, options,
         [&](char* buffer, size_t n) {
           const size_t got = std::fread(buffer, 1, n, in.get());
           if (got == 0 && std::ferror(in.get())) throw FileOpenError(in_path, ErrorText(EIO));
