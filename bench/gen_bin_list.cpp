@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/errors.h"
 #include "bench/gen_output.h"
 #include "data/display_list.h"
-#include "data/errors.h"
 
 namespace {
 

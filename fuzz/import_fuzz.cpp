@@ -17,11 +17,11 @@
 #include <string>
 #include <string_view>
 
+#include "base/errors.h"
 #include "data/bin_loader.h"
 #include "data/bin_store.h"
 #include "data/bulk_lookup.h"
 #include "data/display_list.h"
-#include "data/errors.h"
 #include "fuzz/fuzz_check.h"
 #include "import/import_error.h"
 #include "import/importer.h"

@@ -19,8 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/errors.h"
 #include "data/bin_loader.h"
-#include "data/errors.h"
 #include "data/result_line.h"
 #include "fuzz/fuzz_check.h"
 

@@ -14,11 +14,11 @@
 #include <string>
 #include <string_view>
 
+#include "base/text.h"
 #include "data/bin_loader.h"
 #include "data/bin_value.h"
 #include "data/brand_index.h"
 #include "data/bulk_lookup.h"
-#include "data/text.h"
 #include "fuzz/fuzz_check.h"
 
 namespace {

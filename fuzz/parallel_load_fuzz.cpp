@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/errors.h"
 #include "data/bin_loader.h"
-#include "data/errors.h"
 #include "data/parallel_loader.h"
 #include "fuzz/fuzz_check.h"
 

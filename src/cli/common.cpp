@@ -8,11 +8,11 @@
 #include <thread>
 #include <vector>
 
+#include "base/errors.h"
+#include "base/file_streams.h"
 #include "cli/output.h"
 #include "data/bin_loader.h"
 #include "data/brand_index.h"
-#include "data/errors.h"
-#include "data/file_streams.h"
 #include "data/parallel_loader.h"
 
 namespace dravello::cli {

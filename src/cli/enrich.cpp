@@ -9,14 +9,14 @@
 #include <string>
 #include <string_view>
 
+#include "base/errors.h"
+#include "base/file_streams.h"
+#include "base/file_writer.h"
 #include "cli/common.h"
 #include "cli/output.h"
 #include "data/bin_database.h"
 #include "data/brand_index.h"
 #include "data/csv_text.h"
-#include "data/errors.h"
-#include "data/file_streams.h"
-#include "data/file_writer.h"
 #include "import/csv_enrich.h"
 
 namespace dravello::cli {
@@ -143,7 +143,8 @@ void AddEnrich(CLI::App* cmd) {
       "card_number, pan, bin, cc or number (any case) unless --column names it. A field's key: "
       "blanks and dashes removed, its first eight characters when they are digits naming a key "
       "of the eight-digit table beside the database, else its first six when they are digits "
-      "naming a record (any BIN from 000000 on, unlike lookup); masked numbers such as 411111******1111 work. "
+      "naming a record (any BIN from 000000 on, unlike lookup); masked numbers such as "
+      "411111******1111 work. "
       "Fields are written as read, quoted only where needed; CR LF after every row; rows in input "
       "order, a row with another field count kept and counted. A summary goes to standard "
       "error.\n"

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "base/ordered_chunks.h"
 #include "cli/common.h"
 #include "cli/output.h"
 #include "data/bin_database.h"
 #include "data/bin_store.h"
 #include "data/brand_index.h"
-#include "data/ordered_chunks.h"
 
 namespace dravello::cli {
 namespace {

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/errors.h"
+#include "base/file_streams.h"
 #include "cli/output.h"
 #include "data/display_list.h"
-#include "data/errors.h"
-#include "data/file_streams.h"
 
 namespace dravello::cli {
 

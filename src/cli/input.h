@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "data/positional_file.h"
+#include "base/positional_file.h"
 
 namespace dravello::cli {
 

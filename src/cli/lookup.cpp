@@ -7,6 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/errors.h"
+#include "base/file_writer.h"
+#include "base/ordered_chunks.h"
 #include "cli/common.h"
 #include "cli/input.h"
 #include "cli/output.h"
@@ -14,10 +17,7 @@
 #include "data/brand_index.h"
 #include "data/bulk_lookup.h"
 #include "data/display_list.h"
-#include "data/errors.h"
-#include "data/file_writer.h"
 #include "data/json_text.h"
-#include "data/ordered_chunks.h"
 #include "import/csv_enrich.h"
 
 namespace dravello::cli {

@@ -9,6 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/file_streams.h"
+#include "base/file_writer.h"
+#include "base/program_arguments.h"
 #include "cli/brand.h"
 #include "cli/common.h"
 #include "cli/enrich.h"
@@ -19,9 +22,6 @@
 #include "cli/output.h"
 #include "cli/stats.h"
 #include "cli/types.h"
-#include "data/file_streams.h"
-#include "data/file_writer.h"
-#include "data/program_arguments.h"
 #include "data/version.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/ordered_chunks.h"
 #include "data/bin_record.h"
 #include "data/brand_index.h"
-#include "data/ordered_chunks.h"
 #include "data/result_line.h"
 
 namespace dravello::cli {

@@ -7,11 +7,11 @@
 #include <system_error>
 #include <utility>
 
-#include "data/errors.h"
-#include "data/file_writer.h"
-#include "data/own_file.h"
-#include "data/tasks_at_once.h"
-#include "data/text.h"
+#include "base/errors.h"
+#include "base/file_writer.h"
+#include "base/own_file.h"
+#include "base/text.h"
+#include "base/threads.h"
 
 namespace dravello {
 namespace {

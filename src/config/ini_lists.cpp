@@ -5,8 +5,8 @@
 #include <string_view>
 #include <utility>
 
-#include "data/tasks_at_once.h"
-#include "data/text.h"
+#include "base/text.h"
+#include "base/threads.h"
 
 namespace dravello {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include "data/text.h"
+#include "base/text.h"
 
 namespace dravello {
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "data/errors.h"
-#include "data/internal/platform.h"
+#include "base/errors.h"
+#include "base/internal/platform.h"
 #include "data/parallel_loader.h"
 
 namespace dravello {

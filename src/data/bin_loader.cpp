@@ -4,9 +4,9 @@
 #include <array>
 #include <cstring>
 
+#include "base/errors.h"
+#include "base/text.h"
 #include "data/bin_value.h"
-#include "data/errors.h"
-#include "data/text.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

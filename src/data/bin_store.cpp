@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "data/errors.h"
-#include "data/internal/platform.h"
+#include "base/errors.h"
+#include "base/internal/platform.h"
 
 namespace dravello {
 

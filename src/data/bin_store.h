@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/huge_page.h"
+#include "base/zeroed_buffer.h"
 #include "data/bin_record.h"
-#include "data/huge_page.h"
-#include "data/zeroed_buffer.h"
 
 namespace dravello {
 

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "data/text.h"
+#include "base/text.h"
 
 namespace dravello {
 

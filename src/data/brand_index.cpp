@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/errors.h"
+#include "base/text.h"
 #include "data/bin_value.h"
-#include "data/errors.h"
 #include "data/tables/brand_table.h"
-#include "data/text.h"
 
 namespace dravello {
 

@@ -1,7 +1,7 @@
 #include "data/bulk_lookup.h"
 
+#include "base/text.h"
 #include "data/bin_value.h"
-#include "data/text.h"
 
 namespace dravello {
 

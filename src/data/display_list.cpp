@@ -4,9 +4,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "data/errors.h"
-#include "data/internal/file_descriptor.h"
-#include "data/internal/platform.h"
+#include "base/errors.h"
+#include "base/internal/file_descriptor.h"
+#include "base/internal/platform.h"
 
 #if defined(__SSE2__)
 #include <immintrin.h>

@@ -5,12 +5,12 @@
 #include <cstring>
 #include <new>
 
+#include "base/errors.h"
+#include "base/internal/platform.h"
+#include "base/text.h"
+#include "base/threads.h"
 #include "data/bin_loader.h"
 #include "data/display_list.h"
-#include "data/errors.h"
-#include "data/internal/platform.h"
-#include "data/internal/run_on_threads.h"
-#include "data/text.h"
 
 namespace dravello {
 

@@ -13,11 +13,11 @@
 #include <string_view>
 #include <vector>
 
-#include "data/errors.h"
-#include "data/internal/file_descriptor.h"
+#include "base/errors.h"
+#include "base/internal/file_descriptor.h"
+#include "base/internal/platform.h"
+#include "base/threads.h"
 #include "data/internal/piece_parser.h"
-#include "data/internal/platform.h"
-#include "data/internal/run_on_threads.h"
 #include "data/internal/shared_texts.h"
 #include "data/internal/text_room.h"
 

@@ -6,8 +6,8 @@
 #include <unordered_set>
 #include <utility>
 
-#include "data/internal/platform.h"
-#include "data/internal/run_on_threads.h"
+#include "base/internal/platform.h"
+#include "base/threads.h"
 
 namespace dravello {
 namespace {

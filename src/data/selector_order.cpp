@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <utility>
 
-#include "data/tasks_at_once.h"
-#include "data/text.h"
+#include "base/text.h"
+#include "base/threads.h"
 
 namespace dravello {
 namespace {

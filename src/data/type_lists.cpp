@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "base/text.h"
 #include "data/filter.h"
-#include "data/text.h"
 
 namespace dravello {
 

@@ -12,15 +12,15 @@
 #include <utility>
 #include <vector>
 
+#include "base/errors.h"
+#include "base/internal/file_descriptor.h"
+#include "base/internal/platform.h"
+#include "base/threads.h"
+#include "base/zeroed_buffer.h"
 #include "data/bin_loader.h"
-#include "data/errors.h"
-#include "data/internal/file_descriptor.h"
 #include "data/internal/last_records.h"
 #include "data/internal/piece_parser.h"
-#include "data/internal/platform.h"
-#include "data/internal/run_on_threads.h"
 #include "data/line_index.h"
-#include "data/zeroed_buffer.h"
 
 namespace dravello {
 

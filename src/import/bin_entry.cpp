@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "data/text.h"
+#include "base/text.h"
 
 namespace dravello::importer {
 namespace {

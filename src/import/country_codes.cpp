@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "data/text.h"
+#include "base/text.h"
 
 namespace dravello::importer {
 namespace {

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <utility>
 
+#include "base/ordered_chunks.h"
 #include "data/card_key.h"
 #include "data/json_text.h"
-#include "data/ordered_chunks.h"
 #include "import/csv_stretches.h"
 #include "import/windows1252.h"
 

@@ -1,7 +1,7 @@
 #include "import/field_text.h"
 
+#include "base/text.h"
 #include "data/bin_record.h"
-#include "data/text.h"
 #include "import/windows1252.h"
 
 namespace dravello::importer {

@@ -13,11 +13,11 @@
 #include <utility>
 #include <vector>
 
+#include "base/errors.h"
+#include "base/file_streams.h"
+#include "base/file_writer.h"
 #include "data/bin_record.h"
 #include "data/eight_digit_table.h"
-#include "data/errors.h"
-#include "data/file_streams.h"
-#include "data/file_writer.h"
 #include "import/bin_entry.h"
 #include "import/country_codes.h"
 #include "import/csv_rows.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "data/text.h"
+#include "base/text.h"
 
 namespace dravello::importer {
 namespace {

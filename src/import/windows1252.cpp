@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <iterator>
 
-#include "data/windows1252.h"
+#include "base/windows1252.h"
 
 namespace dravello::importer {
 namespace {

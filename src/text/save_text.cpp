@@ -1,7 +1,7 @@
 #include "text/save_text.h"
 
-#include "data/errors.h"
-#include "data/file_writer.h"
+#include "base/errors.h"
+#include "base/file_writer.h"
 
 namespace dravello {
 namespace {

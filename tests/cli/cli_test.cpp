@@ -20,13 +20,13 @@
 #include <string>
 #include <vector>
 
+#include "base/internal/platform.h"
 #include "data/bin_loader.h"
 #include "data/bin_store.h"
 #include "data/brand_index.h"
 #include "data/bulk_lookup.h"
 #include "data/display_list.h"
 #include "data/filter.h"
-#include "data/internal/platform.h"
 #include "data/result_line.h"
 #include "data/tables/iso_countries.h"
 #include "gmock/gmock.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "data/internal/platform.h"
+#include "base/internal/platform.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "support/faults.h"

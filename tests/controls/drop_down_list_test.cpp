@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "data/text.h"
+#include "base/text.h"
 
 namespace dravello::testing {
 namespace {

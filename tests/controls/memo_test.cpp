@@ -12,8 +12,8 @@
 #include <string>
 
 #include "app/controls/ansi_text.h"
+#include "base/errors.h"
 #include "data/display_list.h"
-#include "data/errors.h"
 
 using dravello::Memo;
 

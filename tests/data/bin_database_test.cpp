@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "base/errors.h"
 #include "data/bin_loader.h"
-#include "data/errors.h"
 #include "support/temp_dir.h"
 
 namespace dravello {

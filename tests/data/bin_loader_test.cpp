@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "data/errors.h"
+#include "base/errors.h"
 #include "support/temp_dir.h"
 
 namespace dravello {

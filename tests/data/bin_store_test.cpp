@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "data/errors.h"
+#include "base/errors.h"
 
 namespace dravello {
 namespace {
@@ -85,7 +85,8 @@ TEST(BinStoreTest, ForEachRecordInVisitsTheStretchInOrder) {
     std::vector<int64_t> visited;
   };
   const Case cases[] = {
-      {std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max(),
+      {std::numeric_limits<int64_t>::min(),
+       std::numeric_limits<int64_t>::max(),
        {1, 2, 499, 500, 999998, 999999}},
       {-5, 1, {1}},
       {2, 499, {2, 499}},

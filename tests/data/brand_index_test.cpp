@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "data/errors.h"
+#include "base/errors.h"
 #include "data/tables/brand_table.h"
 
 namespace dravello {

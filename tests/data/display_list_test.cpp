@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "data/errors.h"
+#include "base/errors.h"
 #include "support/faults.h"
 #include "support/temp_dir.h"
 

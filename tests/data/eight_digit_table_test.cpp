@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "base/errors.h"
 #include "data/bin_database.h"
 #include "data/brand_index.h"
 #include "data/bulk_lookup.h"
-#include "data/errors.h"
 #include "data/filter.h"
 #include "data/result_line.h"
 #include "data/selector_lists.h"

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/errors.h"
 #include "data/bin_loader.h"
-#include "data/errors.h"
 #include "support/store_lines.h"
 #include "support/temp_dir.h"
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "data/text.h"
+#include "base/text.h"
 #include "gtest/gtest.h"
 
 namespace dravello {

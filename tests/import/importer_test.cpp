@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "base/errors.h"
 #include "data/bin_loader.h"
 #include "data/bin_store.h"
 #include "data/display_list.h"
-#include "data/errors.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "import/import_error.h"

@@ -17,7 +17,7 @@
 #include <cstddef>
 #include <functional>
 
-#include "data/internal/platform.h"
+#include "base/internal/platform.h"
 
 namespace dravello::testing {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "data/internal/platform.h"
+#include "base/internal/platform.h"
 
 namespace dravello::testing {
 

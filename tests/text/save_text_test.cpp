@@ -13,7 +13,7 @@
 #include <iterator>
 #include <string>
 
-#include "data/errors.h"
+#include "base/errors.h"
 #include "support/faults.h"
 #include "support/temp_dir.h"
 

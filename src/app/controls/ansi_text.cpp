@@ -6,7 +6,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "data/windows1252.h"
+#include "base/windows1252.h"
 
 namespace dravello {
 namespace {

@@ -10,9 +10,9 @@
 #include <utility>
 
 #include "app/controls/ansi_text.h"
+#include "base/text.h"
+#include "base/threads.h"
 #include "data/selector_order.h"
-#include "data/tasks_at_once.h"
-#include "data/text.h"
 
 namespace dravello {
 

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "data/errors.h"
+#include "base/errors.h"
 
 namespace dravello {
 

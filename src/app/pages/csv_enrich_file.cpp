@@ -16,11 +16,11 @@
 #include "app/controls/file_name.h"
 #include "app/controls/memo/memo.h"
 #include "app/platform/services.h"
+#include "base/errors.h"
+#include "base/file_streams.h"
+#include "base/file_writer.h"
 #include "data/bin_database.h"
 #include "data/csv_text.h"
-#include "data/errors.h"
-#include "data/file_streams.h"
-#include "data/file_writer.h"
 #include "import/csv_enrich.h"
 
 namespace dravello {

@@ -22,10 +22,10 @@
 #include "app/platform/keyboard.h"
 #include "app/platform/look.h"
 #include "app/platform/services.h"
+#include "base/threads.h"
 #include "config/ini_file.h"
 #include "data/criteria.h"
 #include "data/filter.h"
-#include "data/tasks_at_once.h"
 #include "data/type_lists.h"
 
 namespace dravello {

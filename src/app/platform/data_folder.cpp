@@ -11,7 +11,7 @@
 #include <system_error>
 
 #include "app/controls/file_name.h"
-#include "data/file_writer.h"
+#include "base/file_writer.h"
 
 namespace dravello {
 namespace {

@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/zeroed_buffer.h"
 #include "data/bin_store.h"
-#include "data/zeroed_buffer.h"
 
 namespace dravello {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/text.h"
 #include "data/bin_loader.h"
 #include "data/bin_value.h"
-#include "data/text.h"
 
 namespace dravello {
 

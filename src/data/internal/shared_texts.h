@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/zeroed_buffer.h"
 #include "data/bin_record.h"
 #include "data/internal/text_room.h"
-#include "data/zeroed_buffer.h"
 
 namespace dravello {
 

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "data/huge_page.h"
-#include "data/internal/platform.h"
+#include "base/huge_page.h"
+#include "base/internal/platform.h"
 
 namespace dravello {
 

@@ -1,3 +1,3 @@
 #include <QString>
 #include "app/controls/memo/memo.h"
-#include "data/internal/platform.h"
+#include "base/internal/platform.h"

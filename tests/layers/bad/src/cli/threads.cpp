@@ -1,2 +1,0 @@
-// Breaks the rule that only the core includes its own helpers.
-#include "data/internal/run_on_threads.h"

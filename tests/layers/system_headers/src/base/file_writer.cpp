@@ -1,0 +1,3 @@
+#include <cstdio>
+#include <unistd.h>
+#include "base/internal/platform.h"

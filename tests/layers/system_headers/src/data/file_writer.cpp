@@ -1,3 +1,0 @@
-#include <cstdio>
-#include <unistd.h>
-#include "data/internal/platform.h"
