@@ -1,6 +1,7 @@
 # make run   builds and starts the program with the demo database beside it.
 # make test  builds and runs every test, then the core tests again under ASan and UBSan, the
-#   Windows build's tests under wine, and each fuzz target for FUZZ_SMOKE_SECONDS.
+#   core's thread tests under ThreadSanitizer, the Windows build's tests under wine, and each
+#   fuzz target for FUZZ_SMOKE_SECONDS.
 # make bench builds the benchmarks; make fuzz runs each fuzz target for FUZZ_SECONDS.
 # make package builds the Debian package and the .tar.gz in $(BUILD)/packages, and the Windows
 #   zip of the program there too, so it installs and runs the Windows build's toolchain (the
@@ -12,12 +13,13 @@
 #
 # Variables (make test JOBS=6):
 #   JOBS               parallel compile and test jobs (default: the number of processors)
-#   BUILD, ASAN_BUILD, FUZZ_BUILD, WIN_BUILD   the build folders
+#   BUILD, ASAN_BUILD, TSAN_BUILD, FUZZ_BUILD, WIN_BUILD   the build folders
 #   FUZZ_SECONDS       seconds each fuzz target runs in make fuzz (default 60)
 #   FUZZ_SMOKE_SECONDS seconds each fuzz target runs in make test (default 2)
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
 FUZZ_BUILD ?= build-fuzz
 WIN_BUILD  ?= build-windows
 JOBS       ?= $(shell nproc)
@@ -27,7 +29,7 @@ FUZZ_SMOKE_SECONDS ?= 2
 # The builds' sub-makes say nothing of the folders they enter and leave.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all deps configure build run test test-asan test-fuzz bench package fuzz fuzz-build clean \
+.PHONY: all deps configure build run test test-asan test-tsan test-fuzz bench package fuzz fuzz-build clean \
         windows windows-build
 
 all: build
@@ -47,7 +49,7 @@ build: configure
 run: build
 	cd $(BUILD)/bin && ./Dravello
 
-test: build test-asan windows test-fuzz
+test: build test-asan test-tsan windows test-fuzz
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 test-asan: deps
@@ -55,6 +57,15 @@ test-asan: deps
 	  -DDRAVELLO_SANITIZE=ON -DDRAVELLO_BENCH=OFF >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The thread tests (ctest label "threads") only: the others fork, raise signals or map more memory
+# than ThreadSanitizer's shadow leaves room for.
+test-tsan: deps
+	@cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRAVELLO_CORE_ONLY=ON \
+	  -DDRAVELLO_TSAN=ON -DDRAVELLO_BENCH=OFF >/dev/null
+	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target threads_test ordered_chunks_test \
+	  parallel_loader_test bin_loader_test selector_lists_test bulk_lookup_test
+	cd $(TSAN_BUILD) && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS) -L threads
 
 bench: build
 	@bash scripts/install-deps.sh --bench
@@ -94,4 +105,4 @@ test-fuzz: fuzz-build
 	@bash fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SMOKE_SECONDS)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WIN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(WIN_BUILD)
