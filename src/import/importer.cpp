@@ -501,6 +501,22 @@ ImportResult Failed(std::string message) {
   return result;
 }
 
+// The table beside the database at output_path, when the list has eight-digit keys; one left from
+// an earlier import would no longer match the database, so it is emptied. Sets
+// summary->table_path when a table is written. Returns the message of a failure, else "". Called
+// before the database is replaced, so that a failure leaves both as they were.
+std::string WriteTableBeside(ListImporter& importer, const std::string& output_path,
+                             ImportSummary* summary) {
+  if (!importer.HasEightDigitKeys() && !EightDigitTableExists(output_path)) return "";
+  const std::string table_path = EightDigitTablePath(output_path);
+  FileWriter table;
+  if (!table.Open(table_path)) return FileCreateError(table_path, table.reason()).what();
+  importer.FinishTable([&](std::string_view bytes) { return table.Append(bytes); });
+  if (!table.Commit()) return "Cannot write to file \"" + table_path + "\". " + table.reason();
+  summary->table_path = table_path;
+  return "";
+}
+
 }  // namespace
 
 ImportResult ImportFile(const std::string& input_path, InputFormat format,
@@ -546,20 +562,8 @@ ImportResult ImportFile(const std::string& input_path, InputFormat format,
       file.Commit();  // fails, as a write did, and gives the reason
       return Failed("Cannot write to file \"" + output_path + "\". " + file.reason());
     }
-    // The table beside the database, when the list has eight-digit keys; one left from an
-    // earlier import would no longer match the database, so it is emptied. It is complete before
-    // the database is replaced, so that a failure leaves both as they were.
-    const std::string table_path = EightDigitTablePath(output_path);
-    if (importer.HasEightDigitKeys() || EightDigitTableExists(output_path)) {
-      FileWriter table;
-      if (!table.Open(table_path))
-        return Failed(FileCreateError(table_path, table.reason()).what());
-      importer.FinishTable([&](std::string_view bytes) { return table.Append(bytes); });
-      if (!table.Commit()) {
-        return Failed("Cannot write to file \"" + table_path + "\". " + table.reason());
-      }
-      summary.table_path = table_path;
-    }
+    const std::string table_error = WriteTableBeside(importer, output_path, &summary);
+    if (!table_error.empty()) return Failed(table_error);
     if (!file.Commit()) {
       return Failed("Cannot write to file \"" + output_path + "\". " + file.reason());
     }
