@@ -23,6 +23,7 @@
 #include "import/eight_digit_keys.h"
 #include "import/field_text.h"
 #include "import/import_error.h"
+#include "import/input_file.h"
 #include "import/list_columns.h"
 
 namespace dravello::importer {
@@ -35,8 +36,6 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr size_t kOutputPiece = size_t{1} << 20;
 // How far a first row with a NUL byte is read to see whether it is a heading.
 constexpr size_t kFirstRowAfterNul = size_t{64} << 10;
-// Bytes of the input read at a time.
-constexpr size_t kInputPiece = size_t{1} << 20;
 
 // An array of zeros from calloc: its pages cost nothing until they are written, so an import
 // that gives few BINs touches little of the tables by BIN.
@@ -450,50 +449,6 @@ bool ListImporter::FinishTable(const std::function<bool(std::string_view)>& writ
 }
 
 namespace {
-
-// The input of ImportFile: a file, or standard input, read in pieces.
-class InputFile {
- public:
-  explicit InputFile(const std::string& path) : path_(path) {
-    if (path == "-") {
-      file_ = stdin;
-    } else {
-      file_ = OpenReadStream(path);  // named as the core names files: UTF-8 on Windows
-      if (file_ == nullptr) error_ = errno;
-    }
-  }
-  ~InputFile() {
-    if (file_ != nullptr && file_ != stdin) std::fclose(file_);
-  }
-  InputFile(const InputFile&) = delete;
-  InputFile& operator=(const InputFile&) = delete;
-
-  // The input's name in messages.
-  std::string Name() const { return path_ == "-" ? "standard input" : "\"" + path_ + "\""; }
-  // The message of a failed open or read.
-  std::string ErrorText() const {
-    const std::string reason = dravello::ErrorText(error_);
-    if (path_ == "-") return "Cannot read standard input. " + reason;
-    return FileOpenError(path_, reason).what();
-  }
-  bool failed() const { return error_ != 0; }
-
-  // Reads the next piece into *piece; false at the end or after a failure.
-  bool Read(std::string* piece) {
-    if (error_ != 0) return false;
-    piece->resize(kInputPiece);
-    const size_t n = std::fread(piece->data(), 1, piece->size(), file_);
-    piece->resize(n);
-    if (n > 0) return true;
-    if (std::ferror(file_)) error_ = errno != 0 ? errno : EIO;
-    return false;
-  }
-
- private:
-  std::string path_;
-  std::FILE* file_ = nullptr;
-  int error_ = 0;
-};
 
 ImportResult Failed(std::string message) {
   ImportResult result;
