@@ -140,6 +140,30 @@ class LoadScreen {
   std::optional<HourglassCursor> hourglass_;
 };
 
+// Writes into ini, for the next start, the name of the database just opened (configured, as
+// ini keeps it; path, as messages name it) with its lists from the records, in one replacement:
+// the file never holds the new lists with the old name. A failed write is thrown as a message
+// that says the database is open but the file still names the old one.
+void WriteOpenedDatabase(IniFile& ini, const SelectorLists& lists, const std::string& configured,
+                         const std::string& path) {
+  std::vector<std::vector<std::string>> values;
+  values.reserve(kFilterCriteria.size());  // the entries below refer to its lists
+  std::vector<IniFile::ListEntries> entries;
+  for (size_t i = 0; i < kFilterCriteria.size(); ++i) {
+    if (kFilterCriteria[i].source != ListSource::kRecords) continue;
+    values.push_back(AsConfigValues(lists[i]));
+    entries.push_back({kFilterCriteria[i].keys, values.back()});
+  }
+  try {
+    ini.WriteListsAndString(entries, kDatabaseSection, kDatabaseKey, IniValueFor(configured));
+    ini.UpdateFile();
+  } catch (const IniWriteError& e) {
+    throw std::runtime_error("The database \"" + path +
+                             "\" is open, but it will not open at the next start: " +
+                             kConfigFileName + " could not be changed to name it. " + e.what());
+  }
+}
+
 }  // namespace
 
 TForm1::TForm1(Services& services, const QString& program_dir, QWidget* parent)
@@ -313,25 +337,8 @@ void TForm1::OpenDatabase(const QString& file_name) {
   // The configuration names the new database, with its lists from the records, for the next
   // start.
   IniFile& ini = Config();
-  std::vector<std::vector<std::string>> values;
-  values.reserve(kFilterCriteria.size());  // the entries below refer to its lists
-  std::vector<IniFile::ListEntries> entries;
-  for (size_t i = 0; i < kFilterCriteria.size(); ++i) {
-    if (kFilterCriteria[i].source != ListSource::kRecords) continue;
-    values.push_back(AsConfigValues(lists[i]));
-    entries.push_back({kFilterCriteria[i].keys, values.back()});
-  }
   if (!table_error.isEmpty()) state_.services.ShowMessage(this, table_error);
-  try {
-    // In one replacement: the file never holds the new lists with the old name.
-    ini.WriteListsAndString(entries, kDatabaseSection, kDatabaseKey, IniValueFor(configured));
-    ini.UpdateFile();
-  } catch (const IniWriteError& e) {
-    // The database stays open; the user must know that the file still names the old one.
-    throw std::runtime_error("The database \"" + path +
-                             "\" is open, but it will not open at the next start: " +
-                             kConfigFileName + " could not be changed to name it. " + e.what());
-  }
+  WriteOpenedDatabase(ini, lists, configured, path);
 }
 
 void TForm1::EndWithMessage(const QString& text) {
