@@ -140,6 +140,30 @@ class LoadScreen {
   std::optional<HourglassCursor> hourglass_;
 };
 
+// Writes into ini, for the next start, the name of the database just opened (configured, as
+// ini keeps it; path, as messages name it) with its lists from the records, in one replacement:
+// the file never holds the new lists with the old name. A failed write is thrown as a message
+// that says the database is open but the file still names the old one.
+void WriteOpenedDatabase(IniFile& ini, const SelectorLists& lists, const std::string& configured,
+                         const std::string& path) {
+  std::vector<std::vector<std::string>> values;
+  values.reserve(kFilterCriteria.size());  // the entries below refer to its lists
+  std::vector<IniFile::ListEntries> entries;
+  for (size_t i = 0; i < kFilterCriteria.size(); ++i) {
+    if (kFilterCriteria[i].source != ListSource::kRecords) continue;
+    values.push_back(AsConfigValues(lists[i]));
+    entries.push_back({kFilterCriteria[i].keys, values.back()});
+  }
+  try {
+    ini.WriteListsAndString(entries, kDatabaseSection, kDatabaseKey, IniValueFor(configured));
+    ini.UpdateFile();
+  } catch (const IniWriteError& e) {
+    throw std::runtime_error("The database \"" + path +
+                             "\" is open, but it will not open at the next start: " +
+                             kConfigFileName + " could not be changed to name it. " + e.what());
+  }
+}
+
 }  // namespace
 
 TForm1::TForm1(Services& services, const QString& program_dir, QWidget* parent)
@@ -313,25 +337,8 @@ void TForm1::OpenDatabase(const QString& file_name) {
   // The configuration names the new database, with its lists from the records, for the next
   // start.
   IniFile& ini = Config();
-  std::vector<std::vector<std::string>> values;
-  values.reserve(kFilterCriteria.size());  // the entries below refer to its lists
-  std::vector<IniFile::ListEntries> entries;
-  for (size_t i = 0; i < kFilterCriteria.size(); ++i) {
-    if (kFilterCriteria[i].source != ListSource::kRecords) continue;
-    values.push_back(AsConfigValues(lists[i]));
-    entries.push_back({kFilterCriteria[i].keys, values.back()});
-  }
   if (!table_error.isEmpty()) state_.services.ShowMessage(this, table_error);
-  try {
-    // In one replacement: the file never holds the new lists with the old name.
-    ini.WriteListsAndString(entries, kDatabaseSection, kDatabaseKey, IniValueFor(configured));
-    ini.UpdateFile();
-  } catch (const IniWriteError& e) {
-    // The database stays open; the user must know that the file still names the old one.
-    throw std::runtime_error("The database \"" + path +
-                             "\" is open, but it will not open at the next start: " +
-                             kConfigFileName + " could not be changed to name it. " + e.what());
-  }
+  WriteOpenedDatabase(ini, lists, configured, path);
 }
 
 void TForm1::EndWithMessage(const QString& text) {
@@ -342,27 +349,18 @@ void TForm1::EndWithMessage(const QString& text) {
   state_.services.Exit(0);
 }
 
-void TForm1::StartupLoad() {
-  const LoadScope loading(state_);
-  // A first run in the user's folder that could not copy the demo there has nothing to load;
-  // it writes nothing, so the next start copies again.
-  if (!folder_.copy_error.isEmpty()) {
-    EndWithMessage(folder_.copy_error);
-    return;
-  }
-  // A folder, file or link of another user (root run with that user's home) is neither read
-  // nor written, and nothing is loaded: links planted there would lead to files that user may
-  // not touch.
-  const auto refused = [this](const std::string& path) {
-    const std::string refusal = OwnFileRefusal(path);
-    if (refusal.empty()) return false;
-    EndWithMessage(QStringLiteral("%1: it is neither read nor written.")
-                       .arg(QFile::decodeName(refusal.c_str())));
-    return true;
-  };
+bool TForm1::RefusedAsOthers(const std::string& path) {
+  const std::string refusal = OwnFileRefusal(path);
+  if (refusal.empty()) return false;
+  EndWithMessage(QStringLiteral("%1: it is neither read nor written.")
+                     .arg(QFile::decodeName(refusal.c_str())));
+  return true;
+}
+
+bool TForm1::ReadStartupConfig() {
   // Program directory, configuration, database name. A first run writes the name at once.
   const std::string config_path = ProgramPath(kConfigFileName);
-  if (refused(config_path)) return;
+  if (RefusedAsOthers(config_path)) return false;
   config_existed_ = IsRegularFile(config_path);
   ini_ = std::make_unique<IniFile>(config_path, IniFile::Place::kDataFolder);
   if (config_existed_) {
@@ -372,7 +370,35 @@ void TForm1::StartupLoad() {
     ini_->WriteString(kDatabaseSection, kDatabaseKey, database_name_);
   }
   // A database named by an absolute name is where the user's own configuration points.
-  if (!IsAbsoluteName(database_name_) && refused(ProgramPath(database_name_))) return;
+  return IsAbsoluteName(database_name_) || !RefusedAsOthers(ProgramPath(database_name_));
+}
+
+void TForm1::LoadStartupDatabase(const std::string& database_path) {
+  // No events are handled while the file loads, on every core; the first page then shows its
+  // lines, also when the load fails part way.
+  Memo& m_bin = *bin_page_->M_Bin();
+  try {
+    database_->Load(database_path, DatabaseLoadOptions{.threads = LoadThreadsOfMachine(),
+                                                       .regular_file_only = true});
+  } catch (const RangeError& e) {
+    m_bin.ShowLines(database_->Lines());
+    throw std::runtime_error(RangeErrorText(e, database_path));
+  } catch (...) {
+    m_bin.ShowLines(database_->Lines());
+    throw;
+  }
+  m_bin.ShowLines(database_->Lines());
+}
+
+void TForm1::StartupLoad() {
+  const LoadScope loading(state_);
+  // A first run in the user's folder that could not copy the demo there has nothing to load;
+  // it writes nothing, so the next start copies again.
+  if (!folder_.copy_error.isEmpty()) {
+    EndWithMessage(folder_.copy_error);
+    return;
+  }
+  if (!ReadStartupConfig()) return;
 
   // Wait window and hourglass.
   LoadScreen load_screen(*wait_form_, *this);
@@ -401,20 +427,7 @@ void TForm1::StartupLoad() {
   }
   PumpMessages();
 
-  // No events are handled while the file loads, on every core; the first page then shows its
-  // lines, also when the load fails part way.
-  Memo& m_bin = *bin_page_->M_Bin();
-  try {
-    database_->Load(database_path, DatabaseLoadOptions{.threads = LoadThreadsOfMachine(),
-                                                       .regular_file_only = true});
-  } catch (const RangeError& e) {
-    m_bin.ShowLines(database_->Lines());
-    throw std::runtime_error(RangeErrorText(e, database_path));
-  } catch (...) {
-    m_bin.ShowLines(database_->Lines());
-    throw;
-  }
-  m_bin.ShowLines(database_->Lines());
+  LoadStartupDatabase(database_path);
   // The eight-digit table beside the database; a bad one leaves the database loaded without it.
   const QString table_error = LoadEightDigitTable(
       *database_, database_path,

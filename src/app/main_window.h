@@ -93,6 +93,18 @@ class TForm1 : public QWidget, public DatabaseHost {
   IniFile& Config();
   // Shows text, then closes the window and ends the process with exit code 0.
   void EndWithMessage(const QString& text);
+  // The steps of StartupLoad.
+  // Whether path is a folder, file or link of another user (a root run with that user's home):
+  // it is neither read nor written, and the program ends with a message that names it, for
+  // links planted there would lead to files that user may not touch.
+  bool RefusedAsOthers(const std::string& path);
+  // Opens the configuration into ini_ and reads the database's name into database_name_; a first
+  // run (config_existed_ false) writes the demo database's name. False when the program ends on
+  // a file of another user.
+  bool ReadStartupConfig();
+  // Loads database_path into database_ on every core and shows its lines on the first page, also
+  // when the load fails part way; a RangeError is thrown as its message.
+  void LoadStartupDatabase(const std::string& database_path);
 
   std::shared_ptr<BinDatabase> database_;  // the one state_.database reads
   AppState state_;

@@ -33,6 +33,50 @@ inline int64_t EightDigitValue(const char* p) {
   return value;
 }
 
+// The key of every line of list (kNoKey for a line without one), on several threads, each a
+// stretch of lines. A key of prefix 000000 is a RangeError naming the first such line.
+std::vector<uint32_t> KeysOfLines(const PlainDisplayList& list, unsigned threads) {
+  const size_t count = list.Count();
+  std::vector<uint32_t> key_of(count);
+  std::vector<size_t> bad_line(threads, SIZE_MAX);  // each stretch's first key of prefix 000000
+  RunOnThreads(threads, [&](unsigned k) {
+    const size_t begin = count * k / threads;
+    const size_t end = count * (k + 1) / threads;
+    for (size_t i = begin; i < end; ++i) {
+      const int64_t key = EightDigitKeyOf(list.Line(i));
+      if (key <= 0) {
+        key_of[i] = kNoKey;
+        continue;
+      }
+      if (key < kKeysPerPrefix && bad_line[k] == SIZE_MAX) bad_line[k] = i;
+      key_of[i] = static_cast<uint32_t>(key);
+    }
+  });
+  for (const size_t line : bad_line) {
+    if (line != SIZE_MAX) throw RangeError(static_cast<int64_t>(line) + 1);
+  }
+  return key_of;
+}
+
+// Writes the record of a key's line (trimmed, key first) at out in the store's form, header
+// first; returns its bytes. The line without its first two digits reads by the database's rules:
+// its six digits stand for the key's last six, its seventh character is the key's separator.
+size_t WriteKeyRecord(std::string_view trimmed, bool padded, char* out) {
+  std::array<uint8_t, BinRecord::kFieldCount> lengths;
+  char bin[8];
+  char* const texts = out + kRecordTextsHeader;
+  const size_t bytes =
+      WriteRecordTexts(trimmed.substr(2), padded, texts + kKeyLength, &lengths, bin);
+  // The Bin, the whole key, follows the Brand in the store's form.
+  const size_t brand = lengths[BinRecord::kBrand];
+  std::memmove(texts, texts + kKeyLength, brand);
+  std::memcpy(texts + brand, trimmed.data(), kKeyLength);
+  lengths[BinRecord::kBin] = kKeyLength;
+  for (size_t f = 0; f < BinRecord::kFieldCount; ++f)
+    out[f] = static_cast<char>(lengths[f]);
+  return kRecordTextsHeader + kKeyLength + bytes;
+}
+
 }  // namespace
 
 std::string EightDigitTablePath(std::string_view database_path) {
@@ -101,26 +145,14 @@ void EightDigitTable::LoadLines(const std::string& file_name, unsigned threads) 
   threads = std::clamp(threads, 1u, 16u);
   if (count < 4096) threads = 1;
 
-  // The key of every line, on several threads, each a stretch of lines.
-  std::vector<uint32_t> key_of(count);
-  std::vector<size_t> bad_line(threads, SIZE_MAX);  // each stretch's first key of prefix 000000
-  RunOnThreads(threads, [&](unsigned k) {
-    const size_t begin = count * k / threads;
-    const size_t end = count * (k + 1) / threads;
-    for (size_t i = begin; i < end; ++i) {
-      const int64_t key = EightDigitKeyOf(list.Line(i));
-      if (key <= 0) {
-        key_of[i] = kNoKey;
-        continue;
-      }
-      if (key < kKeysPerPrefix && bad_line[k] == SIZE_MAX) bad_line[k] = i;
-      key_of[i] = static_cast<uint32_t>(key);
-    }
-  });
-  for (const size_t line : bad_line) {
-    if (line != SIZE_MAX) throw RangeError(static_cast<int64_t>(line) + 1);
-  }
+  std::vector<uint32_t> key_of = KeysOfLines(list, threads);
+  MarkPrefixes(key_of);
+  const std::vector<uint32_t> line_of = LineOfEveryKey(std::move(key_of));
+  NumberRecords(line_of);
+  WriteTexts(list, line_of, threads);
+}
 
+void EightDigitTable::MarkPrefixes(const std::vector<uint32_t>& key_of) {
   bits_.assign(kWords, 0);
   for (const uint32_t key : key_of) {
     if (key == kNoKey) continue;
@@ -137,18 +169,23 @@ void EightDigitTable::LoadLines(const std::string& file_name, unsigned threads) 
     rank_[w] = prefixes;
     prefixes += static_cast<uint32_t>(std::popcount(bits_[w]));
   }
+  first_.resize(size_t{prefixes} + 1);
+}
 
-  // The line of every key, the later of two lines winning; then the records in key order.
-  std::vector<uint32_t> line_of(size_t{prefixes} * kKeysPerPrefix, 0);  // line + 1
-  for (size_t i = 0; i < count; ++i) {
+std::vector<uint32_t> EightDigitTable::LineOfEveryKey(std::vector<uint32_t> key_of) const {
+  std::vector<uint32_t> line_of((first_.size() - 1) * kKeysPerPrefix, 0);  // line + 1
+  for (size_t i = 0; i < key_of.size(); ++i) {
     const uint32_t key = key_of[i];
     if (key == kNoKey) continue;
     const size_t n = PrefixNumber(key / kKeysPerPrefix);
     line_of[n * kKeysPerPrefix + key % kKeysPerPrefix] = static_cast<uint32_t>(i + 1);
   }
-  decltype(key_of)().swap(key_of);
+  return line_of;
+}
+
+void EightDigitTable::NumberRecords(const std::vector<uint32_t>& line_of) {
+  const size_t prefixes = first_.size() - 1;
   entries_.assign(line_of.size(), 0);
-  first_.resize(size_t{prefixes} + 1);
   uint32_t records = 0;
   for (size_t n = 0; n < prefixes; ++n) {
     first_[n] = records;
@@ -160,72 +197,65 @@ void EightDigitTable::LoadLines(const std::string& file_name, unsigned threads) 
   }
   first_[prefixes] = records;
   records_.resize(records);
+}
 
-  // The records' texts, on several threads, each for a stretch of prefixes of about the same
-  // number of records, into a block of its own.
+void EightDigitTable::WriteTexts(const PlainDisplayList& list, const std::vector<uint32_t>& line_of,
+                                 unsigned threads) {
+  const size_t prefixes = first_.size() - 1;
+  const uint64_t records = records_.size();
   std::vector<std::unique_ptr<char, FreeTexts>> blocks(threads);
   std::vector<size_t> used(threads, 0);
-  const bool padded = list.ReadablePastLineEnd() >= 64;
   RunOnThreads(threads, [&](unsigned k) {
     const auto first_prefix = [&](unsigned j) -> size_t {
-      const uint32_t target = static_cast<uint32_t>(uint64_t{records} * j / threads);
+      const uint32_t target = static_cast<uint32_t>(records * j / threads);
       return static_cast<size_t>(std::lower_bound(first_.begin(), first_.end() - 1, target) -
                                  first_.begin());
     };
     const size_t begin = first_prefix(k);
     const size_t end = k + 1 == threads ? prefixes : first_prefix(k + 1);
-    if (begin >= end) return;
-    // Room for the longest form each line can give, and the slack of the last one's copies.
-    size_t room = kRecordTextSlack + kBlockPadding;
-    for (size_t e = begin * kKeysPerPrefix; e < end * kKeysPerPrefix; ++e) {
-      if (line_of[e] != 0)
-        room += list.Line(line_of[e] - 1).size() + kRecordTextsHeader + kStoredSeparators;
-    }
-    char* block = static_cast<char*>(std::malloc(room));
-    if (block == nullptr) throw std::bad_alloc();
-    blocks[k].reset(block);
-    size_t at = 0;
-    std::array<uint8_t, BinRecord::kFieldCount> lengths;
-    char bin[8];
-    for (size_t n = begin; n < end; ++n) {
-      for (size_t d = 0; d < kKeysPerPrefix; ++d) {
-        const uint32_t line_number = line_of[n * kKeysPerPrefix + d];
-        if (line_number == 0) continue;
-        const std::string_view trimmed = TrimControl(list.Line(line_number - 1));
-        // The line without its first two digits reads by the database's rules: its six digits
-        // stand for the key's last six, its seventh character is the key's separator.
-        char* const texts = block + at + kRecordTextsHeader;
-        const size_t bytes =
-            WriteRecordTexts(trimmed.substr(2), padded, texts + kKeyLength, &lengths, bin);
-        // The Bin, the whole key, follows the Brand in the store's form.
-        const size_t brand = lengths[BinRecord::kBrand];
-        std::memmove(texts, texts + kKeyLength, brand);
-        std::memcpy(texts + brand, trimmed.data(), kKeyLength);
-        lengths[BinRecord::kBin] = kKeyLength;
-        for (size_t f = 0; f < BinRecord::kFieldCount; ++f)
-          block[at + f] = static_cast<char>(lengths[f]);
-        BinRecord& record = records_[first_[n] + entries_[n * kKeysPerPrefix + d] - 1];
-        record.text_ = reinterpret_cast<const char*>(at);  // its place, until the block settles
-        record.bin_length_ = kKeyLength;
-        at += kRecordTextsHeader + kKeyLength + bytes;
-      }
-    }
-    // The block keeps what the texts use; then each record points into it.
-    char* settled = static_cast<char*>(std::realloc(block, at + kBlockPadding));
-    if (settled != nullptr) {
-      (void)blocks[k].release();
-      blocks[k].reset(settled);
-      block = settled;
-    }
-    used[k] = at + kBlockPadding;
-    for (size_t r = first_[begin]; r < first_[end]; ++r)
-      records_[r].text_ = block + reinterpret_cast<uintptr_t>(records_[r].text_);
+    if (begin < end) used[k] = WriteBlock(list, line_of, begin, end, &blocks[k]);
   });
   for (unsigned k = 0; k < threads; ++k) {
     if (!blocks[k]) continue;
     blocks_.push_back(std::move(blocks[k]));
     block_bytes_ += used[k];
   }
+}
+
+size_t EightDigitTable::WriteBlock(const PlainDisplayList& list,
+                                   const std::vector<uint32_t>& line_of, size_t begin, size_t end,
+                                   std::unique_ptr<char, FreeTexts>* block_texts) {
+  // Room for the longest form each line can give, and the slack of the last one's copies.
+  size_t room = kRecordTextSlack + kBlockPadding;
+  for (size_t e = begin * kKeysPerPrefix; e < end * kKeysPerPrefix; ++e) {
+    if (line_of[e] != 0)
+      room += list.Line(line_of[e] - 1).size() + kRecordTextsHeader + kStoredSeparators;
+  }
+  char* block = static_cast<char*>(std::malloc(room));
+  if (block == nullptr) throw std::bad_alloc();
+  block_texts->reset(block);
+  const bool padded = list.ReadablePastLineEnd() >= 64;
+  size_t at = 0;
+  for (size_t n = begin; n < end; ++n) {
+    for (size_t d = 0; d < kKeysPerPrefix; ++d) {
+      const uint32_t line_number = line_of[n * kKeysPerPrefix + d];
+      if (line_number == 0) continue;
+      BinRecord& record = records_[first_[n] + entries_[n * kKeysPerPrefix + d] - 1];
+      record.text_ = reinterpret_cast<const char*>(at);  // its place, until the block settles
+      record.bin_length_ = kKeyLength;
+      at += WriteKeyRecord(TrimControl(list.Line(line_number - 1)), padded, block + at);
+    }
+  }
+  // The block keeps what the texts use; then each record points into it.
+  char* settled = static_cast<char*>(std::realloc(block, at + kBlockPadding));
+  if (settled != nullptr) {
+    (void)block_texts->release();
+    block_texts->reset(settled);
+    block = settled;
+  }
+  for (size_t r = first_[begin]; r < first_[end]; ++r)
+    records_[r].text_ = block + reinterpret_cast<uintptr_t>(records_[r].text_);
+  return at + kBlockPadding;
 }
 
 }  // namespace dravello

@@ -16,6 +16,8 @@
 
 namespace dravello {
 
+class PlainDisplayList;
+
 // The keys a table can hold: 00000000 to 99999999. A key's first six digits are its prefix, the
 // BIN of the six-digit record it refines.
 inline constexpr int64_t kEightDigitKeys = 100'000'000;
@@ -140,7 +142,28 @@ class EightDigitTable {
     const uint64_t below = bits_[word] & ((uint64_t{1} << (prefix & 63)) - 1);
     return rank_[word] + static_cast<size_t>(std::popcount(below));
   }
+  struct FreeTexts {
+    void operator()(char* p) const;
+  };
+
+  // The load, in steps: LoadLines reads the file and hands its lines' keys on.
   void LoadLines(const std::string& file_name, unsigned threads);
+  // Sets bits_, rank_ and the lowest and highest prefix from the lines' keys (UINT32_MAX for none),
+  // and sizes first_.
+  void MarkPrefixes(const std::vector<uint32_t>& key_of);
+  // Per prefix number, 100 entries: 1 + the line of the key, the later of two lines winning,
+  // or 0 for no key. Frees key_of on return.
+  std::vector<uint32_t> LineOfEveryKey(std::vector<uint32_t> key_of) const;
+  // Sets entries_ and first_ from the lines of the keys, and sizes records_.
+  void NumberRecords(const std::vector<uint32_t>& line_of);
+  // Writes the records' texts, on several threads, each for a stretch of prefixes of about the
+  // same number of records, into a block of its own; the blocks go to blocks_.
+  void WriteTexts(const PlainDisplayList& list, const std::vector<uint32_t>& line_of,
+                  unsigned threads);
+  // Writes the records of prefix numbers begin to end into a block of their own, *block, and
+  // points them into it; returns the bytes the block holds.
+  size_t WriteBlock(const PlainDisplayList& list, const std::vector<uint32_t>& line_of,
+                    size_t begin, size_t end, std::unique_ptr<char, FreeTexts>* block);
 
   // A bit per prefix, and per word of bits the number of bits set in the words before it.
   std::vector<uint64_t> bits_;
@@ -150,9 +173,6 @@ class EightDigitTable {
   // Per prefix number, the index of its first record; one more at the end (the record count).
   std::vector<uint32_t> first_;
   std::vector<BinRecord> records_;
-  struct FreeTexts {
-    void operator()(char* p) const;
-  };
   std::vector<std::unique_ptr<char, FreeTexts>> blocks_;  // the records' texts
   size_t block_bytes_ = 0;
   int64_t lowest_prefix_ = kBinSpaceSize;

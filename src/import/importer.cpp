@@ -9,7 +9,6 @@
 #include <memory>
 #include <new>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -21,8 +20,10 @@
 #include "import/bin_entry.h"
 #include "import/country_codes.h"
 #include "import/csv_rows.h"
+#include "import/eight_digit_keys.h"
 #include "import/field_text.h"
 #include "import/import_error.h"
+#include "import/input_file.h"
 #include "import/list_columns.h"
 
 namespace dravello::importer {
@@ -35,8 +36,6 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr size_t kOutputPiece = size_t{1} << 20;
 // How far a first row with a NUL byte is read to see whether it is a heading.
 constexpr size_t kFirstRowAfterNul = size_t{64} << 10;
-// Bytes of the input read at a time.
-constexpr size_t kInputPiece = size_t{1} << 20;
 
 // An array of zeros from calloc: its pages cost nothing until they are written, so an import
 // that gives few BINs touches little of the tables by BIN.
@@ -101,6 +100,7 @@ class ListImporter::Impl {
     if (nul_line_ != 0) throw ImportError::NulByte(nul_line_);
     if (columns_ == nullptr) throw ImportError("Empty input: expected " + Expected(format_));
     CountMergedRows();
+    summary_.rows_longer_than_eight = eight_keys_.rows_longer_than_eight();
 
     std::string piece;
     piece.reserve(kOutputPiece + 4096);
@@ -121,32 +121,14 @@ class ListImporter::Impl {
       }
     }
     if (!piece.empty()) write(piece);
-    summary_.records8 = static_cast<int64_t>(eight_owner_.size());
+    summary_.records8 = eight_keys_.count();
     return summary_;
   }
 
-  bool HasEightDigitKeys() const { return !eight_owner_.empty(); }
+  bool HasEightDigitKeys() const { return !eight_keys_.empty(); }
 
   bool FinishTable(const std::function<bool(std::string_view)>& write) {
-    std::vector<std::pair<uint32_t, uint32_t>> keys(eight_owner_.begin(), eight_owner_.end());
-    std::sort(keys.begin(), keys.end());
-    std::string piece;
-    piece.reserve(kOutputPiece + 4096);
-    for (const auto& [key, owner] : keys) {
-      const EightRow& row = eight_rows_[owner >> 1];
-      char digits[9];
-      for (int i = 7, v = static_cast<int>(key); i >= 0; --i, v /= 10)
-        digits[i] = static_cast<char>('0' + v % 10);
-      digits[8] = ';';
-      piece.append(digits, 9);
-      piece.append(eight_tails_, row.tail_begin, row.tail_size);
-      piece.append("\r\n", 2);
-      if (piece.size() >= kOutputPiece) {
-        if (!write(piece)) return false;
-        piece.clear();
-      }
-    }
-    return piece.empty() || write(piece);
+    return eight_keys_.Write(write);
   }
 
  private:
@@ -312,78 +294,18 @@ class ListImporter::Impl {
     out_->pop_back();  // the separator after the last column
   }
 
-  // The eight-digit keys a row gives beside its six-digit BINs: an entry of eight or more digits
-  // gives the key of its first eight; a range with an end of eight or more digits gives the keys
-  // of the prefixes it covers only in part (a start shorter than eight digits counts as filled up
-  // with zeros, an end with nines), a prefix it covers whole being a six-digit BIN alone. An exact
-  // entry wins a key over a range; otherwise the first row wins.
+  // The eight-digit keys the row gives, with its record text when it wins one.
   void TakeEightDigitKeys(const CsvRow& row, const TypeIsoRecord* country) {
     const Columns& c = *columns_;
-    const std::string_view bin = Trimmed(row[c.bin]);
-    const std::string_view end = c.end == kNoColumn ? std::string_view() : Trimmed(row[c.end]);
-    const size_t bin_digits = LeadingDigits(bin);
-    const size_t end_digits = LeadingDigits(end);
-    if (bin_digits < 8 && end_digits < 8) return;
-    if (bin_digits > 8 || end_digits > 8) ++summary_.rows_longer_than_eight;
-    const bool exact = end.empty() || end == bin;
-    if (exact && bin_digits < 8) return;
-    const int64_t first = KeyOf(bin, bin_digits, '0');
-    const int64_t last = exact ? first : KeyOf(end, end_digits, '9');
-    if (last < first) return;
-    int64_t row_index = -1;  // its text, kept when it first gives a key
-    auto give = [&](int64_t from, int64_t to) {
-      for (int64_t key = std::max<int64_t>(from, kKeysPerPrefix); key <= to; ++key) {
-        const auto [it, added] = eight_owner_.try_emplace(static_cast<uint32_t>(key), 0);
-        if (!added && (!exact || (it->second & 1) != 0)) continue;  // an earlier row keeps it
-        if (row_index < 0) {
-          row_index = static_cast<int64_t>(eight_rows_.size());
-          const uint64_t begin = eight_tails_.size();
-          out_ = &eight_tails_;
-          AppendRecordTail(row, country);
-          out_ = &tails_;
-          eight_rows_.push_back({begin, eight_tails_.size() - begin});
-        }
-        it->second = static_cast<uint32_t>(row_index) << 1 | (exact ? 1u : 0u);
-      }
-    };
-    const int64_t first_prefix = first / kKeysPerPrefix;
-    const int64_t last_prefix = last / kKeysPerPrefix;
-    const bool starts_whole = first % kKeysPerPrefix == 0;
-    const bool ends_whole = last % kKeysPerPrefix == kKeysPerPrefix - 1;
-    if (exact) {
-      give(first, first);
-    } else if (first_prefix == last_prefix) {
-      if (!(starts_whole && ends_whole)) give(first, last);
-    } else {
-      if (!starts_whole) give(first, first_prefix * kKeysPerPrefix + kKeysPerPrefix - 1);
-      if (!ends_whole) give(last_prefix * kKeysPerPrefix, last);
-    }
-  }
-
-  static std::string_view Trimmed(std::string_view text) {
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32)
-      text.remove_prefix(1);
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32)
-      text.remove_suffix(1);
-    return text;
-  }
-  static size_t LeadingDigits(std::string_view text) {
-    size_t n = 0;
-    while (n < text.size() && text[n] >= '0' && text[n] <= '9')
-      ++n;
-    return n;
-  }
-  // The eight-digit key of a number's first digits, filled up with `fill` when fewer than eight.
-  static int64_t KeyOf(std::string_view text, size_t digits, char fill) {
-    int64_t key = 0;
-    for (size_t i = 0; i < 8; ++i)
-      key = key * 10 + ((i < digits ? text[i] : fill) - '0');
-    return key;
+    if (!eight_keys_.Take(row[c.bin], c.end == kNoColumn ? std::string_view() : row[c.end])) return;
+    out_ = eight_keys_.Texts();
+    AppendRecordTail(row, country);
+    out_ = &tails_;
+    eight_keys_.EndText();
   }
 
   // Keeps the row's record text; returns its index in rows_.
   uint32_t AddRow(const CsvRow& row, const BinSpan& span, const TypeIsoRecord* country) {
-    const Columns& c = *columns_;
     const uint64_t tail_begin = tails_.size();
     AppendRecordTail(row, country);
     rows_.push_back({tail_begin, span.first, span.last, 0,
@@ -482,15 +404,7 @@ class ListImporter::Impl {
   const InputFormat format_;
   CsvReader reader_;
   std::string start_;  // the first bytes, until it is clear whether they are a byte order mark
-  // The eight-digit keys: key to (index into eight_rows_) << 1 | exact, and the texts of the
-  // rows that give them.
-  std::unordered_map<uint32_t, uint32_t> eight_owner_;
-  struct EightRow {
-    uint64_t tail_begin;
-    uint64_t tail_size;
-  };
-  std::vector<EightRow> eight_rows_;
-  std::string eight_tails_;
+  EightDigitKeys eight_keys_;
   std::string* out_ = &tails_;  // where Append writes
   bool start_seen_ = false;
   int64_t nul_line_ = 0;  // the line of a NUL byte in the first row, while that row is read
@@ -536,54 +450,26 @@ bool ListImporter::FinishTable(const std::function<bool(std::string_view)>& writ
 
 namespace {
 
-// The input of ImportFile: a file, or standard input, read in pieces.
-class InputFile {
- public:
-  explicit InputFile(const std::string& path) : path_(path) {
-    if (path == "-") {
-      file_ = stdin;
-    } else {
-      file_ = OpenReadStream(path);  // named as the core names files: UTF-8 on Windows
-      if (file_ == nullptr) error_ = errno;
-    }
-  }
-  ~InputFile() {
-    if (file_ != nullptr && file_ != stdin) std::fclose(file_);
-  }
-  InputFile(const InputFile&) = delete;
-  InputFile& operator=(const InputFile&) = delete;
-
-  // The input's name in messages.
-  std::string Name() const { return path_ == "-" ? "standard input" : "\"" + path_ + "\""; }
-  // The message of a failed open or read.
-  std::string ErrorText() const {
-    const std::string reason = dravello::ErrorText(error_);
-    if (path_ == "-") return "Cannot read standard input. " + reason;
-    return FileOpenError(path_, reason).what();
-  }
-  bool failed() const { return error_ != 0; }
-
-  // Reads the next piece into *piece; false at the end or after a failure.
-  bool Read(std::string* piece) {
-    if (error_ != 0) return false;
-    piece->resize(kInputPiece);
-    const size_t n = std::fread(piece->data(), 1, piece->size(), file_);
-    piece->resize(n);
-    if (n > 0) return true;
-    if (std::ferror(file_)) error_ = errno != 0 ? errno : EIO;
-    return false;
-  }
-
- private:
-  std::string path_;
-  std::FILE* file_ = nullptr;
-  int error_ = 0;
-};
-
 ImportResult Failed(std::string message) {
   ImportResult result;
   result.error = std::move(message);
   return result;
+}
+
+// The table beside the database at output_path, when the list has eight-digit keys; one left from
+// an earlier import would no longer match the database, so it is emptied. Sets
+// summary->table_path when a table is written. Returns the message of a failure, else "". Called
+// before the database is replaced, so that a failure leaves both as they were.
+std::string WriteTableBeside(ListImporter& importer, const std::string& output_path,
+                             ImportSummary* summary) {
+  if (!importer.HasEightDigitKeys() && !EightDigitTableExists(output_path)) return "";
+  const std::string table_path = EightDigitTablePath(output_path);
+  FileWriter table;
+  if (!table.Open(table_path)) return FileCreateError(table_path, table.reason()).what();
+  importer.FinishTable([&](std::string_view bytes) { return table.Append(bytes); });
+  if (!table.Commit()) return "Cannot write to file \"" + table_path + "\". " + table.reason();
+  summary->table_path = table_path;
+  return "";
 }
 
 }  // namespace
@@ -631,20 +517,8 @@ ImportResult ImportFile(const std::string& input_path, InputFormat format,
       file.Commit();  // fails, as a write did, and gives the reason
       return Failed("Cannot write to file \"" + output_path + "\". " + file.reason());
     }
-    // The table beside the database, when the list has eight-digit keys; one left from an
-    // earlier import would no longer match the database, so it is emptied. It is complete before
-    // the database is replaced, so that a failure leaves both as they were.
-    const std::string table_path = EightDigitTablePath(output_path);
-    if (importer.HasEightDigitKeys() || EightDigitTableExists(output_path)) {
-      FileWriter table;
-      if (!table.Open(table_path))
-        return Failed(FileCreateError(table_path, table.reason()).what());
-      importer.FinishTable([&](std::string_view bytes) { return table.Append(bytes); });
-      if (!table.Commit()) {
-        return Failed("Cannot write to file \"" + table_path + "\". " + table.reason());
-      }
-      summary.table_path = table_path;
-    }
+    const std::string table_error = WriteTableBeside(importer, output_path, &summary);
+    if (!table_error.empty()) return Failed(table_error);
     if (!file.Commit()) {
       return Failed("Cannot write to file \"" + output_path + "\". " + file.reason());
     }
