@@ -2,8 +2,8 @@
 
 #include <cerrno>
 
-#include "data/errors.h"
-#include "data/file_streams.h"
+#include "base/errors.h"
+#include "base/file_streams.h"
 
 namespace dravello::importer {
 namespace {
