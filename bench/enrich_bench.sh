@@ -5,14 +5,14 @@
 #   bash bench/enrich_bench.sh [BUILD_DIR] [RUNS] [DATABASE]
 #
 # BUILD_DIR (default: build) must hold bin/dravello-cli, bin/gen_bin_db and bin/gen_transactions;
-# the script builds nothing. DATABASE is the database to enrich with: by default the real data of
-# /work/shared/data/real_bins.csv.gz when it is there (unpacked into the temporary directory), else
-# a generated one. The transactions (ROWS, default 1000000: masked card numbers, quoted merchant
-# names with commas, 85% of the BINs found) are generated from it. The commands are timed in RUNS
-# rounds (default 5), each once a round in turn, warm cache, output to /dev/null; the goals are
-# judged on the means. Miller's peer adds the six-digit key with put and joins the database on it
-# (the database given a heading row, outside the timing). Environment: ROWS, SEED (default 1),
-# MLR (default mlr).
+# the script builds nothing. DATABASE is the database to enrich with: by default the real data
+# REAL_BINS (default ../shared/data/real_bins.csv.gz beside the repository) when it is there
+# (unpacked into the temporary directory), else a generated one. The transactions (ROWS, default
+# 1000000: masked card numbers, quoted merchant names with commas, 85% of the BINs found) are
+# generated from it. The commands are timed in RUNS rounds (default 5), each once a round in turn,
+# warm cache, output to /dev/null; the goals are judged on the means. Miller's peer adds the
+# six-digit key with put and joins the database on it (the database given a heading row, outside
+# the timing). Environment: REAL_BINS, ROWS, SEED (default 1), MLR (default mlr).
 set -euo pipefail
 
 build=${1:-build}
@@ -23,7 +23,7 @@ cli="$bin/dravello-cli"
 rows=${ROWS:-1000000}
 seed=${SEED:-1}
 mlr_bin=${MLR:-mlr}
-real=/work/shared/data/real_bins.csv.gz
+real=${REAL_BINS:-$(cd "$(dirname "$0")/.." && pwd)/../shared/data/real_bins.csv.gz}
 
 for tool in "$cli" "$bin/gen_bin_db" "$bin/gen_transactions"; do
   [[ -x $tool ]] || { echo "enrich_bench: $tool is missing; build first" >&2; exit 1; }
