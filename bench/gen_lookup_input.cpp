@@ -84,13 +84,9 @@ int Generate(const Options& options) {
     const std::vector<int>& pool = pick_found ? found : not_found;
     AppendCardNumber(rng, pool[rng.Below(pool.size())], &buffer);
     buffer.append(options.crlf ? "\r\n" : "\n");
-    if (buffer.size() >= (1 << 20)) {
-      std::fwrite(buffer.data(), 1, buffer.size(), file);
-      buffer.clear();
-    }
+    dravello::bench::WriteWhenFull(file, &buffer);
   }
-  std::fwrite(buffer.data(), 1, buffer.size(), file);
-  return dravello::bench::FinishOutput(file, options.out);
+  return dravello::bench::FinishOutput(file, buffer, options.out);
 }
 
 }  // namespace

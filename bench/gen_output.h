@@ -19,6 +19,20 @@ inline int FinishOutput(std::FILE* file, const std::string& name) {
   return 0;
 }
 
+// Writes buffer to file once it holds a megabyte or more, and empties it: the generators build
+// their text in a buffer that they hand on in pieces of about that size.
+inline void WriteWhenFull(std::FILE* file, std::string* buffer) {
+  if (buffer->size() < (size_t{1} << 20)) return;
+  std::fwrite(buffer->data(), 1, buffer->size(), file);
+  buffer->clear();
+}
+
+// Writes what buffer still holds, then FinishOutput(file, name).
+inline int FinishOutput(std::FILE* file, const std::string& buffer, const std::string& name) {
+  std::fwrite(buffer.data(), 1, buffer.size(), file);
+  return FinishOutput(file, name);
+}
+
 }  // namespace dravello::bench
 
 #endif  // DRAVELLO_BENCH_GEN_OUTPUT_H_

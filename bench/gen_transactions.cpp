@@ -70,13 +70,9 @@ int Generate(const Options& options) {
                       static_cast<unsigned>(rng.Below(1000)), kForms[rng.Below(std::size(kForms))],
                       static_cast<unsigned>(rng.Below(500)), static_cast<unsigned>(rng.Below(100)));
     buffer.append(line, static_cast<size_t>(n));
-    if (buffer.size() >= (1 << 20)) {
-      std::fwrite(buffer.data(), 1, buffer.size(), file);
-      buffer.clear();
-    }
+    dravello::bench::WriteWhenFull(file, &buffer);
   }
-  std::fwrite(buffer.data(), 1, buffer.size(), file);
-  return dravello::bench::FinishOutput(file, options.out);
+  return dravello::bench::FinishOutput(file, buffer, options.out);
 }
 
 }  // namespace
