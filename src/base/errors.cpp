@@ -10,6 +10,10 @@ FileOpenError::FileOpenError(const std::string& path, const std::string& reason)
 FileCreateError::FileCreateError(const std::string& path, const std::string& reason)
     : std::runtime_error("Cannot create file \"" + path + "\". " + reason) {}
 
+std::string FileWriteErrorText(const std::string& path, const std::string& reason) {
+  return "Cannot write to file \"" + path + "\". " + reason;
+}
+
 RangeError::RangeError(int64_t line) : std::runtime_error("Range check error"), line_(line) {}
 
 std::string ErrorText(int error) {

@@ -20,6 +20,9 @@ class FileCreateError : public std::runtime_error {
   FileCreateError(const std::string& path, const std::string& reason);
 };
 
+// What a write that failed once its file was open says: "Cannot write to file "<path>". <reason>".
+std::string FileWriteErrorText(const std::string& path, const std::string& reason);
+
 // A value outside its allowed range. what() is always "Range check error"; line() is the
 // 1-based line of the input that held the value, or 0 when no line applies.
 class RangeError : public std::runtime_error {

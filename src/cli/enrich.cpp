@@ -125,7 +125,7 @@ int Enrich(const EnrichCommandOptions& options, std::FILE* out, std::FILE* err) 
   if (to_stdout) {
     ok = FinishOutput(&rows, kStandardOutput, err);
   } else if (!file.Commit()) {
-    PrintError(err, "Cannot write to file \"" + options.output + "\". " + file.reason());
+    PrintError(err, FileWriteErrorText(options.output, file.reason()));
     ok = false;
   }
   if (ok) PrintError(err, importer::EnrichSummaryText(summary));

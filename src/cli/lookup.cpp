@@ -230,8 +230,7 @@ int Lookup(const LookupOptions& options, std::FILE* out, std::FILE* err) {
   if (input.Failed(err)) return kExitFailure;
   bool ok = FinishOutput(&found, kStandardOutput, err);
   if (keep_not_found && !not_found_file.Commit()) {
-    PrintError(err,
-               "Cannot write to file \"" + options.not_found + "\". " + not_found_file.reason());
+    PrintError(err, FileWriteErrorText(options.not_found, not_found_file.reason()));
     ok = false;
   }
   return ok ? kExitOk : kExitFailure;

@@ -467,7 +467,7 @@ std::string WriteTableBeside(ListImporter& importer, const std::string& output_p
   FileWriter table;
   if (!table.Open(table_path)) return FileCreateError(table_path, table.reason()).what();
   importer.FinishTable([&](std::string_view bytes) { return table.Append(bytes); });
-  if (!table.Commit()) return "Cannot write to file \"" + table_path + "\". " + table.reason();
+  if (!table.Commit()) return FileWriteErrorText(table_path, table.reason());
   summary->table_path = table_path;
   return "";
 }
@@ -515,12 +515,12 @@ ImportResult ImportFile(const std::string& input_path, InputFormat format,
   } else {
     if (database_failed) {
       file.Commit();  // fails, as a write did, and gives the reason
-      return Failed("Cannot write to file \"" + output_path + "\". " + file.reason());
+      return Failed(FileWriteErrorText(output_path, file.reason()));
     }
     const std::string table_error = WriteTableBeside(importer, output_path, &summary);
     if (!table_error.empty()) return Failed(table_error);
     if (!file.Commit()) {
-      return Failed("Cannot write to file \"" + output_path + "\". " + file.reason());
+      return Failed(FileWriteErrorText(output_path, file.reason()));
     }
   }
   ImportResult result;

@@ -75,7 +75,7 @@ void EnrichCsvFile(AppState& state, QWidget* parent) {
     throw std::runtime_error("Cannot enrich \"" + in_path + "\". " + e.what());
   }
   if (!writer.Commit()) {
-    throw std::runtime_error("Cannot write to file \"" + out_path + "\". " + writer.reason());
+    throw std::runtime_error(FileWriteErrorText(out_path, writer.reason()));
   }
   state.last_save_dir = QFileInfo(*output).absolutePath();
   hourglass.Restore();
