@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <iterator>
 
+#include "base/utf8.h"
 #include "base/windows1252.h"
 
 namespace dravello::importer {
@@ -208,29 +209,15 @@ constexpr Form kForms[] = {
 static_assert(std::is_sorted(std::begin(kForms), std::end(kForms),
                              [](const Form& a, const Form& b) { return a.code < b.code; }));
 
-// Decodes the well-formed UTF-8 sequence at s[i], setting *code and *length; false when the bytes
-// there are no such sequence.
+// Decodes the well-formed UTF-8 sequence at s[i] (Utf8CharLength), setting *code and *length;
+// false when the bytes there are no such sequence.
 bool DecodeUtf8(std::string_view s, size_t i, uint32_t* code, size_t* length) {
-  const auto byte = [&s](size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char b = byte(i);
-  size_t n;
-  uint32_t c;
-  uint32_t lowest;
-  if (b >= 0xC2 && b <= 0xDF) {
-    n = 2, c = b & 0x1Fu, lowest = 0x80;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    n = 3, c = b & 0x0Fu, lowest = 0x800;
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    n = 4, c = b & 0x07u, lowest = 0x10000;
-  } else {
-    return false;
-  }
-  if (i + n > s.size()) return false;
-  for (size_t k = 1; k < n; ++k) {
-    if ((byte(i + k) & 0xC0u) != 0x80u) return false;
-    c = (c << 6) | (byte(i + k) & 0x3Fu);
-  }
-  if (c < lowest || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+  const size_t n = Utf8CharLength(s.substr(i));
+  if (n < 2) return false;
+  constexpr unsigned char kLeadBits[] = {0, 0, 0x1F, 0x0F, 0x07};
+  uint32_t c = static_cast<unsigned char>(s[i]) & kLeadBits[n];
+  for (size_t k = 1; k < n; ++k)
+    c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3Fu);
   *code = c;
   *length = n;
   return true;
