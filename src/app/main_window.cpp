@@ -369,8 +369,11 @@ bool TForm1::ReadStartupConfig() {
     database_name_ = kDemoDatabaseName;
     ini_->WriteString(kDatabaseSection, kDatabaseKey, database_name_);
   }
-  // A database named by an absolute name is where the user's own configuration points.
-  return IsAbsoluteName(database_name_) || !RefusedAsOthers(ProgramPath(database_name_));
+  // A database named by an absolute name is where the user's own configuration points; one in
+  // the data folder, and the eight-digit table beside it, must be the user's.
+  if (IsAbsoluteName(database_name_)) return true;
+  const std::string database_path = ProgramPath(database_name_);
+  return !RefusedAsOthers(database_path) && !RefusedAsOthers(EightDigitTablePath(database_path));
 }
 
 void TForm1::LoadStartupDatabase(const std::string& database_path) {

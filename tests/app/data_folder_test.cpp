@@ -505,6 +505,8 @@ class DataFolderTest : public QObject {
                                             << "The link \"%1/Dravello.ini\"";
     QTest::newRow("folder of another user") << "folder"
                                             << "The folder \"%1\"";
+    QTest::newRow("link as the eight-digit table") << "table link"
+                                                   << "The link \"%1/bins_iso_demo.8.csv\"";
   }
   void WhatAnotherUserPlantedIsNeitherFollowedNorWritten() {
 #if defined(_WIN32)
@@ -538,6 +540,10 @@ class DataFolderTest : public QObject {
     } else if (plant == "private link") {
       WriteFile(Install::In(user_dir, kDemoDatabaseName), kDemoBytes);
       plant_link(kConfigFileName, secret);
+    } else if (plant == "table link") {
+      WriteFile(Install::In(user_dir, kDemoDatabaseName), kDemoBytes);
+      WriteFile(Install::In(user_dir, kConfigFileName), "[BASE]\r\nKorvessa=bins_iso_demo.csv\r\n");
+      plant_link("bins_iso_demo.8.csv", secret);
     } else {
       ChangeOwner(user_dir, 65534, 65534);
     }
