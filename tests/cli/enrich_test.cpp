@@ -15,6 +15,7 @@
 #include "gtest/gtest.h"
 #include "support/faults.h"
 #include "support/run_program.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -41,22 +42,10 @@ const std::string kNone = ",,,,,,,,,,";
 
 class EnrichTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = dravello::platform::CreateUniqueFolder(::testing::TempDir() + "dravello_enrich_XXXXXX");
-    ASSERT_FALSE(dir_.empty());
-    db_ = WriteFile("bins.csv", kDatabase);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
-  std::string PathOf(const std::string& name) const { return dir_ + "/" + name; }
+  void SetUp() override { db_ = WriteFile("bins.csv", kDatabase); }
+  std::string PathOf(const std::string& name) const { return dir_.path().string() + "/" + name; }
   std::string WriteFile(const std::string& name, const std::string& bytes) {
-    const std::string path = PathOf(name);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    EXPECT_TRUE(out.good()) << path;
-    return path;
+    return dir_.Write(name, bytes);
   }
   Result Run(const std::vector<std::string>& args, const std::string& stdin_text = "",
              const std::function<void()>& in_child = {}) {
@@ -67,12 +56,12 @@ class EnrichTest : public ::testing::Test {
   // The files of the folder but the runs' own standard streams.
   size_t FileCount() const {
     size_t n = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(dir_))
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
       n += entry.path().filename().string().rfind("std", 0) != 0;
     return n;
   }
 
-  std::string dir_;
+  dravello::testing::TempDir dir_;
   std::string db_;
 };
 
