@@ -24,7 +24,7 @@ namespace dravello::cli {
 namespace {
 
 // Input bytes per chunk of a lookup, and the output a thread collects before it writes.
-constexpr size_t kLookupChunkBytes = size_t{64} << 10;
+constexpr size_t kLookupChunkBytes = size_t{16} << 10;
 constexpr size_t kOutputBytes = size_t{512} << 10;
 // The room an output text is given at the start: what it holds before it writes, and a little
 // more for the lines that pass that bound (a longer line grows the text).
