@@ -2,11 +2,16 @@
 #ifndef DRAVELLO_DATA_BIN_RECORD_H_
 #define DRAVELLO_DATA_BIN_RECORD_H_
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace dravello {
 
@@ -14,10 +19,23 @@ namespace dravello {
 inline constexpr int32_t kBinSpaceSize = 1'000'000;
 
 namespace internal_record {
-// The texts of a record made without a value: every length 0, the separators of the stored form
-// (see kRecordTextsHeader below), and readable padding.
-inline constexpr char kNoTexts[40] = {0, 0,   0,   0,   0,   0,   0,   0,   0,  0,
-                                      0, ';', ';', ';', ';', ';', ';', ';', ';'};
+// The texts of a record made without a value: every text empty, the header of the stored form
+// (see kRecordTextsHeader below) giving joined texts of 8 bytes, its separators, then readable
+// padding.
+inline constexpr char kNoTexts[32] = {0, 0, 8, 0, ';', ';', ';', ';', ';', ';', ';', ';'};
+
+// Bit k set where byte k of the 16 bytes at p is ";".
+inline uint32_t SemicolonMask16(const char* p) {
+#if defined(__SSE2__)
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(';'))));
+#else
+  uint32_t mask = 0;
+  for (int i = 0; i < 16; ++i)
+    mask |= static_cast<uint32_t>(p[i] == ';') << i;
+  return mask;
+#endif
+}
 }  // namespace internal_record
 
 // Eleven single-byte text fields of at most 255 bytes each, a to z never among them. The record
@@ -43,10 +61,7 @@ class BinRecord {
   };
   static constexpr size_t kMaxFieldLength = 255;
 
-  std::string_view Get(Field f) const {
-    if (f == kBin) return BinText();
-    return std::string_view(StoredText(f), Length(f));
-  }
+  std::string_view Get(Field f) const;
   std::string_view Brand() const { return Get(kBrand); }
   std::string_view Column9() const { return Get(kColumn9); }
   std::string_view Column7() const { return Get(kColumn7); }
@@ -81,12 +96,18 @@ class BinRecord {
   // whose Bin has at most six) lives in the record's texts, at its place in the stored form.
   static constexpr size_t kInlineBin = 7;
 
-  size_t Length(size_t f) const { return static_cast<unsigned char>(text_[f]); }
-  // Where field f's text starts in the stored form.
-  const char* StoredText(Field f) const;
+  size_t BrandLength() const { return static_cast<unsigned char>(text_[0]); }
+  size_t StoredBinLength() const { return static_cast<unsigned char>(text_[1]); }
+  // The joined texts, Column3 to Column11, and their bytes.
+  const char* Joined() const { return text_ + 4 + BrandLength() + StoredBinLength(); }
+  size_t JoinedSize() const {
+    return static_cast<unsigned char>(text_[2]) | size_t{static_cast<unsigned char>(text_[3])} << 8;
+  }
+  // The text at place `place` of the joined texts (0 for Column3, up to 8 for Column11).
+  std::string_view JoinedText(size_t place) const;
   std::string_view BinText() const {
     if (bin_length_ <= kInlineBin) return std::string_view(bin_, bin_length_);
-    return std::string_view(StoredText(kBin), Length(kBin));
+    return std::string_view(text_ + 4 + BrandLength(), StoredBinLength());
   }
 
   // The record's texts in the store's form (see RecordTexts below). Records whose texts are the
@@ -97,12 +118,15 @@ class BinRecord {
 };
 static_assert(sizeof(BinRecord) == 16, "a record is a pointer and its Bin");
 
-// The store's form of a record's texts: kFieldCount length bytes indexed by Field, then the texts
-// in kStoredOrder: Brand, Bin, and Column3 to Column11 in line order with a ";" after each but
-// the last, so that these read as the end of the record's result line. Bin's length byte is 0
-// and its text absent unless the Bin is too long for the record itself. The store keeps 16
-// readable bytes after every such block, for copies in 16-byte steps.
-inline constexpr size_t kRecordTextsHeader = BinRecord::kFieldCount;
+// The store's form of a record's texts: a header of four bytes, then the texts in kStoredOrder:
+// Brand, Bin, and Column3 to Column11 in line order with a ";" after each but the last, so that
+// these read as the end of the record's result line. The header holds the Brand's length, the
+// Bin's, and the bytes of the joined texts from Column3 on (two bytes, low first). Column3 to
+// Column10 never hold a ";" (they are a line's ";"-separated columns), so the separators give
+// their lengths; Column11, the rest of the line, may. Bin's length is 0 and its text absent
+// unless the Bin is too long for the record itself. The store keeps 16 readable bytes after every
+// such block, for copies and scans in 16-byte steps.
+inline constexpr size_t kRecordTextsHeader = 4;
 inline constexpr std::array<BinRecord::Field, BinRecord::kFieldCount> kStoredOrder = {
     BinRecord::kBrand,   BinRecord::kBin,      BinRecord::kColumn3, BinRecord::kType1,
     BinRecord::kType2,   BinRecord::kCountry,  BinRecord::kColumn7, BinRecord::kColumn8,
@@ -117,6 +141,17 @@ inline size_t StoredTextsBytes(const std::array<uint8_t, BinRecord::kFieldCount>
     bytes += n;
   return bytes;
 }
+// Writes the header of a stored form whose texts have these lengths (indexed by Field) at out.
+inline void WriteRecordTextsHeader(const std::array<uint8_t, BinRecord::kFieldCount>& lengths,
+                                   char* out) {
+  size_t joined = kStoredSeparators;
+  for (size_t i = kFirstJoined; i < BinRecord::kFieldCount; ++i)
+    joined += lengths[kStoredOrder[i]];
+  out[0] = static_cast<char>(lengths[BinRecord::kBrand]);
+  out[1] = static_cast<char>(lengths[BinRecord::kBin]);
+  out[2] = static_cast<char>(joined & 0xff);
+  out[3] = static_cast<char>(joined >> 8);
+}
 // Writes the texts of a stored form at out, in kStoredOrder with its separators, and returns the
 // end: copy(f, out) writes field f's text at out and returns the end of it.
 template <typename Copy>
@@ -128,45 +163,87 @@ char* WriteStoredTexts(char* out, Copy&& copy) {
   return out;
 }
 
-inline const char* BinRecord::StoredText(Field f) const {
-  // Each field's place in kStoredOrder.
-  static constexpr std::array<uint8_t, kFieldCount> kPlace = [] {
+namespace internal_record {
+// Calls at(k, offset) for the first `count` separators of the n joined texts at p (16 readable
+// bytes after them), k counting from 0, and stops early when at returns false. A separator is
+// a ";" among the first kStoredSeparators of them.
+template <typename At>
+inline void ForEachSeparator(const char* p, size_t n, size_t count, At&& at) {
+  size_t k = 0;
+  for (size_t block = 0; block < n && k < count; block += 16) {
+    uint32_t mask = SemicolonMask16(p + block);
+    if (n - block < 16) mask &= (uint32_t{1} << (n - block)) - 1;
+    for (; mask != 0 && k < count; mask &= mask - 1, ++k) {
+      if (!at(k, block + static_cast<size_t>(__builtin_ctz(mask)))) return;
+    }
+  }
+}
+}  // namespace internal_record
+
+inline std::string_view BinRecord::JoinedText(size_t place) const {
+  const char* const p = Joined();
+  const size_t n = JoinedSize();
+  size_t begin = 0;
+  size_t end = n;
+  // Column11, the last, ends with the texts; every other ends at its separator.
+  const size_t last = kStoredSeparators;
+  internal_record::ForEachSeparator(p, n, std::min(place + 1, last), [&](size_t k, size_t at) {
+    if (k + 1 == place) begin = at + 1;
+    if (k == place) {
+      end = at;
+      return false;
+    }
+    return true;
+  });
+  return std::string_view(p + begin, end - begin);
+}
+
+inline std::string_view BinRecord::Get(Field f) const {
+  // Each joined field's place among the joined texts.
+  static constexpr std::array<uint8_t, kFieldCount> kJoinedPlace = [] {
     std::array<uint8_t, kFieldCount> place{};
-    for (size_t i = 0; i < kFieldCount; ++i)
-      place[kStoredOrder[i]] = static_cast<uint8_t>(i);
+    for (size_t i = kFirstJoined; i < kFieldCount; ++i)
+      place[kStoredOrder[i]] = static_cast<uint8_t>(i - kFirstJoined);
     return place;
   }();
-  const char* p = text_ + kRecordTextsHeader;
-  const size_t place = kPlace[f];
-  for (size_t i = 0; i < place; ++i)
-    p += Length(kStoredOrder[i]) + (i >= kFirstJoined ? 1 : 0);
-  return p;
+  if (f == kBin) return BinText();
+  if (f == kBrand) return std::string_view(text_ + kRecordTextsHeader, BrandLength());
+  return JoinedText(kJoinedPlace[f]);
 }
 
 inline std::array<std::string_view, BinRecord::kFieldCount> BinRecord::Fields() const {
   std::array<std::string_view, kFieldCount> out;
-  const char* p = text_ + kRecordTextsHeader;
-  for (size_t i = 0; i < kFieldCount; ++i) {
-    const Field f = kStoredOrder[i];
-    out[f] = std::string_view(p, Length(f));
-    p += Length(f) + (i >= kFirstJoined ? 1 : 0);
+  out[kBrand] = std::string_view(text_ + kRecordTextsHeader, BrandLength());
+  out[kBin] = BinText();
+  const char* const p = Joined();
+  const size_t n = JoinedSize();
+  size_t begin = 0;
+  size_t place = kFirstJoined;
+  internal_record::ForEachSeparator(p, n, kStoredSeparators, [&](size_t, size_t at) {
+    out[kStoredOrder[place++]] = std::string_view(p + begin, at - begin);
+    begin = at + 1;
+    return true;
+  });
+  // Fields after the last separator found: the last takes the rest (a record of the store has
+  // every separator, so this is Column11 alone).
+  for (; place < kFieldCount; ++place) {
+    out[kStoredOrder[place]] = std::string_view(p + begin, n - begin);
+    begin = n;
   }
-  if (bin_length_ <= kInlineBin) out[kBin] = std::string_view(bin_, bin_length_);
   return out;
 }
 
 inline std::string_view BinRecord::LineTail(bool from_country) const {
   static_assert(kStoredOrder[kFirstJoined] == kColumn3 && kStoredOrder[5] == kCountry);
-  const char* begin = text_ + kRecordTextsHeader + Length(kBrand) + Length(kBin);
-  size_t size = kStoredSeparators;
-  for (size_t i = kFirstJoined; i < kFieldCount; ++i)
-    size += Length(kStoredOrder[i]);
-  if (from_country) {
-    const size_t skipped = Length(kColumn3) + Length(kType1) + Length(kType2) + 3;
-    begin += skipped;
-    size -= skipped;
-  }
-  return std::string_view(begin, size);
+  const std::string_view joined(Joined(), JoinedSize());
+  if (!from_country) return joined;
+  // Country follows Column3, Type1 and Type2: it starts after the third separator.
+  size_t begin = joined.size();
+  internal_record::ForEachSeparator(joined.data(), joined.size(), 3, [&](size_t k, size_t at) {
+    if (k == 2) begin = at + 1;
+    return true;
+  });
+  return joined.substr(begin);
 }
 
 // The eleven texts of a record to be stored, indexed by BinRecord::Field.

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 
 #include "base/errors.h"
@@ -40,8 +41,7 @@ char* BinStore::NewBlock(size_t n) {
 
 const char* BinStore::TakeRoomText(const std::array<uint8_t, BinRecord::kFieldCount>& lengths) {
   char* const text = block_next_;
-  for (size_t i = 0; i < BinRecord::kFieldCount; ++i)
-    text[i] = static_cast<char>(lengths[i]);
+  WriteRecordTextsHeader(lengths, text);
   const size_t bytes = StoredTextsBytes(lengths);
   if (SameRecordTexts(text, last_text_, bytes)) return last_text_;
   block_next_ += bytes;
@@ -92,6 +92,11 @@ void BinStore::CommitRecord(int32_t v, const std::array<uint8_t, BinRecord::kFie
 
 void BinStore::StoreRecord(int32_t v, const RecordFields& fields) {
   if (v < 1 || v >= kSlotCount) throw RangeError();
+  // The stored form finds these fields by their separators.
+  for (size_t i = kFirstJoined; i + 1 < BinRecord::kFieldCount; ++i) {
+    if (fields[kStoredOrder[i]].find(';') != std::string_view::npos)
+      throw std::invalid_argument("a record's Column3 to Column10 hold no \";\"");
+  }
   std::array<uint8_t, BinRecord::kFieldCount> lengths;
   for (size_t i = 0; i < BinRecord::kFieldCount; ++i)
     lengths[i] = static_cast<uint8_t>(std::min(fields[i].size(), BinRecord::kMaxFieldLength));

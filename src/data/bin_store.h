@@ -104,7 +104,9 @@ class BinStore {
 
   // Stores a record at v, 1 <= v <= 999,999, from the field texts, each cut to its first 255
   // bytes; a record already in slot v is released and replaced. Does not touch the bounds.
-  // Throws RangeError for v outside 1 to 999,999, std::bad_alloc when memory runs out.
+  // Column3 to Column10 hold no ";", as no column of a line does (Column11, the rest, may).
+  // Throws RangeError for v outside 1 to 999,999, std::invalid_argument for a ";" in Column3 to
+  // Column10, std::bad_alloc when memory runs out.
   // The loaders store in bulk instead; tests and fuzz targets build their stores with this.
   void StoreRecord(int32_t v, const RecordFields& fields);
 

@@ -72,8 +72,7 @@ size_t WriteKeyRecord(std::string_view trimmed, bool padded, char* out) {
   std::memmove(texts, texts + kKeyLength, brand);
   std::memcpy(texts + brand, trimmed.data(), kKeyLength);
   lengths[BinRecord::kBin] = kKeyLength;
-  for (size_t f = 0; f < BinRecord::kFieldCount; ++f)
-    out[f] = static_cast<char>(lengths[f]);
+  WriteRecordTextsHeader(lengths, out);
   return kRecordTextsHeader + kKeyLength + bytes;
 }
 

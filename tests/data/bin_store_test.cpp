@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,37 @@ TEST(BinStoreTest, StoresFieldsCutTo255AndLeavesBoundsAlone) {
   ExpectRecord(store.RecordAt(412921), texts);
   EXPECT_EQ(store.LowestBin(), 100'000'000);
   EXPECT_EQ(store.HighestBin(), 0);
+}
+
+// Every field at its longest: the joined texts pass 255 bytes, and each field is still found by
+// its separators, a ";" in Column11 among them.
+TEST(BinStoreTest, EveryFieldAtItsLongestKeepsItsText) {
+  BinStore store;
+  std::array<std::string, BinRecord::kFieldCount> texts;
+  for (size_t f = 0; f < texts.size(); ++f)
+    texts[f] = std::string(BinRecord::kMaxFieldLength, static_cast<char>('A' + f));
+  texts[BinRecord::kBin] = "412921";
+  texts[BinRecord::kColumn11][7] = ';';
+  store.StoreRecord(412921, FieldsOf(texts));
+  ExpectRecord(store.RecordAt(412921), texts);
+}
+
+// A ";" in a field that a line's columns never give would move the fields after it: the store
+// refuses it and keeps the slot as it was.
+TEST(BinStoreTest, SeparatorInsideAColumnIsRefused) {
+  BinStore store;
+  for (const BinRecord::Field f :
+       {BinRecord::kColumn3, BinRecord::kType1, BinRecord::kType2, BinRecord::kCountry,
+        BinRecord::kColumn7, BinRecord::kColumn8, BinRecord::kColumn9, BinRecord::kColumn10}) {
+    std::array<std::string, BinRecord::kFieldCount> texts = TextsFor(5);
+    texts[f] = "A;B";
+    EXPECT_THROW(store.StoreRecord(5, FieldsOf(texts)), std::invalid_argument) << "field " << f;
+    EXPECT_EQ(store.RecordAt(5), nullptr);
+  }
+  std::array<std::string, BinRecord::kFieldCount> texts = TextsFor(5);
+  texts[BinRecord::kColumn11] = "A;B;;";
+  store.StoreRecord(5, FieldsOf(texts));
+  ExpectRecord(store.RecordAt(5), texts);
 }
 
 TEST(BinStoreTest, RecordWithEmptyTextsOccupiesItsSlot) {

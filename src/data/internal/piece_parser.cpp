@@ -49,7 +49,7 @@ const char* WriteOwnTexts(std::string_view line, char* out, const char* last_tex
   const size_t used = WriteRecordTexts(line, true, out + kRecordTextsHeader, &lengths, bin);
   *bin_length = lengths[BinRecord::kBin];
   lengths[BinRecord::kBin] = 0;
-  std::memcpy(out, lengths.data(), kRecordTextsHeader);
+  WriteRecordTextsHeader(lengths, out);
   const size_t bytes = kRecordTextsHeader + used;
   *taken = 0;
   if (SameRecordTexts(out, last_text, bytes)) return last_text;
