@@ -158,8 +158,8 @@ int32_t BinStore::SettleBulkRecord(size_t index, const char* base) {
   BinRecord& record = records_[index];
   uint64_t staged;
   std::memcpy(&staged, &record.text_, sizeof staged);
-  record.text_ = base + ((staged & 0xffffffffu) << 2);
-  return static_cast<int32_t>(staged >> 32);
+  record.text_ = base + (staged & ((uint64_t{1} << kStagedOffsetBits) - 1));
+  return static_cast<int32_t>(staged >> kStagedOffsetBits);
 }
 
 void BinStore::EndBulkRecords(size_t end, int32_t lowest_slot, int32_t highest_slot) {

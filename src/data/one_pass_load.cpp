@@ -429,9 +429,9 @@ OnePassLoad::OnePassLoad(const std::string& file_name, BinStore& store, size_t s
       (size <= kSmallFile ? size / 2 + 1 : size / 40) + slack * EntryRoom::kChunk;
   const size_t room_bytes =
       (size <= kSmallFile ? size * 10 : size + size / 2) + slack * TextRoom::kChunk;
-  // Texts are named by 32-bit offsets, records by 32-bit indexes.
-  fits_ =
-      room_bytes / kTextAlign < 0xffffffffu && store.RecordEntries() + entry_count < 0xffffffffu;
+  // Staged texts are named by 44-bit offsets, records by 32-bit indexes.
+  fits_ = room_bytes < (uint64_t{1} << BinStore::kStagedOffsetBits) &&
+          store.RecordEntries() + entry_count < 0xffffffffu;
   if (!fits_) return;
   room_.emplace(room_bytes);
   first_entry_ = store.AppendBulkRecords(entry_count, BinStore::kSlotCount, 0);

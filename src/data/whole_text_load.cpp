@@ -315,7 +315,7 @@ void FinishPieces(const std::vector<Piece>& pieces, const PieceTotals& totals, B
 // and the stored form's separators, so each piece's bytes and a header and the separators per
 // record are room enough; pages never written are never touched. Null without records.
 constexpr size_t kRoomSlack = kRecordTextSlack + 16;
-constexpr size_t kRoomPerRecord = kRecordTextsHeader + kStoredSeparators + kTextAlign;
+constexpr size_t kRoomPerRecord = kRecordTextsHeader + kStoredSeparators;
 char* RoomForTexts(const std::vector<Piece>& pieces, const PieceTotals& totals, BinStore* store) {
   if (totals.record_count == 0) return nullptr;
   auto block = std::make_unique_for_overwrite<char[]>(pieces[totals.stored_pieces - 1].end +
@@ -326,8 +326,7 @@ char* RoomForTexts(const std::vector<Piece>& pieces, const PieceTotals& totals, 
   return texts;
 }
 inline size_t RoomOf(const Piece& piece, size_t c, const PieceTotals& totals) {
-  const size_t at = piece.begin + totals.first_record[c] * kRoomPerRecord + c * kRoomSlack;
-  return (at + kTextAlign - 1) & ~(kTextAlign - 1);
+  return piece.begin + totals.first_record[c] * kRoomPerRecord + c * kRoomSlack;
 }
 
 // Where the piece that starts at or after `from` begins: just after the first line break at or

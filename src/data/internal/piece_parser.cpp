@@ -62,7 +62,7 @@ const char* WriteOwnTexts(std::string_view line, char* out, const char* last_tex
       return texts;
     }
   }
-  *taken = (bytes + kTextAlign - 1) & ~(kTextAlign - 1);
+  *taken = bytes;
   return out;
 }
 

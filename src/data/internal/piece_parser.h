@@ -87,8 +87,7 @@ struct SetUse {
   size_t found = 0;
 };
 
-// Writes the texts of a record line at out (room for the header, the line and the slack, at a
-// multiple of kTextAlign) and returns the texts the record is to point at: last_text when they
+// Writes the texts of a record line at out (room for the header, the line and the slack) and returns the texts the record is to point at: last_text when they
 // equal the record's before, else the same texts stored earlier (through shared, unless it is
 // null or no longer worthwhile; *use counts what it asked), else out itself. *taken is what the
 // texts then occupy at out (0 unless they are out's); bin gets the BIN text and *bin_length its
@@ -127,7 +126,7 @@ void ForEachLineIn(const char* text, size_t begin, size_t end, Line&& line) {
 //   sink.BadLine(index)       a line (index counted from 0 in the piece) whose BIN lies outside
 //                             1 to 999,999;
 //   sink.Wanted(v, begin)     a record line of BIN v: false when it is not to be stored;
-//   sink.Room(n)              room for n bytes of texts at a multiple of kTextAlign, or null to
+//   sink.Room(n)              room for n bytes of texts, or null to
 //                             stop (Storing is then false);
 //   sink.Took(n)              the room's first n bytes are taken;
 //   sink.Record(v, texts, bin) the record: its texts (sink's, or a record's before it) and its

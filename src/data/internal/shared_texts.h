@@ -36,10 +36,10 @@ class SharedTexts {
   // address cache; the threads touch the set's parts side by side first.
   void TouchPart(size_t part, size_t parts) { entries_.TouchPart(part, parts); }
 
-  // The texts equal to the `bytes` bytes of record texts at text (at a multiple of kTextAlign in
-  // the block, never changed afterwards): those of an earlier call, or text itself, now in the set.
+  // The texts equal to the `bytes` bytes of record texts at text (in the block, never changed
+  // afterwards): those of an earlier call, or text itself, now in the set.
   const char* Share(const char* text, size_t bytes) {
-    const size_t offset = static_cast<size_t>(text - base_) / kTextAlign;
+    const size_t offset = static_cast<size_t>(text - base_);
     if (offset >= 0xffffffffu) return text;  // beyond what an entry can name: not shared
     const uint32_t mine = static_cast<uint32_t>(offset + 1);
     size_t i = Hash(text, bytes) & mask_;
@@ -54,7 +54,7 @@ class SharedTexts {
           return text;
         }
       }
-      const char* other = base_ + size_t{seen - 1} * kTextAlign;
+      const char* other = base_ + size_t{seen - 1};
       if (SameRecordTexts(text, other, bytes)) return other;
     }
     return text;  // the set is full here

@@ -13,10 +13,6 @@
 
 namespace dravello {
 
-// Record texts start at multiples of this in their room: a staged record names its texts by
-// their offset over 4 (BinStore::StageBulkRecord).
-inline constexpr size_t kTextAlign = 4;
-
 // The room of a one-pass load's record texts: one block sized from the file, handed to the
 // threads a chunk at a time. Records that repeat the texts of the few before them take those
 // texts, so a real file uses a part of it, and pages never written are never touched.
@@ -38,10 +34,9 @@ class TextRoom {
 
   char* base() const { return base_; }
   size_t size() const { return size_; }
-  // A new chunk of at least n bytes at a multiple of kTextAlign, its end at *limit; null
-  // when the block is used up.
+  // A new chunk of at least n bytes, its end at *limit; null when the block is used up.
   char* TakeChunk(size_t n, char** limit) {
-    const size_t bytes = (std::max(n, kChunk) + kTextAlign - 1) & ~(kTextAlign - 1);
+    const size_t bytes = std::max(n, kChunk);
     const size_t at = used_.fetch_add(bytes, std::memory_order_relaxed);
     if (at > size_ || size_ - at < bytes) return nullptr;
     *limit = base_ + at + bytes;
