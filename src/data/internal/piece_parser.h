@@ -87,11 +87,11 @@ struct SetUse {
   size_t found = 0;
 };
 
-// Writes the texts of a record line at out (room for the header, the line and the slack) and returns the texts the record is to point at: last_text when they
-// equal the record's before, else the same texts stored earlier (through shared, unless it is
-// null or no longer worthwhile; *use counts what it asked), else out itself. *taken is what the
-// texts then occupy at out (0 unless they are out's); bin gets the BIN text and *bin_length its
-// length.
+// Writes the texts of a record line at out (room for the header, the line and the slack) and
+// returns the texts the record is to point at: last_text when they equal the record's before, else
+// the same texts stored earlier (through shared, unless it is null or no longer worthwhile; *use
+// counts what it asked), else out itself. *taken is what the texts then occupy at out (0 unless
+// they are out's); bin gets the BIN text and *bin_length its length.
 const char* WriteOwnTexts(std::string_view line, char* out, const char* last_text,
                           SharedTexts* shared, char* bin, size_t* bin_length, size_t* taken,
                           SetUse* use);
