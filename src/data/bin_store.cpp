@@ -24,9 +24,7 @@ constexpr size_t kBlockPadding = 16;
 
 }  // namespace
 
-BinStore::BinStore() : slots_(kSlotCount * sizeof(uint32_t)) {
-  slots_.Prefault();
-}
+BinStore::BinStore() : slots_(kSlotCount * sizeof(uint32_t)) {}
 
 char* BinStore::NewBlock(size_t n) {
   const size_t shift = std::min<size_t>(blocks_.size(), 7);

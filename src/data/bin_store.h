@@ -98,6 +98,12 @@ class BinStore {
 
   // Asks the processor to fetch what RecordAt(v) reads first, for loops that look up many
   // scattered BINs. A hint; does nothing for v outside 0 to 999,999.
+  // Makes part `part` of `parts` of the slots' pages present, so that a bulk load takes their
+  // page faults on threads of its choice, beside other work; the slots keep their values, and
+  // other threads may claim slots meanwhile. Pages not made present so appear where first
+  // written.
+  void TouchSlots(size_t part, size_t parts) { slots_.TouchPart(part, parts); }
+
   void PrefetchSlot(int64_t v) const {
     if (v >= 0 && v < kSlotCount) __builtin_prefetch(slots_.get() + v);
   }

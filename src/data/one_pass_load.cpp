@@ -458,6 +458,9 @@ void OnePassLoad::Work(unsigned k) {
   } else {
     all_made_.Wait();
   }
+  // The slots are first needed once every piece is parsed: two threads make their pages present
+  // first, side by side with the others' parsing, instead of this thread before the pass.
+  if (threads_ >= 3 && k + 2 >= threads_) store_.TouchSlots(threads_ - 1 - k, 2);
   PassThread& thread = state_[k];
   for (size_t c = next_.fetch_add(1, std::memory_order_relaxed); c < count_;
        c = next_.fetch_add(1, std::memory_order_relaxed)) {
