@@ -26,9 +26,13 @@ class OrderedChunks {
   OrderedChunks(unsigned threads, const std::vector<size_t>& rooms,
                 const std::function<bool(unsigned)>& take,
                 const std::function<void(unsigned, ChunkOutput&, ChunkTurn&)>& work,
-                const std::function<void(size_t, const ChunkOutput&)>& write)
-      : threads_(std::max(1u, threads)), take_(take), work_(work), write_(write) {
-    slots_.resize(size_t{threads_} * kOutputsPerThread);
+                const std::function<void(size_t, const ChunkOutput&)>& write, size_t outputs)
+      : threads_(std::max(1u, threads)),
+        outputs_per_thread_(std::max<size_t>(outputs, 1)),
+        take_(take),
+        work_(work),
+        write_(write) {
+    slots_.resize(size_t{threads_} * outputs_per_thread_);
     // Every room starts on a page of its own: two threads never write the same page first.
     std::vector<size_t> room_bytes(rooms.size());
     size_t slot_bytes = 0;
@@ -70,8 +74,6 @@ class OrderedChunks {
   }
 
  private:
-  // Outputs per thread: the one its chunk fills, and one more that waits to be written.
-  static constexpr size_t kOutputsPerThread = 2;
   // Chunks after the one whose turn it is that may wait as marks of an empty output; one further
   // on waits in its slot.
   static constexpr size_t kEndedMarks = 4096;
@@ -118,10 +120,10 @@ class OrderedChunks {
   // One of thread k's slots that is not busy, emptied and marked busy; waits for one.
   Slot* FreeSlot(unsigned k) {
     std::unique_lock<std::mutex> lock(mutex_);
-    Slot* const first = &slots_[size_t{k} * kOutputsPerThread];
+    Slot* const first = &slots_[size_t{k} * outputs_per_thread_];
     Slot* free = nullptr;
     changed_.wait(lock, [&] {
-      for (size_t i = 0; i < kOutputsPerThread && free == nullptr; ++i) {
+      for (size_t i = 0; i < outputs_per_thread_ && free == nullptr; ++i) {
         if (!first[i].busy) free = &first[i];
       }
       return free != nullptr;
@@ -210,6 +212,8 @@ class OrderedChunks {
   }
 
   const unsigned threads_;
+  // Outputs per thread: the one its chunk fills, and those that wait to be written.
+  const size_t outputs_per_thread_;
   const std::function<bool(unsigned)>& take_;
   const std::function<void(unsigned, ChunkOutput&, ChunkTurn&)>& work_;
   const std::function<void(size_t, const ChunkOutput&)>& write_;
@@ -222,7 +226,7 @@ class OrderedChunks {
 
   std::mutex mutex_;  // guards everything below
   std::condition_variable changed_;
-  std::vector<Slot> slots_;  // kOutputsPerThread per thread
+  std::vector<Slot> slots_;  // outputs_per_thread_ per thread
   // By chunk number modulo kEndedMarks: the chunk has ended with an empty output before its turn.
   std::vector<bool> ended_empty_ = std::vector<bool>(kEndedMarks);
   ChunkOutput empty_output_;                    // what such a chunk writes
@@ -238,8 +242,9 @@ void ChunkTurn::Flush() {
 void ForEachChunkInOrder(unsigned threads, const std::vector<size_t>& rooms,
                          const std::function<bool(unsigned)>& take,
                          const std::function<void(unsigned, ChunkOutput&, ChunkTurn&)>& work,
-                         const std::function<void(size_t, const ChunkOutput&)>& write) {
-  OrderedChunks runner(threads, rooms, take, work, write);
+                         const std::function<void(size_t, const ChunkOutput&)>& write,
+                         size_t outputs) {
+  OrderedChunks runner(threads, rooms, take, work, write, outputs);
   runner.Run();
 }
 

@@ -107,15 +107,18 @@ class ChunkTurn {
 // takes); it is called for every chunk in chunk order (more than once for a chunk that flushes),
 // one call at a time, on any of the threads, and only after every earlier chunk's work has ended.
 // A thread whose chunk ends before the earlier ones leaves its output to be written and goes on
-// with the next chunk, up to a few outputs ahead of the writing that hold something; so at most a
-// few outputs per thread are held at once. An empty output is left as a mark that holds no room,
-// for chunks up to a few thousand ahead of the writing, so that a thread is not held up by the
-// chunks that found nothing. The first exception thrown by take, work or write reaches the caller
-// after every thread has ended; nothing after the chunk that failed is written.
+// with the next chunk, up to `outputs` outputs (at least 1) ahead of the writing that hold
+// something; so at most that many outputs per thread are held at once. More let a thread run on
+// past a chunk that is slow to end, at the cost of the memory its outputs fill. An empty output is
+// left as a mark that holds no room, for chunks up to a few thousand ahead of the writing, so that
+// a thread is not held up by the chunks that found nothing. The first exception thrown by take,
+// work or write reaches the caller after every thread has ended; nothing after the chunk that
+// failed is written.
 void ForEachChunkInOrder(unsigned threads, const std::vector<size_t>& rooms,
                          const std::function<bool(unsigned)>& take,
                          const std::function<void(unsigned, ChunkOutput&, ChunkTurn&)>& work,
-                         const std::function<void(size_t, const ChunkOutput&)>& write);
+                         const std::function<void(size_t, const ChunkOutput&)>& write,
+                         size_t outputs = 2);
 
 }  // namespace dravello
 

@@ -23,12 +23,16 @@
 namespace dravello::cli {
 namespace {
 
-// Input bytes per chunk of a lookup, and the output a thread collects before it writes.
+// Input bytes per chunk of a lookup, and the output a thread collects before it writes: a chunk
+// gives 30-60 KB of lines, seldom more.
 constexpr size_t kLookupChunkBytes = size_t{16} << 10;
-constexpr size_t kOutputBytes = size_t{512} << 10;
+constexpr size_t kOutputBytes = size_t{128} << 10;
 // The room an output text is given at the start: what it holds before it writes, and a little
 // more for the lines that pass that bound (a longer line grows the text).
 constexpr size_t kOutputRoom = kOutputBytes + (size_t{16} << 10);
+// Outputs a thread may hold while it waits for an earlier chunk's: a chunk's output is small, and
+// four let a thread run on past a slow chunk (the real data's lookup 8% faster than with two).
+constexpr size_t kHeldOutputs = 4;
 
 LookupOptions parsed;  // what the command line gave
 CLI::Option* not_found_option = nullptr;
@@ -207,7 +211,8 @@ void LookUpLines(const LookupContext& context, InputReader& input, OutputBuffer&
         if (context.keep_not_found) {
           not_found_file.Append(output[1].view());  // a failure shows at Commit
         }
-      });
+      },
+      kHeldOutputs);
 }
 
 }  // namespace

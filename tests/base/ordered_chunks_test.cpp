@@ -17,17 +17,20 @@ namespace {
 
 // Chunks of uneven cost, some flushing part of their output before they end and some with nothing
 // to write, so that later chunks often end first: whatever the threads, the output is written in
-// chunk order, once, and every chunk is written, each write told its chunk's number. Every chunk
-// finds its texts empty with the rooms asked for.
+// chunk order, once, and every chunk is written, each write told its chunk's number, however many
+// outputs a thread may hold. Every chunk finds its texts empty with the rooms asked for.
 TEST(OrderedChunksTest, OutputIsWrittenInChunkOrder) {
   struct Case {
     unsigned threads;
     size_t chunks;
-    size_t spin;  // a chunk's cost, in steps of a busy loop per unit
+    size_t spin;         // a chunk's cost, in steps of a busy loop per unit
+    size_t outputs = 2;  // held per thread
   };
   for (const Case c : {Case{1, 0, 20000}, Case{1, 5, 20000}, Case{2, 1, 20000}, Case{4, 37, 20000},
-                       Case{16, 300, 20000}, Case{8, 9000, 200}}) {
-    SCOPED_TRACE(::testing::Message() << c.threads << " threads, " << c.chunks << " chunks");
+                       Case{16, 300, 20000}, Case{8, 9000, 200}, Case{4, 200, 20000, 1},
+                       Case{8, 600, 2000, 4}, Case{3, 50, 20000, 0}}) {
+    SCOPED_TRACE(::testing::Message() << c.threads << " threads, " << c.chunks << " chunks, "
+                                      << c.outputs << " outputs");
     std::string written[2];  // by write only, one call at a time
     std::string expected[2];
     std::vector<size_t> chunk_of(c.threads);
@@ -69,7 +72,8 @@ TEST(OrderedChunksTest, OutputIsWrittenInChunkOrder) {
           }
           written[0] += output[0].view();
           written[1] += output[1].view();
-        });
+        },
+        c.outputs);
     EXPECT_EQ(writes_seen, c.chunks);
     for (size_t chunk = 0; chunk < c.chunks; ++chunk) {
       if (writes_nothing(chunk)) continue;

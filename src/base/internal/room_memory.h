@@ -15,7 +15,8 @@ namespace dravello {
 // does not leave the process its size for good. Safe on several threads at once.
 class RoomMemory {
  public:
-  // What the usual runs take: two texts of about 528 KB, two outputs a thread, 16 threads.
+  // What the usual runs take: a filter's two outputs a thread of 528 KB each, or a lookup's four
+  // of two texts of 144 KB, on 16 threads.
   static constexpr size_t kMostKept = size_t{64} << 20;
 
   struct Block {
