@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string_view>
 
 #if defined(__SSE2__)
@@ -60,6 +61,11 @@ class BinRecord {
     kFieldCount
   };
   static constexpr size_t kMaxFieldLength = 255;
+  // The bytes of the header of the texts' stored form (kRecordTextsHeader, below).
+  static constexpr size_t kRecordHeader = 4;
+
+  // A record of empty texts and an empty Bin.
+  BinRecord() { SetTexts(internal_record::kNoTexts); }
 
   std::string_view Get(Field f) const;
   std::string_view Brand() const { return Get(kBrand); }
@@ -77,10 +83,10 @@ class BinRecord {
   // True when the two records share their texts, and so have the same fields, Bin aside: a
   // test of those fields gives both the same answer. (Records with the same texts need not share
   // them.)
-  bool SharesTextsWith(const BinRecord& other) const { return text_ == other.text_; }
+  bool SharesTextsWith(const BinRecord& other) const { return Texts() == other.Texts(); }
   // A number that records sharing their texts have in common and others have not, never 0: a
   // key for tables of answers about the texts.
-  uintptr_t TextsKey() const { return reinterpret_cast<uintptr_t>(text_); }
+  uintptr_t TextsKey() const { return reinterpret_cast<uintptr_t>(Texts()); }
 
   // All eleven fields at once, indexed by Field; cheaper than eleven Get calls.
   std::array<std::string_view, kFieldCount> Fields() const;
@@ -92,31 +98,81 @@ class BinRecord {
  private:
   friend class BinStore;
   friend class EightDigitTable;
-  // A Bin of up to this many bytes is kept in the record itself; a longer one (never from a file,
-  // whose Bin has at most six) lives in the record's texts, at its place in the stored form.
-  static constexpr size_t kInlineBin = 7;
+  // A Bin of up to this many bytes and no NUL is kept in the record itself; a longer one (never
+  // from a file, whose Bin has at most six) lives in the record's texts, at its place in the
+  // stored form.
+  static constexpr size_t kInlineBin = 6;
+  // The bytes of the texts' address: the addresses of a process's memory need 48 bits at most
+  // on the machines we build for.
+  static constexpr size_t kAddressBytes = 6;
 
-  size_t BrandLength() const { return static_cast<unsigned char>(text_[0]); }
-  size_t StoredBinLength() const { return static_cast<unsigned char>(text_[1]); }
+  const char* Texts() const {
+    uint64_t address = 0;
+    std::memcpy(&address, address_, kAddressBytes);
+    return reinterpret_cast<const char*>(static_cast<uintptr_t>(address));
+  }
+  // Throws std::bad_alloc for texts at an address beyond 48 bits, which no system we know
+  // gives a process unless it asks.
+  void SetTexts(const char* texts) {
+    const uint64_t address = reinterpret_cast<uintptr_t>(texts);
+    if ((address >> (8 * kAddressBytes)) != 0) throw std::bad_alloc();
+    SetAddress(address);
+  }
+  // The address bytes as a number: a loader's place for the texts' offset until it knows their
+  // block (below 2^48).
+  uint64_t Address() const {
+    uint64_t address = 0;
+    std::memcpy(&address, address_, kAddressBytes);
+    return address;
+  }
+  void SetAddress(uint64_t address) { std::memcpy(address_, &address, kAddressBytes); }
+  static bool FitsInline(std::string_view bin) {
+    return bin.size() <= kInlineBin && bin.find('\0') == std::string_view::npos;
+  }
+  // Keeps the Bin in the record when it fits, else marks it as kept in the texts.
+  void SetBin(std::string_view bin) {
+    char inline_bin[kInlineBin] = {};
+    if (!FitsInline(bin)) {
+      inline_bin[kInlineBin - 1] = 1;  // after a NUL, which no inline Bin holds
+    } else if (bin.size() == kInlineBin) {
+      std::memcpy(inline_bin, bin.data(), kInlineBin);  // the usual Bin, copied without a call
+    } else {
+      std::memcpy(inline_bin, bin.data(), bin.size());
+    }
+    std::memcpy(bin_, inline_bin, kInlineBin);
+  }
+  void SetBinInTexts() { SetBin(std::string_view("\0", 1)); }
+  bool BinInTexts() const { return bin_[0] == 0 && bin_[kInlineBin - 1] == 1; }
+
+  size_t BrandLength() const { return static_cast<unsigned char>(Texts()[0]); }
+  size_t StoredBinLength() const { return static_cast<unsigned char>(Texts()[1]); }
   // The joined texts, Column3 to Column11, and their bytes.
-  const char* Joined() const { return text_ + 4 + BrandLength() + StoredBinLength(); }
+  const char* Joined() const {
+    const char* const t = Texts();
+    return t + kRecordHeader + static_cast<unsigned char>(t[0]) + static_cast<unsigned char>(t[1]);
+  }
   size_t JoinedSize() const {
-    return static_cast<unsigned char>(text_[2]) | size_t{static_cast<unsigned char>(text_[3])} << 8;
+    const char* const t = Texts();
+    return static_cast<unsigned char>(t[2]) | size_t{static_cast<unsigned char>(t[3])} << 8;
   }
   // The text at place `place` of the joined texts (0 for Column3, up to 8 for Column11).
   std::string_view JoinedText(size_t place) const;
   std::string_view BinText() const {
-    if (bin_length_ <= kInlineBin) return std::string_view(bin_, bin_length_);
-    return std::string_view(text_ + 4 + BrandLength(), StoredBinLength());
+    if (bin_[kInlineBin - 1] != 0) {
+      if (!BinInTexts()) return std::string_view(bin_, kInlineBin);
+      return std::string_view(Texts() + kRecordHeader + BrandLength(), StoredBinLength());
+    }
+    const void* nul = std::memchr(bin_, 0, kInlineBin);
+    return std::string_view(bin_, static_cast<size_t>(static_cast<const char*>(nul) - bin_));
   }
 
-  // The record's texts in the store's form (see RecordTexts below). Records whose texts are the
-  // same, as those of one issuer often are, share them.
-  const char* text_ = internal_record::kNoTexts;
-  uint8_t bin_length_ = 0;
+  // The address of the record's texts in the store's form (see RecordTexts below), low byte
+  // first; records whose texts are the same, as those of one issuer often are, share them. Then
+  // the Bin, padded with NULs (see SetBin).
+  unsigned char address_[kAddressBytes] = {};
   char bin_[kInlineBin] = {};
 };
-static_assert(sizeof(BinRecord) == 16, "a record is a pointer and its Bin");
+static_assert(sizeof(BinRecord) == 12, "a record is its texts' address and its Bin");
 
 // The store's form of a record's texts: a header of four bytes, then the texts in kStoredOrder:
 // Brand, Bin, and Column3 to Column11 in line order with a ";" after each but the last, so that
@@ -126,7 +182,7 @@ static_assert(sizeof(BinRecord) == 16, "a record is a pointer and its Bin");
 // their lengths; Column11, the rest of the line, may. Bin's length is 0 and its text absent
 // unless the Bin is too long for the record itself. The store keeps 16 readable bytes after every
 // such block, for copies and scans in 16-byte steps.
-inline constexpr size_t kRecordTextsHeader = 4;
+inline constexpr size_t kRecordTextsHeader = BinRecord::kRecordHeader;
 inline constexpr std::array<BinRecord::Field, BinRecord::kFieldCount> kStoredOrder = {
     BinRecord::kBrand,   BinRecord::kBin,      BinRecord::kColumn3, BinRecord::kType1,
     BinRecord::kType2,   BinRecord::kCountry,  BinRecord::kColumn7, BinRecord::kColumn8,
@@ -207,13 +263,13 @@ inline std::string_view BinRecord::Get(Field f) const {
     return place;
   }();
   if (f == kBin) return BinText();
-  if (f == kBrand) return std::string_view(text_ + kRecordTextsHeader, BrandLength());
+  if (f == kBrand) return std::string_view(Texts() + kRecordTextsHeader, BrandLength());
   return JoinedText(kJoinedPlace[f]);
 }
 
 inline std::array<std::string_view, BinRecord::kFieldCount> BinRecord::Fields() const {
   std::array<std::string_view, kFieldCount> out;
-  out[kBrand] = std::string_view(text_ + kRecordTextsHeader, BrandLength());
+  out[kBrand] = std::string_view(Texts() + kRecordTextsHeader, BrandLength());
   out[kBin] = BinText();
   const char* const p = Joined();
   const size_t n = JoinedSize();

@@ -9,6 +9,7 @@
 
 #include "base/errors.h"
 #include "base/internal/platform.h"
+#include "data/bin_value.h"
 
 namespace dravello {
 
@@ -54,7 +55,7 @@ void BinStore::CommitRecord(int32_t v, const std::array<uint8_t, BinRecord::kFie
   std::array<uint8_t, BinRecord::kFieldCount> own = lengths;
   own[BinRecord::kBin] = 0;
   const char* text;
-  if (bin.size() <= BinRecord::kInlineBin) {
+  if (BinRecord::FitsInline(bin)) {
     text = TakeRoomText(own);
   } else {
     // A long Bin goes into the texts, at its place in the stored form: after the Brand.
@@ -81,11 +82,8 @@ void BinStore::CommitRecord(int32_t v, const std::array<uint8_t, BinRecord::kFie
     slot = static_cast<uint32_t>(records_.size());
     ++record_count_;
   }
-  record->text_ = text;
-  record->bin_length_ = static_cast<uint8_t>(bin.size());
-  if (bin.size() <= BinRecord::kInlineBin && !bin.empty()) {
-    std::memcpy(record->bin_, bin.data(), bin.size());
-  }
+  record->SetTexts(text);
+  record->SetBin(bin);
 }
 
 void BinStore::StoreRecord(int32_t v, const RecordFields& fields) {
@@ -131,11 +129,8 @@ size_t BinStore::AppendBulkRecords(size_t n, int32_t lowest_slot, int32_t highes
 
 void BinStore::FillBulkRecord(size_t index, const char* text, std::string_view bin) {
   BinRecord& record = records_[index];
-  record.text_ = text;
-  record.bin_length_ = static_cast<uint8_t>(bin.size());
-  char inline_bin[BinRecord::kInlineBin] = {};
-  std::memcpy(inline_bin, bin.data(), std::min(bin.size(), BinRecord::kInlineBin));
-  std::memcpy(record.bin_, inline_bin, sizeof inline_bin);
+  record.SetTexts(text);
+  record.SetBin(bin);
 }
 
 bool BinStore::ClaimSlot(int32_t v, size_t index) {
@@ -154,10 +149,12 @@ bool BinStore::ClaimSlot(int32_t v, size_t index) {
 
 int32_t BinStore::SettleBulkRecord(size_t index, const char* base) {
   BinRecord& record = records_[index];
-  uint64_t staged;
-  std::memcpy(&staged, &record.text_, sizeof staged);
-  record.text_ = base + (staged & ((uint64_t{1} << kStagedOffsetBits) - 1));
-  return static_cast<int32_t>(staged >> kStagedOffsetBits);
+  record.SetTexts(base + record.Address());
+  // The BIN value is the Bin's, as the line's was read (a file's Bin is in the record).
+  const std::string_view bin = record.BinText();
+  int64_t v = bin.size() == 6 ? SixDigitValue(bin.data()) : -1;
+  if (v < 0) v = ReadBinValue(bin);
+  return static_cast<int32_t>(v);
 }
 
 void BinStore::EndBulkRecords(size_t end, int32_t lowest_slot, int32_t highest_slot) {

@@ -159,18 +159,18 @@ class BinStore {
 
   // Bulk loading in one pass, by a loader that learns the order of its records only after it has
   // parsed them all, and then claims their slots. StageBulkRecord sets an entry of
-  // AppendBulkRecords to the record of BIN value v, 1 <= v <= 999,999, whose texts (as for
-  // FillBulkRecord) lie `offset` bytes into a block of texts, offset below 16 TB (2^44 bytes),
-  // and whose Bin text is bin; SettleBulkRecord then points a staged entry at its texts in that
-  // block, now at base, and returns its v. ClaimSlotInOrder is ClaimSlot for entries whose order
-  // is not that of their indexes: of several entries for one slot the one of the highest rank
-  // wins in any order of calls, where rank_of(i) gives the rank of an entry i a slot holds (called
-  // only for such entries; the entries before the load rank lowest) and `rank` is index's. All
-  // three may run on several threads at once for distinct entries. EndBulkRecords drops the
-  // entries from `end` on (no slot may refer to them) and widens the stretch of slots that
-  // FreeAllRecords clears to lowest_slot..highest_slot.
-  static constexpr int kStagedOffsetBits = 44;
-  void StageBulkRecord(size_t index, uint64_t offset, int32_t v, std::string_view bin);
+  // AppendBulkRecords to the record whose texts (as for FillBulkRecord) lie `offset` bytes into a
+  // block of texts, offset below 2^48, and whose Bin text is bin (as for FillBulkRecord, its BIN
+  // value from 1 to 999,999); SettleBulkRecord then points a staged entry at its texts in that
+  // block, now at base, and returns its BIN value (ReadBinValue of its Bin). ClaimSlotInOrder is
+  // ClaimSlot for entries whose order is not that of their indexes: of several entries for one slot
+  // the one of the highest rank wins in any order of calls, where rank_of(i) gives the rank of an
+  // entry i a slot holds (called only for such entries; the entries before the load rank lowest)
+  // and `rank` is index's. All three may run on several threads at once for distinct entries.
+  // EndBulkRecords drops the entries from `end` on (no slot may refer to them) and widens the
+  // stretch of slots that FreeAllRecords clears to lowest_slot..highest_slot.
+  static constexpr int kStagedOffsetBits = 8 * BinRecord::kAddressBytes;
+  void StageBulkRecord(size_t index, uint64_t offset, std::string_view bin);
   int32_t SettleBulkRecord(size_t index, const char* base);
   template <typename RankOf>
   bool ClaimSlotInOrder(int32_t v, size_t index, uint64_t rank, RankOf&& rank_of);
@@ -205,22 +205,11 @@ class BinStore {
   int32_t highest_bin_ = kHighestBinOfEmptyStore;
 };
 
-inline void BinStore::StageBulkRecord(size_t index, uint64_t offset, int32_t v,
-                                      std::string_view bin) {
-  // Until it is settled the entry's text pointer holds the texts' place (44 bits) and the BIN
-  // value (20 bits: kSlotCount <= 2^20).
-  static_assert(sizeof(const char*) == sizeof(uint64_t) && kSlotCount <= (1 << 20));
+inline void BinStore::StageBulkRecord(size_t index, uint64_t offset, std::string_view bin) {
+  // Until it is settled the entry's address holds the texts' place in their block.
   BinRecord& record = records_[index];
-  const uint64_t staged = offset | (uint64_t{static_cast<uint32_t>(v)} << kStagedOffsetBits);
-  std::memcpy(&record.text_, &staged, sizeof staged);
-  record.bin_length_ = static_cast<uint8_t>(bin.size());
-  char inline_bin[BinRecord::kInlineBin] = {};
-  if (bin.size() == 6) {
-    std::memcpy(inline_bin, bin.data(), 6);  // the usual Bin, copied without a call
-  } else {
-    std::memcpy(inline_bin, bin.data(), std::min(bin.size(), BinRecord::kInlineBin));
-  }
-  std::memcpy(record.bin_, inline_bin, sizeof inline_bin);
+  record.SetAddress(offset);
+  record.SetBin(bin);
 }
 
 template <typename RankOf>

@@ -240,8 +240,8 @@ size_t EightDigitTable::WriteBlock(const PlainDisplayList& list,
       const uint32_t line_number = line_of[n * kKeysPerPrefix + d];
       if (line_number == 0) continue;
       BinRecord& record = records_[first_[n] + entries_[n * kKeysPerPrefix + d] - 1];
-      record.text_ = reinterpret_cast<const char*>(at);  // its place, until the block settles
-      record.bin_length_ = kKeyLength;
+      record.SetAddress(at);   // its place, until the block settles
+      record.SetBinInTexts();  // the key, too long for the record
       at += WriteKeyRecord(TrimControl(list.Line(line_number - 1)), padded, block + at);
     }
   }
@@ -253,7 +253,7 @@ size_t EightDigitTable::WriteBlock(const PlainDisplayList& list,
     block = settled;
   }
   for (size_t r = first_[begin]; r < first_[end]; ++r)
-    records_[r].text_ = block + reinterpret_cast<uintptr_t>(records_[r].text_);
+    records_[r].SetTexts(block + records_[r].Address());
   return at + kBlockPadding;
 }
 

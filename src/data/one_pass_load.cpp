@@ -199,12 +199,12 @@ class PassSink {
   void Record(int32_t v, const char* texts, std::string_view bin) {
     const uint64_t offset = static_cast<uint64_t>(texts - room_->base());
     if (replaces_) {
-      store_->StageBulkRecord(last_entry_, offset, v, bin);
+      store_->StageBulkRecord(last_entry_, offset, bin);
       return;
     }
     last_v_ = v;
     last_entry_ = thread_->entry;
-    store_->StageBulkRecord(thread_->entry++, offset, v, bin);
+    store_->StageBulkRecord(thread_->entry++, offset, bin);
     ++thread_->segments[segment_].count;
     ++p_.records;
     p_.lowest = std::min(p_.lowest, v);
@@ -429,7 +429,7 @@ OnePassLoad::OnePassLoad(const std::string& file_name, BinStore& store, size_t s
       (size <= kSmallFile ? size / 2 + 1 : size / 40) + slack * EntryRoom::kChunk;
   const size_t room_bytes =
       (size <= kSmallFile ? size * 10 : size + size / 2) + slack * TextRoom::kChunk;
-  // Staged texts are named by 44-bit offsets, records by 32-bit indexes.
+  // Staged texts are named by 48-bit offsets, records by 32-bit indexes.
   fits_ = room_bytes < (uint64_t{1} << BinStore::kStagedOffsetBits) &&
           store.RecordEntries() + entry_count < 0xffffffffu;
   if (!fits_) return;

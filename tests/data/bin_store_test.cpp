@@ -296,15 +296,48 @@ TEST(BinStoreTest, RecordsThatDifferOnlyInBinStayApart) {
   EXPECT_EQ(store.RecordCount(), 11u);
 }
 
-TEST(BinStoreTest, LongBinTextsAreKept) {
+// A record keeps a Bin of up to six bytes itself and a longer one in its texts; a Bin with a NUL,
+// which the record's own bytes cannot tell from their padding, goes to the texts too.
+TEST(BinStoreTest, BinTextsOfEveryLengthAreKept) {
   BinStore store;
-  for (const size_t n : {size_t{0}, size_t{6}, size_t{13}, size_t{14}, size_t{255}, size_t{300}}) {
-    std::array<std::string, BinRecord::kFieldCount> texts = TextsFor(static_cast<int32_t>(n));
-    texts[BinRecord::kBin] = std::string(n, 'N');
-    store.StoreRecord(static_cast<int32_t>(n) + 1, FieldsOf(texts));
-    texts[BinRecord::kBin] = std::string(std::min<size_t>(n, 255), 'N');
-    ExpectRecord(store.RecordAt(static_cast<int32_t>(n) + 1), texts);
+  const std::string nul(
+      "4\0"
+      "1",
+      3);
+  const std::string nul_last("41292\0", 6);
+  const std::string ends_in_one(
+      "\0"
+      "2345\1",
+      6);  // the record's mark for a Bin in the texts
+  std::vector<std::string> bins = {"",
+                                   "4",
+                                   "41",
+                                   "412",
+                                   "4129",
+                                   "41292",
+                                   "412921",
+                                   "4129215",
+                                   std::string(13, 'N'),
+                                   std::string(14, 'N'),
+                                   std::string(255, 'N'),
+                                   std::string(300, 'N'),
+                                   nul,
+                                   nul_last,
+                                   ends_in_one};
+  int32_t v = 1;
+  for (const std::string& bin : bins) {
+    SCOPED_TRACE(::testing::PrintToString(bin));
+    std::array<std::string, BinRecord::kFieldCount> texts = TextsFor(v);
+    texts[BinRecord::kBin] = bin;
+    store.StoreRecord(v, FieldsOf(texts));
+    texts[BinRecord::kBin] = bin.substr(0, 255);
+    ExpectRecord(store.RecordAt(v), texts);
+    ++v;
   }
+  // The records stay whole as later ones are stored beside them.
+  v = 1;
+  for (const std::string& bin : bins)
+    EXPECT_EQ(store.RecordAt(v++)->Bin(), bin.substr(0, 255));
 }
 
 }  // namespace
