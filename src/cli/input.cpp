@@ -100,6 +100,9 @@ std::string ReadErrorText(const std::string& name, int error) {
 }
 
 constexpr size_t kReadBytes = size_t{64} << 10;
+// What a piece read by offset first reads past its stretch for the line that crosses its end:
+// more than the usual line, and little beside a piece's own bytes.
+constexpr size_t kCrossingBytes = size_t{1} << 10;
 
 }  // namespace
 
@@ -257,9 +260,11 @@ void InputReader::Read(Piece* piece) {
     if (lf == nullptr) return;  // no line starts here
     begin = static_cast<size_t>(static_cast<const char*>(lf) - text.data()) + 1;
   }
-  // The line that crosses last is read on in growing steps, as far as its line feed.
+  // The line that crosses last is read on in growing steps, as far as its line feed: first
+  // kCrossingBytes, then as much again as is held each time.
   size_t end = std::max<size_t>(begin, std::min<size_t>(text.size(), piece->last - 1 - from));
   const size_t crossing = end;  // where the search for the crossing line's end starts
+  size_t step = kCrossingBytes;
   for (;;) {
     const void* lf = std::memchr(text.data() + end, '\n', text.size() - end);
     const size_t stop = lf != nullptr
@@ -280,9 +285,9 @@ void InputReader::Read(Piece* piece) {
       if (nul) EndAt(piece->index, 0);
       return;
     }
-    error =
-        ReadFileOnto(from, from + text.size() + std::max(text.size(), kReadBytes), &text, &at_end);
+    error = ReadFileOnto(from, from + text.size() + step, &text, &at_end);
     if (error != 0) return EndAt(piece->index, error);
+    step = std::max(text.size(), kReadBytes);
   }
   if (end < text.size()) ++end;  // the line feed or NUL that stopped the search
   // A NUL ends the input: the piece's lines stop there, and what follows is dropped.
