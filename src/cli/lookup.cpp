@@ -94,7 +94,12 @@ class ChunkLookup {
   void MatchBatch() {
     for (size_t i = 0; i < pending_; ++i) {
       matches_[i] = MatchCardValue(context_.store, context_.table, lines_[i], values_[i]);
-      if (matches_[i].record != nullptr) __builtin_prefetch(matches_[i].record);
+      if (matches_[i].record != nullptr) {
+        // Both ends: a record may lie across two cache lines.
+        const char* const record = reinterpret_cast<const char*>(matches_[i].record);
+        __builtin_prefetch(record);
+        __builtin_prefetch(record + sizeof(BinRecord) - 1);
+      }
     }
     for (size_t i = 0; i < pending_; ++i) {
       if (matches_[i].record == nullptr) continue;

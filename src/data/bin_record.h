@@ -68,12 +68,15 @@ class BinRecord {
   BinRecord() { SetTexts(internal_record::kNoTexts); }
 
   std::string_view Get(Field f) const;
-  std::string_view Brand() const { return Get(kBrand); }
+  std::string_view Brand() const {
+    const char* const t = Texts();
+    return std::string_view(t + kRecordHeader, static_cast<unsigned char>(t[0]));
+  }
   std::string_view Column9() const { return Get(kColumn9); }
   std::string_view Column7() const { return Get(kColumn7); }
   std::string_view Column8() const { return Get(kColumn8); }
   std::string_view Country() const { return Get(kCountry); }
-  std::string_view Bin() const { return Get(kBin); }
+  std::string_view Bin() const { return BinText(); }
   std::string_view Column10() const { return Get(kColumn10); }
   std::string_view Column3() const { return Get(kColumn3); }
   std::string_view Type1() const { return Get(kType1); }
@@ -106,11 +109,7 @@ class BinRecord {
   // on the machines we build for.
   static constexpr size_t kAddressBytes = 6;
 
-  const char* Texts() const {
-    uint64_t address = 0;
-    std::memcpy(&address, address_, kAddressBytes);
-    return reinterpret_cast<const char*>(static_cast<uintptr_t>(address));
-  }
+  const char* Texts() const { return reinterpret_cast<const char*>(Address()); }
   // Throws std::bad_alloc for texts at an address beyond 48 bits, which no system we know
   // gives a process unless it asks.
   void SetTexts(const char* texts) {
@@ -121,21 +120,36 @@ class BinRecord {
   // The address bytes as a number: a loader's place for the texts' offset until it knows their
   // block (below 2^48).
   uint64_t Address() const {
-    uint64_t address = 0;
-    std::memcpy(&address, address_, kAddressBytes);
-    return address;
+    // One load of eight bytes, the Bin's first two among them, in place of two.
+    static_assert(sizeof(address_) + sizeof(bin_) >= 8);
+    uint64_t word;
+    std::memcpy(&word, this, 8);
+    return word & ((uint64_t{1} << (8 * kAddressBytes)) - 1);
   }
   void SetAddress(uint64_t address) { std::memcpy(address_, &address, kAddressBytes); }
   static bool FitsInline(std::string_view bin) {
-    return bin.size() <= kInlineBin && bin.find('\0') == std::string_view::npos;
+    if (bin.size() > kInlineBin) return false;
+    for (const char c : bin) {  // at most six bytes: no call
+      if (c == '\0') return false;
+    }
+    return true;
   }
   // Keeps the Bin in the record when it fits, else marks it as kept in the texts.
   void SetBin(std::string_view bin) {
+    if (bin.size() == kInlineBin) {
+      // The usual Bin: six bytes tested for a NUL at once and copied without a call.
+      uint64_t w = 0;
+      std::memcpy(&w, bin.data(), kInlineBin);
+      constexpr uint64_t kOnes = 0x010101010101ull;
+      constexpr uint64_t kHighs = 0x808080808080ull;
+      if (((w - kOnes) & ~w & kHighs) == 0) {
+        std::memcpy(bin_, &w, kInlineBin);
+        return;
+      }
+    }
     char inline_bin[kInlineBin] = {};
     if (!FitsInline(bin)) {
       inline_bin[kInlineBin - 1] = 1;  // after a NUL, which no inline Bin holds
-    } else if (bin.size() == kInlineBin) {
-      std::memcpy(inline_bin, bin.data(), kInlineBin);  // the usual Bin, copied without a call
     } else {
       std::memcpy(inline_bin, bin.data(), bin.size());
     }
@@ -263,7 +277,7 @@ inline std::string_view BinRecord::Get(Field f) const {
     return place;
   }();
   if (f == kBin) return BinText();
-  if (f == kBrand) return std::string_view(Texts() + kRecordTextsHeader, BrandLength());
+  if (f == kBrand) return Brand();
   return JoinedText(kJoinedPlace[f]);
 }
 

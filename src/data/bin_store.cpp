@@ -150,10 +150,10 @@ bool BinStore::ClaimSlot(int32_t v, size_t index) {
 int32_t BinStore::SettleBulkRecord(size_t index, const char* base) {
   BinRecord& record = records_[index];
   record.SetTexts(base + record.Address());
-  // The BIN value is the Bin's, as the line's was read (a file's Bin is in the record).
-  const std::string_view bin = record.BinText();
-  int64_t v = bin.size() == 6 ? SixDigitValue(bin.data()) : -1;
-  if (v < 0) v = ReadBinValue(bin);
+  // The BIN value is the Bin's, as the line's was read (a file's Bin is in the record): six
+  // digits, the usual Bin, are read at once.
+  int64_t v = record.bin_[BinRecord::kInlineBin - 1] != 0 ? SixDigitValue(record.bin_) : -1;
+  if (v < 0) v = ReadBinValue(record.BinText());
   return static_cast<int32_t>(v);
 }
 
