@@ -147,11 +147,13 @@ int main(int argc, char** argv) {
   std::printf("database: %ld lines, %.1f MB; %zu records loaded\n", lines, file_mb,
               form.Store().RecordCount());
   std::printf("start-up load (first tick to LoadedFlag): %.3f s\n", load_s);
+  // The status gives kibibytes; a megabyte here, as for the file, is a million bytes.
+  const double peak_mb = static_cast<double>(peak_kb) * 1024 / 1e6;
+  const double above_mb = static_cast<double>(peak_kb - rss_before_kb) * 1024 / 1e6;
   std::printf(
       "peak memory: %.1f MB in all (%.2fx the file), %.1f MB above the window before "
       "the load (%.2fx)\n",
-      peak_kb / 1e3, peak_kb / 1e3 / file_mb, (peak_kb - rss_before_kb) / 1e3,
-      (peak_kb - rss_before_kb) / 1e3 / file_mb);
+      peak_mb, peak_mb / file_mb, above_mb, above_mb / file_mb);
 
   // Filter run listing every record.
   dravello::FilterPage& filter = *form.Filter();
