@@ -97,21 +97,10 @@ class LineWindow {
 
 // Bit k set where byte k of the 64 bytes at p is ";".
 inline uint64_t SemicolonMask64(const char* p) {
-#if defined(__SSE2__)
-  const __m128i semicolon = _mm_set1_epi8(';');
   uint64_t mask = 0;
-  for (int i = 0; i < 4; ++i) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-    const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, semicolon)));
-    mask |= static_cast<uint64_t>(m) << (16 * i);
-  }
+  for (int i = 0; i < 4; ++i)
+    mask |= uint64_t{internal_record::SemicolonMask16(p + 16 * i)} << (16 * i);
   return mask;
-#else
-  uint64_t mask = 0;
-  for (int i = 0; i < 64; ++i)
-    mask |= static_cast<uint64_t>(p[i] == ';') << i;
-  return mask;
-#endif
 }
 
 // Where each field lies in the trimmed line: offset and length, lengths already cut to 255 and
