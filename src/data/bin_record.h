@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -108,6 +109,8 @@ class BinRecord {
   // The bytes of the texts' address: the addresses of a process's memory need 48 bits at most
   // on the machines we build for.
   static constexpr size_t kAddressBytes = 6;
+  static_assert(std::endian::native == std::endian::little,
+                "the address is the low six bytes of a word, and they come first");
 
   const char* Texts() const { return reinterpret_cast<const char*>(Address()); }
   // Throws std::bad_alloc for texts at an address beyond 48 bits, which no system we know
