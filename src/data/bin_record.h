@@ -153,7 +153,7 @@ class BinRecord {
     char inline_bin[kInlineBin] = {};
     if (!FitsInline(bin)) {
       inline_bin[kInlineBin - 1] = 1;  // after a NUL, which no inline Bin holds
-    } else {
+    } else if (!bin.empty()) {  // an empty view may have no bytes at all
       std::memcpy(inline_bin, bin.data(), bin.size());
     }
     std::memcpy(bin_, inline_bin, kInlineBin);
