@@ -479,6 +479,16 @@ std::string Child(const TempDir& dir, const std::string& name) {
   return (dir.path() / name).string();
 }
 
+// The check of a refused write that left the file `name` alone in the folder as it was: the old
+// text and the given mode.
+std::function<void(const TempDir& dir)> KeptAsItWas(const std::string& name, mode_t mode) {
+  return [name, mode](const TempDir& dir) {
+    EXPECT_EQ(ReadAll(Child(dir, name)), kOld);
+    EXPECT_EQ(LStat(Child(dir, name)).mode, mode);
+    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{name});
+  };
+}
+
 // The writer runs as nobody; the folder and the fixture's paths must be open to them.
 bool AsNobody(const TempDir& dir) {
   chmod(dir.path().c_str(), 0777);
@@ -498,13 +508,7 @@ TEST(FileWriterTargetTest, EachTargetIsWrittenOrRefusedAsItsKindWants) {
          chmod(path.c_str(), 0444);
          return path;
        },
-       EACCES, "Permission denied",
-       [](const TempDir& dir) {
-         EXPECT_EQ(ReadAll(Child(dir, "out.csv")), kOld);
-         EXPECT_EQ(LStat(Child(dir, "out.csv")).mode, 0444u);
-         EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"out.csv"});
-       },
-       AsNobody},
+       EACCES, "Permission denied", KeptAsItWas("out.csv", 0444), AsNobody},
       // Root passes every permission check, but a file whose bits deny its user writing is
       // refused to root as to anyone.
       {"own read-only file, as whoever runs the test",
@@ -513,12 +517,7 @@ TEST(FileWriterTargetTest, EachTargetIsWrittenOrRefusedAsItsKindWants) {
          chmod(path.c_str(), 0444);
          return path;
        },
-       EACCES, "Permission denied",
-       [](const TempDir& dir) {
-         EXPECT_EQ(ReadAll(Child(dir, "ro.txt")), kOld);
-         EXPECT_EQ(LStat(Child(dir, "ro.txt")).mode, 0444u);
-         EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"ro.txt"});
-       }},
+       EACCES, "Permission denied", KeptAsItWas("ro.txt", 0444)},
       {"read-only file of another user, as root",
        [](const TempDir& dir) {
          const std::string path = dir.Write("ro.txt", kOld);
@@ -528,11 +527,7 @@ TEST(FileWriterTargetTest, EachTargetIsWrittenOrRefusedAsItsKindWants) {
        },
        EACCES,
        "Permission denied",
-       [](const TempDir& dir) {
-         EXPECT_EQ(ReadAll(Child(dir, "ro.txt")), kOld);
-         EXPECT_EQ(LStat(Child(dir, "ro.txt")).mode, 0466u);
-         EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"ro.txt"});
-       },
+       KeptAsItWas("ro.txt", 0466),
        {},
        true},
       {"read-only file through a link, as root",
