@@ -214,16 +214,21 @@ inline size_t StoredTextsBytes(const std::array<uint8_t, BinRecord::kFieldCount>
     bytes += n;
   return bytes;
 }
-// Writes the header of a stored form whose texts have these lengths (indexed by Field) at out.
+// Writes at out the header of a stored form whose Brand, Bin and joined texts (separators
+// included) take these bytes: for a writer that knows them already.
+inline void WriteRecordTextsHeader(size_t brand, size_t bin, size_t joined, char* out) {
+  out[0] = static_cast<char>(brand);
+  out[1] = static_cast<char>(bin);
+  out[2] = static_cast<char>(joined & 0xff);
+  out[3] = static_cast<char>(joined >> 8);
+}
+// The same for a stored form whose texts have these lengths (indexed by Field).
 inline void WriteRecordTextsHeader(const std::array<uint8_t, BinRecord::kFieldCount>& lengths,
                                    char* out) {
   size_t joined = kStoredSeparators;
   for (size_t i = kFirstJoined; i < BinRecord::kFieldCount; ++i)
     joined += lengths[kStoredOrder[i]];
-  out[0] = static_cast<char>(lengths[BinRecord::kBrand]);
-  out[1] = static_cast<char>(lengths[BinRecord::kBin]);
-  out[2] = static_cast<char>(joined & 0xff);
-  out[3] = static_cast<char>(joined >> 8);
+  WriteRecordTextsHeader(lengths[BinRecord::kBrand], lengths[BinRecord::kBin], joined, out);
 }
 // Writes the texts of a stored form at out, in kStoredOrder with its separators, and returns the
 // end: copy(f, out) writes field f's text at out and returns the end of it.

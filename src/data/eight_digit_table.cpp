@@ -71,8 +71,7 @@ size_t WriteKeyRecord(std::string_view trimmed, bool padded, char* out) {
   const size_t brand = lengths[BinRecord::kBrand];
   std::memmove(texts, texts + kKeyLength, brand);
   std::memcpy(texts + brand, trimmed.data(), kKeyLength);
-  lengths[BinRecord::kBin] = kKeyLength;
-  WriteRecordTextsHeader(lengths, out);
+  WriteRecordTextsHeader(brand, kKeyLength, bytes - brand, out);
   return kRecordTextsHeader + kKeyLength + bytes;
 }
 

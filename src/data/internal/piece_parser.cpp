@@ -48,8 +48,9 @@ const char* WriteOwnTexts(std::string_view line, char* out, const char* last_tex
   std::array<uint8_t, BinRecord::kFieldCount> lengths;
   const size_t used = WriteRecordTexts(line, true, out + kRecordTextsHeader, &lengths, bin);
   *bin_length = lengths[BinRecord::kBin];
-  lengths[BinRecord::kBin] = 0;
-  WriteRecordTextsHeader(lengths, out);
+  // The texts written are the Brand and the joined texts, the Bin left out.
+  const size_t brand = lengths[BinRecord::kBrand];
+  WriteRecordTextsHeader(brand, 0, used - brand, out);
   const size_t bytes = kRecordTextsHeader + used;
   *taken = 0;
   if (SameRecordTexts(out, last_text, bytes)) return last_text;
