@@ -150,15 +150,17 @@ class BinRecord {
         return;
       }
     }
-    char inline_bin[kInlineBin] = {};
     if (!FitsInline(bin)) {
-      inline_bin[kInlineBin - 1] = 1;  // after a NUL, which no inline Bin holds
-    } else if (!bin.empty()) {  // an empty view may have no bytes at all
-      std::memcpy(inline_bin, bin.data(), bin.size());
+      SetBinInTexts();
+      return;
     }
-    std::memcpy(bin_, inline_bin, kInlineBin);
+    std::memset(bin_, 0, kInlineBin);
+    if (!bin.empty()) std::memcpy(bin_, bin.data(), bin.size());  // an empty view may hold null
   }
-  void SetBinInTexts() { SetBin(std::string_view("\0", 1)); }
+  void SetBinInTexts() {
+    std::memset(bin_, 0, kInlineBin);
+    bin_[kInlineBin - 1] = 1;  // after a NUL, which no inline Bin holds
+  }
   bool BinInTexts() const { return bin_[0] == 0 && bin_[kInlineBin - 1] == 1; }
 
   size_t BrandLength() const { return static_cast<unsigned char>(Texts()[0]); }
